@@ -1,4 +1,12 @@
 // Program entry: the front end owns the command line, the threads and the pipes.
+#include <cstdio>
+#include <cstdlib>
+
 #include "frontend/startup.h"
 
-int main(int argc, char** argv) { return frontend::Main(argc, argv); }
+int main(int argc, char** argv) {
+  int status = frontend::Main(argc, argv);
+  // The adapter and engine threads are still running: end without tearing down shared statics.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

@@ -1,0 +1,273 @@
+// Program start-up: command line, version line and notice, the adapter and engine threads joined to
+// the front end by pipes, the start-up lines for the adapter, and the front end's main loop.
+#include "frontend/startup.h"
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <getopt.h>
+#include <libintl.h>
+#include <pthread.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include "adapter/adapter.h"
+#include "engine/engine.h"
+#include "frontend/board.h"
+#include "frontend/engine.h"
+
+namespace frontend {
+
+uint32_t flags = 0;
+uint32_t saved_flags = 0;
+int16_t graphic_mode = 0;
+
+namespace {
+
+constexpr int kMaxBookName = 128;
+
+pthread_mutex_t adapter_ready_mutex;
+pthread_cond_t adapter_ready_cond;
+bool adapter_ready = false;  // guards the one wait against a spurious wake-up
+
+void CreatePipe(int fds[2]) {
+  if (pipe(fds) != 0) {
+    std::printf("Error while creating pipes.\n");
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+}
+
+void SignalAdapterReady() {
+  pthread_mutex_lock(&adapter_ready_mutex);
+  adapter_ready = true;
+  pthread_cond_signal(&adapter_ready_cond);
+  pthread_mutex_unlock(&adapter_ready_mutex);
+}
+
+void* EngineThreadMain(void*) { engine::engine_thread_main(to_engine[0], from_engine[1]); }
+
+void StartEngineThread() {
+  CreatePipe(to_engine);
+  CreatePipe(from_engine);
+  pthread_t thread;
+  pthread_create(&thread, nullptr, EngineThreadMain, nullptr);
+  pthread_detach(thread);
+}
+
+void* AdapterThreadMain(void*) {
+  StartEngineThread();
+  adapter::adapter_main(to_adapter[0], from_adapter[1], from_engine[0], to_engine[1],
+                        SignalAdapterReady);
+}
+
+// Returns only once the adapter has read its settings and shaken hands with the engine.
+void StartAdapterThread() {
+  CreatePipe(to_adapter);
+  CreatePipe(from_adapter);
+  pthread_mutex_init(&adapter_ready_mutex, nullptr);
+  pthread_cond_init(&adapter_ready_cond, nullptr);
+  pthread_mutex_lock(&adapter_ready_mutex);
+  pthread_t thread;
+  pthread_create(&thread, nullptr, AdapterThreadMain, nullptr);
+  pthread_detach(thread);
+  while (!adapter_ready) pthread_cond_wait(&adapter_ready_cond, &adapter_ready_mutex);
+  pthread_mutex_unlock(&adapter_ready_mutex);
+}
+
+void PrintNotice() {
+  std::printf("Copyright (C) 2026 The Tarvik Chess developers.\n");
+  std::printf("This program is free software, released under the MIT licence (see LICENSE).\n");
+  std::printf("It comes with NO WARRANTY of any kind, to the extent permitted by law.\n");
+  std::printf("You may use, copy, change and share it under the terms of that licence.\n");
+}
+
+// The bare words "xboard" and "post" anywhere among the arguments set their flags.
+void ScanBareWords(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "xboard") == 0) SetFlag(XBOARD);
+    if (std::strcmp(argv[i], "post") == 0) SetFlag(POST);
+  }
+}
+
+void Send(const char* text) {
+  char line[BUF_SIZE];
+  std::snprintf(line, sizeof line - 2, "%s", text);
+  SendToEngine(line);
+}
+
+// --uci mode waits for either side to have bytes instead of spinning; what is copied is unchanged.
+void WaitForPassThroughInput() {
+  static bool user_open = true;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(from_engine[0], &readable);
+  int top = from_engine[0];
+  if (user_open) {
+    FD_SET(0, &readable);
+    if (top < 0) top = 0;
+  }
+  if (select(top + 1, &readable, nullptr, nullptr, nullptr) < 0 && errno != EINTR) usleep(100);
+  user_open = !PassThroughUserClosed();
+}
+
+}  // namespace
+
+void Trace(const char*, ...) {}
+
+void SetFlag(uint32_t mask) {
+  flags |= mask;
+  Trace("Set   0x%x\n", mask);
+}
+
+void ClearFlag(uint32_t mask) {
+  flags &= ~mask;
+  Trace("Clear 0x%x\n", mask);
+}
+
+void PrintVersion() {
+  if (flags & XBOARD)
+    std::printf("Chess\n");
+  else
+    std::printf("%s %s\n", "Tarvik Chess", "6.2.1");
+}
+
+void PrintUsage() { std::printf("\n"); }
+
+int Main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // Numbers cross the pipes and files as text: keep their format independent of the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  bindtextdomain("tarvikchess", "/usr/local/share/locale");
+  textdomain("tarvikchess");
+
+  int help = 0, quiet = 0, easy = 0, graphic = 0, uci = 0, version = 0, xboard = 0, manual = 0,
+      post = 0;
+  long memory = 0;
+  char book_name[kMaxBookName + 1] = "";
+  graphic_mode = 0;
+
+  static const option long_options[] = {
+      {"memory", required_argument, nullptr, 'M'}, {"version", no_argument, nullptr, 'v'},
+      {"quiet", no_argument, nullptr, 'q'},        {"silent", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},         {"xboard", no_argument, nullptr, 'x'},
+      {"post", no_argument, nullptr, 'p'},         {"easy", no_argument, nullptr, 'e'},
+      {"manual", no_argument, nullptr, 'm'},       {"uci", no_argument, nullptr, 'u'},
+      {"addbook", required_argument, nullptr, 'a'}, {"graphic", no_argument, nullptr, 'g'},
+      {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = getopt_long(argc, argv, "qehmpvxgM:ua:", long_options, nullptr)) != -1) {
+    switch (c) {
+      case 'M': {
+        errno = 0;
+        char* end = nullptr;
+        long value = std::strtol(optarg, &end, 10);
+        if (errno == ERANGE || *end != '\0' || end == optarg || value > INT_MAX || value < INT_MIN) {
+          std::printf("Memory out of Range or Invalid\n");
+          return 1;
+        }
+        memory = value < 0 ? 0 : value;
+        break;
+      }
+      case 'a':
+        if (std::strlen(optarg) > static_cast<std::size_t>(kMaxBookName)) {
+          std::printf("File name is too long (max = %d)\n", kMaxBookName);
+          return 1;
+        }
+        std::snprintf(book_name, sizeof book_name, "%s", optarg);
+        break;
+      case 'v': version = 1; break;
+      case 'q': quiet = 1; break;
+      case 'h': help = 1; break;
+      case 'x': xboard = 1; break;
+      case 'p': post = 1; break;
+      case 'e': easy = 1; break;
+      case 'm': manual = 1; break;
+      case 'u': uci = 1; break;
+      case 'g': graphic = 1; break;
+      case '?':
+      case ':': help = 1; break;
+      default:
+        std::printf("Option Processing Failed\n");
+        std::abort();
+    }
+  }
+
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  flags = 0;
+  if (argc > 0) ScanBareWords(argc, argv);
+  if (xboard) SetFlag(XBOARD);
+  if (uci) SetFlag(UCI);
+  if (post) SetFlag(POST);
+  if (manual) SetFlag(MANUAL);
+
+  PrintVersion();
+  if (version) return 0;
+  if (!(flags & XBOARD) && !quiet && !uci) PrintNotice();
+  if (help) {
+    PrintUsage();
+    return 1;
+  }
+  std::fflush(stdout);
+
+  // A peer that has gone away must show up as a failed write, not as a signal that kills us.
+  std::signal(SIGPIPE, SIG_IGN);
+  InitBoardTables();
+
+  if (flags & UCI) {
+    // The adapter's start-up lines have no receiver in this mode.
+    if (!easy) SetFlag(HARD);
+    StartEngineThread();
+  } else {
+    StartAdapterThread();
+    if (book_name[0] != '\0') {
+      char line[BUF_SIZE];
+      std::snprintf(line, sizeof line, "book add %s\nquit", book_name);
+      SendToEngine(line);
+    }
+    if (easy)
+      Send("easy");
+    else
+      SetFlag(HARD);
+    if (memory > 0) {
+      char line[64];
+      std::snprintf(line, sizeof line, "memory %ld", memory);
+      SendToEngine(line);
+    }
+    if (post) {
+      SetFlag(POST);
+      Send("post");
+    }
+    if (manual) {
+      SetFlag(MANUAL);
+      Send("force");
+    }
+  }
+  if (argc > 0) ScanBareWords(argc, argv);
+  if (graphic) graphic_mode = 1;
+
+  while (!(flags & QUIT)) {
+    if (flags & UCI) {
+      WaitForPassThroughInput();
+      ForwardUserInputToEngine();
+      ForwardEngineOutputToUser();
+      continue;
+    }
+    PrintPrompt();
+    NextUserCommand();
+    PrintThinkingIfDue();
+    NextAdapterReply();
+    PollUserInput();
+    PollAdapterOutput();
+    usleep(100);
+  }
+  return 0;
+}
+
+}  // namespace frontend
