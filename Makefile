@@ -36,7 +36,7 @@ test-sanitize: sanitize
 	cd $(SANITIZE) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	$(RELEASE)/tarvikchess --uci < /dev/null >/dev/null; printf 'bench\nquit\n' | $(RELEASE)/tarvikchess --uci
+	printf 'bench\nquit\n' | $(RELEASE)/tarvikchess --uci
 
 install:
 	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)

@@ -1,0 +1,57 @@
+// The program's command line as a user sees it: version line, notice, usage, option errors.
+#include <gtest/gtest.h>
+
+#include "process.h"
+
+namespace {
+
+const std::string kVersion = "Tarvik Chess 6.2.1\n";
+
+TEST(CommandLine, VersionPrintsOnlyTheVersionLine) {
+  auto [status, out] = e2e::RunProgram({"--version"}, "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, kVersion);
+  auto [xstatus, xout] = e2e::RunProgram({"--xboard", "-v"}, "");
+  EXPECT_EQ(xstatus, 0);
+  EXPECT_EQ(xout, "Chess\n");
+}
+
+TEST(CommandLine, HelpPrintsVersionNoticeAndEmptyLineThenFails) {
+  auto [status, out] = e2e::RunProgram({"--help"}, "");
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(out.rfind(kVersion, 0), 0u);
+  // Version line, the four-line notice, then the usage text: one empty line.
+  int lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_EQ(lines, 6);
+  EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
+  auto [qstatus, qout] = e2e::RunProgram({"-q", "-h"}, "");
+  EXPECT_EQ(qstatus, 1);
+  EXPECT_EQ(qout, kVersion + "\n");
+}
+
+TEST(CommandLine, OptionErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output_has;
+  } cases[] = {
+      {{"-M", "64k"}, "Memory out of Range or Invalid\n"},
+      {{"--memory=99999999999999999999"}, "Memory out of Range or Invalid\n"},
+      {{"-a", std::string(129, 'b')}, "File name is too long (max = 128)\n"},
+      {{"--no-such-option", "-q"}, kVersion + "\n"},
+      {{"-q", "-M"}, kVersion + "\n"},
+  };
+  for (auto& c : cases) {
+    auto [status, out] = e2e::RunProgram(c.args, "");
+    EXPECT_EQ(status, 1) << c.args[0];
+    EXPECT_NE(out.find(c.output_has), std::string::npos) << c.args[0] << ": " << out;
+  }
+}
+
+TEST(CommandLine, BareXboardWordActsLikeTheOption) {
+  auto [status, out] = e2e::RunProgram({"xboard", "-v"}, "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "Chess\n");
+}
+
+}  // namespace

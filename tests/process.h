@@ -1,0 +1,133 @@
+#pragma once
+// Runs the program as a child process on pipes, for end-to-end tests: write lines to its standard
+// input, read its output until a text shows up or a time-out passes, collect its exit status.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class Process {
+ public:
+  // `args` excludes the program name; `env` entries are "NAME=value" added to the environment.
+  explicit Process(std::vector<std::string> args, std::vector<std::string> env = {},
+                   const std::string& cwd = "") {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+      for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv;
+      std::string program = TARVIK_BINARY;
+      argv.push_back(program.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Process() {
+    CloseInput();
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(stdout_);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  void Write(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(stdin_, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  void CloseInput() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+  }
+
+  // Reads until `needle` appears in the output after position `from` (or the time-out passes);
+  // returns whether it appeared. All output read so far stays in output().
+  bool WaitFor(const std::string& needle, double seconds = 10, std::size_t from = 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (output_.find(needle, from) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
+    }
+    return true;
+  }
+  // Reads everything until the child closes its output, then returns its exit status (-1 on a
+  // time-out or a signal).
+  int Wait(double seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return -1;
+      if (!ReadSome(static_cast<int>(left))) break;
+    }
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  // False at end of output or time-out.
+  bool ReadSome(int timeout_ms) {
+    pollfd p{stdout_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[65536];
+    ssize_t n = read(stdout_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+// Runs the program to its end with `input` on standard input; returns {exit status, output}.
+inline std::pair<int, std::string> RunProgram(std::vector<std::string> args, const std::string& input,
+                                              double seconds = 20,
+                                              std::vector<std::string> env = {}) {
+  Process p(std::move(args), std::move(env));
+  p.Write(input);
+  p.CloseInput();
+  int status = p.Wait(seconds);
+  return {status, p.output()};
+}
+
+}  // namespace e2e
