@@ -13,8 +13,24 @@ extern int from_adapter[2];
 extern int to_engine[2];
 extern int from_engine[2];
 
+// The user line being interpreted, and what the current command wants sent to the adapter
+// (lines joined by newlines, no final newline; empty: nothing to send).
+extern char inputstr[BUF_SIZE];
+extern char command_for_adapter[BUF_SIZE];
+
+// Per-command flags, cleared by parse_input at the start of each command.
+extern int expect_reply;       // the adapter will answer: no prompt after the command
+extern int user_move_entered;  // the command was a move the user entered
+extern int refresh_prompt;     // take the prompt's side and number from the board
+extern int auto_go;            // feed "go" back after the next user move
+extern int show_prompt;
+extern int prompt_ply;   // ply index for the prompt's move number, -1 at a new game
+extern int prompt_side;  // 0 White, 1 Black
+
 // Appends a newline to `line` (the buffer needs two bytes of room) and writes it to the adapter.
 int SendToEngine(char* line);
+// Sends `text` (one or more lines without the final newline) through a buffer of its own.
+void SendTextToEngine(const char* text);
 
 void PollUserInput();
 int PollAdapterOutput();
@@ -27,13 +43,18 @@ void NextUserCommand();
 void PrintThinkingIfDue();
 void NextAdapterReply();
 
+// Sends an EPD position to the adapter, waits for its move, makes it, and copies its SAN to
+// `solution` (at least 8 bytes).
+void SolvePosition(char* solution, const char* epd_line);
+
+// Waits for one byte typed by the user (pending input first); -1 at the end of input.
+int WaitForUserKey();
+
 // --uci mode: bytes between the user and the engine thread.
 void ForwardUserInputToEngine();
 void ForwardEngineOutputToUser();
 
-}  // namespace frontend
-
-namespace frontend {
 // True once standard input has reached its end in --uci mode (the engine's input is then closed).
 bool PassThroughUserClosed();
+
 }  // namespace frontend

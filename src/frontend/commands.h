@@ -1,0 +1,28 @@
+#pragma once
+// The console's command interpreter: one typed line is either a command of the command table or a
+// move; commands change the front end's state and leave what the adapter must hear in
+// command_for_adapter.
+#include <cstdint>
+
+namespace frontend {
+
+// State kept by the command set (clocks, ratings, replay of a loaded game).
+extern int16_t replay_mode;
+extern int replay_last;
+extern int computer_side;  // 0 White, 1 Black
+extern int computer_rating;
+extern int opponent_rating;
+extern char opponent_name[50];
+extern float TimeLimit[2];  // seconds left, index 0 White, 1 Black
+extern int TCMove;
+extern float tc_minutes;
+extern int tc_increment;
+extern float search_seconds;  // solving time per EPD position
+
+// True when the first word of `text` equals the first word of `word` (case-sensitive).
+bool WordMatch(const char* text, const char* word);
+
+// Interprets inputstr; results go to command_for_adapter and the per-command flags.
+void parse_input();
+
+}  // namespace frontend

@@ -1,0 +1,22 @@
+#pragma once
+// EPD positions: setting the board up from EPD or FEN text, reading positions one after another
+// from a file, saving the current position, and solving a file of test positions.
+
+namespace frontend {
+
+extern char epd_line[128];       // the last line read from the EPD file
+extern char epd_best_moves[64];  // its "bm" operation, empty when there is none
+extern char epd_id[32];          // its "id" operation, empty when there is none
+
+// Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up).
+int ReadEpdFields(const char* text);
+// mode 0: next position, printed; 2: next position, silent; 1: close the file. 1 when one was read.
+int ReadEpdPosition(const char* path, int mode);
+// Body of epdload/load: "FILE [N]" or "next". Returns 1 when a position was loaded.
+int LoadEpdPosition(const char* args);
+// Body of epdsave/save: appends the position to the file named by the first word of `args`.
+void WriteEpd(const char* args);
+// Body of solve/solveepd.
+void SolveEpdFile(const char* path);
+
+}  // namespace frontend
