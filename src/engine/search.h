@@ -1,0 +1,46 @@
+#pragma once
+// The search driver: the UCI loop hands it "go", "ponderhit" and "stop"; it runs iterative
+// deepening on a copy of the position and prints the "info" and "bestmove" lines.
+//
+// How the command loop uses it:
+//   uci_main_loop start:  search_reset();
+//   "go "        if (!search_busy()) { prepare the engine if not ready; search_go(line, position); }
+//                (search_go returns when the answer is printed or held; input that arrives
+//                meanwhile is read by the search's poll, which calls uci_handle_line)
+//   "isready"    prepare only when !search_busy() and not ready; always print "readyok"
+//   "ponderhit"  search_ponderhit();
+//   "position ", "setoption ", "ucinewgame", "bench": do nothing while search_busy()
+//   "stop"       search_stop();
+//   "hashon" / "hashoff": search_use_table(true / false);
+//   "bench"      if (!search_busy()) { prepare the engine if not ready; search_bench(line); }
+#include <cstdint>
+
+namespace engine {
+
+struct Board;
+
+// Clears the limits, the control record, the best line and the progress counters.
+void search_reset();
+
+// Handles a line starting with "go ": reads its limits, searches `position` and prints the answer
+// unless the line asked for pondering or infinite analysis (the answer is then held).
+void search_go(const char* line, const Board& position);
+
+// A "go" is being searched (true only while inside search_go).
+bool search_is_running();
+// A finished ponder or infinite search is waiting for "stop" or "ponderhit".
+bool search_answer_held();
+// Either of the two: "go", "position", "setoption" and "ucinewgame" are then ignored.
+bool search_busy();
+
+void search_ponderhit();
+void search_stop();
+
+// "hashon"/"hashoff": whether the search probes and stores the transposition table.
+void search_use_table(bool on);
+
+// "bench [depth]": a fixed set of positions searched to a fixed depth with a fresh table for
+// each; prints one line per position, then the total node count and the speed.
+void search_bench(const char* line);
+
+}  // namespace engine
