@@ -7,4 +7,11 @@ namespace engine {
 // Thread entry: runs the engine's start-up and its UCI command loop on the two descriptors.
 [[noreturn]] void engine_thread_main(int in_fd, int out_fd);
 
+// Start-up steps after the streams: random seed, option defaults and the constant tables.
+void engine_init();
+// One-time preparation before the first "isready", "position" or "go": book, hash tables,
+// piece-square tables and evaluation weights from the options.
+void engine_prepare();
+bool engine_ready();
+
 }  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// The position key table shared with the opening-book format, and the part keys built from it.
+#include <cstdint>
+
+namespace engine {
+
+extern const uint64_t KeyRandom[781];
+
+constexpr int KeyCastleBase = 768;
+constexpr int KeyEnPassantBase = 772;
+constexpr int KeyWhiteToMove = 780;
+
+// XOR of the castling entries for each four-bit combination of rights; built by castle_keys_init.
+extern uint64_t castle_keys[16];
+void castle_keys_init();
+
+// Book piece index: black pawn 0, white pawn 1, black knight 2, ... white king 11; square a1 = 0.
+inline uint64_t key_for_piece(int piece_index, int square64) { return KeyRandom[piece_index * 64 + square64]; }
+inline uint64_t key_for_castling(int rights) { return castle_keys[rights & 15]; }
+inline uint64_t key_for_en_passant(int file) { return KeyRandom[KeyEnPassantBase + file]; }
+inline uint64_t key_for_side(int colour) { return colour == 0 ? KeyRandom[KeyWhiteToMove] : 0; }
+
+}  // namespace engine

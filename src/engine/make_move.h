@@ -1,0 +1,48 @@
+#pragma once
+// Making and unmaking moves with incremental lists, sums and keys; null moves; keys from
+// scratch; draws by repetition and by the fifty-move rule.
+#include <cstdint>
+
+#include "engine/board.h"
+#include "engine/movegen.h"
+
+namespace engine {
+
+struct UndoInfo {
+  bool captured;
+  int capture_cell;
+  int captured_piece;
+  int captured_index;
+  int pawn_index;
+  int turn;
+  int castle_flags;
+  int ep_square;
+  int halfmove_clock;
+  int capture_square;
+  int pst_opening;
+  int pst_endgame;
+  uint64_t key;
+  uint64_t pawn_key;
+  uint64_t material_key;
+};
+
+// castle_flags &= castle_keep_mask[from] & castle_keep_mask[to]
+extern int castle_keep_mask[256];
+void castle_mask_init();
+
+void make_move(Board* board, Move m, UndoInfo* undo);
+void unmake_move(Board* board, Move m, const UndoInfo* undo);
+void make_null_move(Board* board, UndoInfo* undo);
+void unmake_null_move(Board* board, const UndoInfo* undo);
+
+uint64_t compute_key(const Board* board);
+uint64_t compute_pawn_key(const Board* board);
+uint64_t compute_material_key(const Board* board);
+
+bool board_is_rule_draw(const Board* board);
+
+// Drops keys that the repetition test can no longer reach, so that a long game keeps room on the
+// key stack for the search. Called between the moves of a game, never inside a search.
+void board_trim_key_stack(Board* board);
+
+}  // namespace engine

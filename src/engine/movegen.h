@@ -1,0 +1,85 @@
+#pragma once
+// The 16-bit engine move, move lists and principal variations, the move generators the search
+// uses at its stages, and the pseudo-legality, legality and check tests.
+#include <cstdint>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+
+namespace engine {
+
+// Bits 0..5 destination, 6..11 origin (64-square indices), 12..13 promotion kind, 14..15 kind.
+using Move = uint16_t;
+
+constexpr Move NoMove = 0;
+constexpr Move NullMoveCode = 11;
+
+constexpr int MoveKindMask = 0xC000;
+constexpr int MoveNormal = 0x0000;
+constexpr int MoveCastle = 0x4000;
+constexpr int MovePromote = 0x8000;
+constexpr int MoveEnPassant = 0xC000;
+constexpr int PromoteKnight = 0x8000;
+constexpr int PromoteBishop = 0x9000;
+constexpr int PromoteRook = 0xA000;
+constexpr int PromoteQueen = 0xB000;
+
+constexpr int MoveListCapacity = 256;
+
+struct MoveList {
+  int size;
+  Move move[MoveListCapacity];
+  int16_t value[MoveListCapacity];
+};
+
+constexpr int PvCapacity = 256;  // a principal variation: moves ended by NoMove
+
+inline Move move_make(int from64, int to64, int kind = 0) { return Move(kind | (from64 << 6) | to64); }
+inline int move_from64(Move m) { return (m >> 6) & 63; }
+inline int move_to64(Move m) { return m & 63; }
+inline int move_origin_cell(Move m) { return square_of_index[(m >> 6) & 63]; }
+inline int move_target_cell(Move m) { return square_of_index[m & 63]; }
+inline int move_kind(Move m) { return m & MoveKindMask; }
+inline bool move_valid(Move m) { return m != 0 && m != NullMoveCode; }
+inline bool move_is_castle(Move m) { return (m & MoveKindMask) == MoveCastle; }
+inline bool move_is_promotion(Move m) { return (m & MoveKindMask) == MovePromote; }
+inline bool move_is_en_passant(Move m) { return (m & MoveKindMask) == MoveEnPassant; }
+inline int move_order_index(Move m) { return ((m & 0xFFF) << 2) | ((m >> 12) & 3); }
+
+int move_promote_piece(Move m);
+bool is_capture(Move m, const Board* board);
+bool is_tactical(Move m, const Board* board);
+bool move_is_under_promotion(Move m);
+int move_captured_piece(Move m, const Board* board);
+bool move_to_text(Move m, char* buf, int size);
+Move move_from_text(const char* text, const Board* board);
+
+void list_clear(MoveList* list);
+void list_add(MoveList* list, Move m, int value = 0);
+void list_order(MoveList* list);
+bool list_contains(const MoveList* list, Move m);
+void list_duplicate(MoveList* dst, const MoveList* src);
+void list_keep(MoveList* list, const Board* board, bool (*test)(Move, const Board*), bool keep);
+void list_set_order_values(MoveList* list);
+
+void pv_duplicate(Move* dst, const Move* src);
+void pv_prepend(Move* dst, Move m, const Move* src);
+bool pv_to_text(const Move* pv, char* buf, int size);
+
+void generate_all_moves(MoveList* list, const Board* board);
+void generate_captures(MoveList* list, const Board* board);
+void generate_quiet_moves(MoveList* list, const Board* board);
+void generate_evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only);
+bool evasion_exists(const Board* board, const CheckInfo* info);
+void generate_quiet_checks(MoveList* list, Board* board);  // makes castling moves to test them
+void generate_legal_moves(MoveList* list, Board* board);
+
+bool pseudo_move_is_legal(Move m, const Board* board);
+bool move_is_pseudo_legal(Move m, const Board* board);
+bool quiet_move_is_pseudo_legal(Move m, const Board* board);
+bool move_gives_check(Move m, const Board* board);
+bool move_in_generated_list(Move m, const Board* board);
+bool is_checkmate(const Board* board);
+bool is_stalemate(const Board* board);
+
+}  // namespace engine
