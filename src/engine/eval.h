@@ -1,0 +1,28 @@
+#pragma once
+// Static evaluation: the score of a position in centipawns for the side to move, within
+// +-ScoreEvalLimit. Opening and endgame sums (White minus Black) blended by the material phase,
+// then scaled down for drawish endings.
+//
+// What the engine's start-up and one-time preparation must call for the evaluation:
+//   start-up, after the piece tables:   pawn_bits_init()            (engine/pawn.h)
+//   start-up, with the book state:      engine_book_reset()         (engine/book.h)
+//   engine_prepare, in this order:
+//     if (option_get_flag("OwnBook")) book_open(option_get_text("BookFile"));   (engine/book.h)
+//     tt_allocate ...
+//     pawn_setup(); pawn_table_create();                            (engine/pawn.h)
+//     material_setup(); material_table_create();                    (engine/material.h)
+//     pst_build();
+//     evaluation_setup();                                           (engine/eval.h)
+
+namespace engine {
+
+struct Board;
+
+// Reads "Piece Activity", "King Safety" and "Passed Pawns" and builds the mobility and king-zone
+// unit tables. Called once by the engine's preparation.
+void evaluation_setup();
+
+// The static score of `board` for the side to move.
+int evaluate(const Board* board);
+
+}  // namespace engine
