@@ -1,0 +1,31 @@
+#pragma once
+// Writing games in PGN, and the numbered log and game files of games against a named opponent.
+#include <cstdio>
+#include <string>
+
+namespace frontend {
+
+// Tags of the last PGN game read; an empty text stands for an absent tag.
+struct PgnTags {
+  std::string event, site, date, round, white, black, result, white_elo, black_elo;
+  std::string other_tags;       // the other tag lines, as they will be written back
+  std::string leading_comment;  // what stood before the first move
+};
+
+extern PgnTags pgn_tags;
+void ClearPgnTags();
+
+// The game log: standard output, or the file opened by OpenNextLogFile.
+extern std::FILE* log_stream;
+extern char log_file_name[16];
+extern char game_file_name[16];
+
+// Appends the current game to the file at `path`, with `result` after the moves.
+void WritePgn(const char* path, const char* result);
+// The `name` command's file part: opens the first free "log.%03d" as log_stream.
+void OpenNextLogFile();
+// The `result` command's file part: when a log file is open, writes the result to it, closes it,
+// appends the game to game_file_name and counts it in the players list. False when none is open.
+bool FinishGameLog(const char* result);
+
+}  // namespace frontend
