@@ -46,6 +46,7 @@ install:
 uninstall:
 	rm -f $(PREFIX)/bin/tarvikchess
 	rm -rf $(PREFIX)/share/tarvikchess
+	rm -f $(PREFIX)/share/man/man6/tarvikchess.6
 
 clean:
 	rm -rf $(BUILD)
