@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Long soak of the whole program in xboard mode: N games against itself and N against stockfish at
+# a fixed strength, fast time control. Reports crashes, hangs, illegal moves, time losses and games
+# finished, as printed by the match runner. Not part of `make test`.
+#
+#   tests/soak.sh [GAMES_PER_HALF] [TC] [CONCURRENCY]      defaults: 500 2+0.02 4
+#
+# Needs node with the match runner (copied from MATCH_DIR, default ../shared/tools, into /tmp/match
+# and set up with npm on first use) and stockfish (Debian package) for the second half.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+games=${1:-500}
+tc=${2:-2+0.02}
+conc=${3:-4}
+match_src=${MATCH_DIR:-../shared/tools}
+openings=${OPENINGS:-../shared/data/openings.epd}
+stockfish=${STOCKFISH:-$(command -v stockfish || echo /usr/games/stockfish)}
+out=${SOAK_OUT:-/tmp/tarvik-soak}
+mkdir -p "$out"
+
+if [ ! -d /tmp/match/node_modules ]; then
+  cp -r "$match_src" /tmp/match && (cd /tmp/match && npm install --silent)
+fi
+make release >/dev/null
+program="env TARVIKCHESS_PKGDATADIR=$PWD/data $PWD/build/release/tarvikchess --xboard"
+epd=()
+[ -f "$openings" ] && epd=(--epd "$openings")
+
+echo "== self-play: $games games at $tc"
+node /tmp/match/match.mjs --a "$program" --aproto xboard --aname tarvik-a \
+  --b "$program" --bproto xboard --bname tarvik-b --ponder 1 \
+  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/self.pgn" \
+  | tee "$out/self.txt"
+
+echo "== against stockfish (UCI_Elo 2000): $games games at $tc"
+node /tmp/match/match.mjs --a "$program" --aproto xboard --aname tarvik \
+  --b "$stockfish" --bname sf2000 --bopt UCI_LimitStrength=true --bopt UCI_Elo=2000 --ponder 1 \
+  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/stockfish.pgn" \
+  | tee "$out/stockfish.txt"
