@@ -58,22 +58,7 @@ install:
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 	$(CMAKE) --install $(RELEASE) --prefix $(PREFIX)
 
-un# libFuzzer targets under ASan and UBSan (clang); `make fuzz-run FUZZ_SECONDS=60` runs each one.
-FUZZ = $(BUILD)/fuzz
-FUZZ_SECONDS ?= 60
-fuzz:
-	CXX=clang++ $(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON -DTARVIK_TESTS=OFF
-	$(CMAKE) --build $(FUZZ) -j $(JOBS)
-
-fuzz-run: fuzz
-	@for t in $(FUZZ)/fuzz_*; do \
-	  name=$$(basename $$t); mkdir -p $(FUZZ)/corpus/$$name; \
-	  echo "== $$name"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ)/corpus/$$name fuzz/seeds/$${name#fuzz_} 2>&1 \
-	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' ; \
-	done
-
-install:
+uninstall:
 	rm -f $(PREFIX)/bin/tarvikchess
 	rm -rf $(PREFIX)/share/tarvikchess
 	rm -f $(PREFIX)/share/man/man6/tarvikchess.6
