@@ -26,3 +26,8 @@ bool WordMatch(const char* text, const char* word);
 void parse_input();
 
 }  // namespace frontend
+
+namespace frontend {
+// Stores `san` and the time the move took in the game record's last ply.
+void RecordMoveSan(const char* san);
+}  // namespace frontend

@@ -2,12 +2,21 @@
 // pass-through between the user and the engine thread.
 #include "frontend/engine.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/select.h>
 #include <unistd.h>
 
+#include "frontend/board.h"
+#include "frontend/commands.h"
+#include "frontend/display.h"
+#include "frontend/epd.h"
+#include "frontend/movegen.h"
+#include "frontend/notation.h"
 #include "frontend/startup.h"
 
 namespace frontend {
@@ -17,38 +26,159 @@ int from_adapter[2] = {-1, -1};
 int to_engine[2] = {-1, -1};
 int from_engine[2] = {-1, -1};
 
+char inputstr[BUF_SIZE];
+char command_for_adapter[BUF_SIZE];
+int expect_reply = 0;
+int user_move_entered = 0;
+int refresh_prompt = 0;
+int auto_go = 0;
+int show_prompt = 1;
+int prompt_ply = -1;
+int prompt_side = 0;
+
 namespace {
 
-char pending_user_input[BUF_SIZE];
-char pending_adapter_output[BUF_SIZE];
-bool user_input_closed = false;
+// Bytes read from a descriptor and not yet taken as lines. A line that does not fit is dropped
+// up to its newline, so the buffer never grows past its end.
+struct Pending {
+  char text[BUF_SIZE];
+  bool discarding;  // inside an over-long line: drop bytes up to the next newline
+  bool closed;      // the descriptor has reached its end
+};
+
+Pending user_input;
+Pending adapter_output;
+char* const pending_user_input = user_input.text;
+char* const pending_adapter_output = adapter_output.text;
+
+bool user_input_closed = false;  // --uci pass-through
+bool awaiting_move = false;      // "Thinking..." shown, the adapter's move not yet arrived
+double input_end_time = 0;       // when standard input reached its end
+
+// After the end of a piped script, how long an awaited reply may take before the program ends.
+constexpr double kReplyGraceSeconds = 60;
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 bool Readable(int fd, const char* error_text) {
+  if (fd < 0) return false;
   fd_set set;
   FD_ZERO(&set);
   FD_SET(fd, &set);
   timeval zero{0, 0};
   int ready = select(fd + 1, &set, nullptr, nullptr, &zero);
-  if (ready < 0) std::printf("%s\n", error_text);
+  if (ready < 0 && errno != EINTR) std::printf("%s\n", error_text);
   return ready > 0;
 }
 
-// Appends what one read brings to a pending buffer, never past its end.
-int PollInto(int fd, char* pending, const char* error_text) {
-  if (!Readable(fd, error_text)) return 0;
-  std::size_t used = std::strlen(pending);
-  if (used + 1 >= BUF_SIZE) return 1;  // full: let the loop take lines out first
-  char chunk[BUF_SIZE] = {};
+// Appends what one read brings to a pending buffer, never past its end. Returns 1 when bytes
+// came, -1 at the end of the input, 0 otherwise.
+int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
+  if (pending.closed || !Readable(fd, error_text)) return 0;
+  std::size_t used = std::strlen(pending.text);
+  if (used + 1 >= BUF_SIZE) {
+    if (std::strchr(pending.text, '\n') != nullptr) return 1;  // let the loop take lines first
+    // One line fills the whole buffer: refuse it rather than cut it into pieces.
+    if (tell_user) std::printf("Input line too long (more than %zu characters); ignored.\n",
+                               BUF_SIZE - 2);
+    Trace("Over-long line dropped\n");
+    pending.text[0] = '\0';
+    pending.discarding = true;
+    used = 0;
+  }
+  char chunk[BUF_SIZE];
   ssize_t n = read(fd, chunk, BUF_SIZE - 1 - used);
-  if (n > 0) std::memcpy(pending + used, chunk, static_cast<std::size_t>(n));
-  pending[used + (n > 0 ? n : 0)] = '\0';
-  return n > 0 ? 1 : (n == 0 ? -1 : 0);
+  if (n < 0) return 0;
+  if (n == 0) {
+    pending.closed = true;
+    // A last line without its newline is still a line.
+    if (!pending.discarding && used > 0 && pending.text[used - 1] != '\n') {
+      pending.text[used] = '\n';
+      pending.text[used + 1] = '\0';
+    }
+    return -1;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    char c = chunk[i];
+    if (pending.discarding) {
+      if (c == '\n') pending.discarding = false;
+      continue;
+    }
+    pending.text[used++] = c == '\0' ? ' ' : c;  // a NUL byte would hide the rest of the line
+  }
+  pending.text[used] = '\0';
+  return 1;
 }
 
 [[noreturn]] void SendFailed() {
   std::printf("Error sending message to engine.\n");
   std::fflush(stdout);
   std::_Exit(1);
+}
+
+// Waits briefly for a byte from the user or the adapter when the loop has nothing else to do,
+// so that the console does not spin while it waits.
+void WaitForAnyInput() {
+  if (std::strchr(pending_user_input, '\n') != nullptr ||
+      std::strchr(pending_adapter_output, '\n') != nullptr)
+    return;
+  if (show_prompt && !(flags & XBOARD)) return;
+  if ((flags & (THINKING | MANUAL | BOARD_WRONG)) == THINKING) return;
+  fd_set set;
+  FD_ZERO(&set);
+  int top = -1;
+  if (!user_input.closed) {
+    FD_SET(0, &set);
+    top = 0;
+  }
+  if (!adapter_output.closed && from_adapter[0] >= 0) {
+    FD_SET(from_adapter[0], &set);
+    if (from_adapter[0] > top) top = from_adapter[0];
+  }
+  timeval wait{0, 20000};
+  select(top + 1, top >= 0 ? &set : nullptr, nullptr, nullptr, &wait);
+}
+
+// Interprets one line the adapter sent; returns 1 when it was a move that was made.
+int HandleAdapterLine(const char* line) {
+  Trace("< ENGINE: %s\n", line);
+  if (std::strncmp(line, "move", 4) != 0) {
+    Trace("USER <: %s\n", line);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  char text[BUF_SIZE] = "";
+  if (std::sscanf(line, "move %4095s", text) != 1) text[0] = '\0';
+  MoveEntry* entry = PositionIsPlayable() ? ReadMove(text) : nullptr;
+  if (entry == nullptr) {
+    Trace("Bad move from engine\n");
+    return 0;
+  }
+  awaiting_move = false;
+  Trace("Engine move: <%s> (%d,%d)\n", text, entry->move, entry->score);
+  MoveToSan(entry->move, 1);
+  PlayMove(board.side, entry);
+  RecordMoveSan(san_text);
+  replay_mode = 0;  // the replayed record no longer follows the board
+  if (flags & XBOARD) {
+    std::printf("%d. ... %s\n", game_record.last_ply / 2 + 1, text);
+    std::fflush(stdout);
+    std::printf("My move is : %s\n", text);
+    std::fflush(stdout);
+  } else {
+    PrintBoard();
+    std::printf("\nMy move is : %s\n", san_text);
+    std::fflush(stdout);
+  }
+  show_prompt = 1;
+  prompt_ply = game_record.last_ply;
+  if (refresh_prompt) prompt_side = board.side;
+  return 1;
 }
 
 }  // namespace
@@ -61,10 +191,19 @@ int SendToEngine(char* line) {
   return 1;
 }
 
-void PollUserInput() { PollInto(0, pending_user_input, "Error reading user input."); }
+void SendTextToEngine(const char* text) {
+  char line[BUF_SIZE];
+  std::snprintf(line, sizeof line - 2, "%s", text);
+  SendToEngine(line);
+}
+
+void PollUserInput() {
+  WaitForAnyInput();
+  if (PollInto(0, user_input, "Error reading user input.", true) < 0) input_end_time = Now();
+}
 
 int PollAdapterOutput() {
-  return PollInto(from_adapter[0], pending_adapter_output, "Error reading engine input.");
+  return PollInto(from_adapter[0], adapter_output, "Error reading engine input.", false);
 }
 
 int TakeLine(char* buffer, char* line) {
@@ -77,11 +216,115 @@ int TakeLine(char* buffer, char* line) {
   return 1;
 }
 
-// Placeholders for the console's interpreter; the polling loop calls them in this order.
-void PrintPrompt() {}
-void NextUserCommand() {}
-void PrintThinkingIfDue() {}
-void NextAdapterReply() {}
+void PrintPrompt() {
+  if (!show_prompt || (flags & XBOARD)) return;
+  std::printf("%s (%d) : ", prompt_side == 1 ? "Black" : "White", (prompt_ply + 1) / 2 + 1);
+  std::fflush(stdout);
+  show_prompt = 0;
+}
+
+void NextUserCommand() {
+  if (pending_user_input[0] == '\0') {
+    // A script piped into the program has ended: stop once its last awaited reply is in.
+    if (user_input.closed && (!awaiting_move || Now() - input_end_time > kReplyGraceSeconds))
+      SetFlag(QUIT);
+    return;
+  }
+  std::printf("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
+  std::printf("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
+  if (flags & XBOARD) std::fflush(stdout);
+  if (!TakeLine(pending_user_input, inputstr)) return;
+  Trace("USER >: %s\n", inputstr);
+  parse_input();
+  if (command_for_adapter[0] != '\0') {
+    Trace("> ENGINE: %s\n", command_for_adapter);
+    SendTextToEngine(command_for_adapter);
+    if (auto_go && user_move_entered) {
+      // The "go" comes first; what the user typed ahead stays pending behind it.
+      char rest[BUF_SIZE];
+      std::snprintf(rest, sizeof rest, "%s", pending_user_input);
+      std::snprintf(pending_user_input, BUF_SIZE, "go\n%s", rest);
+      auto_go = 0;
+    }
+  }
+  show_prompt = expect_reply ? 0 : 1;
+  if ((flags & MANUAL) && user_move_entered) {
+    show_prompt = 1;
+    prompt_ply = game_record.last_ply;
+    prompt_side = board.side;
+  }
+  if (refresh_prompt) {
+    prompt_ply = game_record.last_ply;
+    prompt_side = board.side;
+  }
+  std::fflush(stdout);
+}
+
+void PrintThinkingIfDue() {
+  if ((flags & (THINKING | MANUAL | BOARD_WRONG)) != THINKING) return;
+  if (!(flags & XBOARD)) {
+    std::printf("Thinking...\n");
+    std::fflush(stdout);
+  }
+  ClearFlag(THINKING);
+  awaiting_move = true;
+}
+
+void NextAdapterReply() {
+  char line[BUF_SIZE];
+  if (pending_adapter_output[0] == '\0' || !TakeLine(pending_adapter_output, line)) return;
+  HandleAdapterLine(line);
+}
+
+void SolvePosition(char* solution, const char* epd_line) {
+  solution[0] = '\0';
+  std::printf("\nSolve position:\n\t%s\n", epd_line);
+  std::fflush(stdout);
+  char line[BUF_SIZE];
+  std::size_t length = std::strlen(epd_line);
+  while (length > 0 && (epd_line[length - 1] == '\n' || epd_line[length - 1] == '\r')) --length;
+  std::snprintf(line, sizeof line - 2, "setboard %.*s", static_cast<int>(length), epd_line);
+  SendToEngine(line);
+  std::snprintf(line, sizeof line - 2, "st %d\ngo", static_cast<int>(std::lround(search_seconds)));
+  SendToEngine(line);
+
+  // The adapter's own clock governs the search; give up only when it stays silent far too long.
+  double give_up = Now() + 3.0 * search_seconds + 30.0;
+  char engineinput[BUF_SIZE];
+  for (;;) {
+    if (!TakeLine(pending_adapter_output, engineinput)) {
+      if (adapter_output.closed || Now() > give_up) return;
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(from_adapter[0], &set);
+      timeval wait{0, 100000};
+      select(from_adapter[0] + 1, &set, nullptr, nullptr, &wait);
+      PollAdapterOutput();
+      continue;
+    }
+    if (std::strncmp(engineinput, "move", 4) == 0) {
+      // An unreadable move leaves the solution empty: the position counts as not solved.
+      if (HandleAdapterLine(engineinput))
+        std::snprintf(solution, 8, "%s", game_record.plies[game_record.last_ply].san);
+      return;
+    }
+    std::puts(engineinput);
+    std::fflush(stdout);
+  }
+}
+
+int WaitForUserKey() {
+  for (;;) {
+    char line[BUF_SIZE];
+    if (TakeLine(pending_user_input, line)) return static_cast<unsigned char>(line[0]);
+    if (user_input.closed) return -1;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(0, &set);
+    select(1, &set, nullptr, nullptr, nullptr);
+    PollInto(0, user_input, "Error reading user input.", true);
+  }
+}
 
 void ForwardUserInputToEngine() {
   if (user_input_closed || !Readable(0, "Error reading user input.")) return;

@@ -20,3 +20,11 @@ void WriteEpd(const char* args);
 void SolveEpdFile(const char* path);
 
 }  // namespace frontend
+
+namespace frontend {
+// The position can be played on: it passes the validity test and no pawn stands on the first or
+// last rank. Moves are neither read nor generated on any other board.
+bool PositionIsPlayable();
+// Formats the current position as one EPD line (with its newline) into `out`.
+void FormatEpd(char* out, unsigned size);
+}  // namespace frontend

@@ -1,0 +1,728 @@
+// The console's command interpreter: the command table, the handlers and what each sends to the
+// adapter, moves typed by the user, and the help texts.
+#include "frontend/commands.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "frontend/board.h"
+#include "frontend/display.h"
+#include "frontend/engine.h"
+#include "frontend/epd.h"
+#include "frontend/movegen.h"
+#include "frontend/notation.h"
+#include "frontend/pgn_reader.h"
+#include "frontend/pgn_writer.h"
+#include "frontend/players.h"
+#include "frontend/startup.h"
+
+namespace frontend {
+
+int16_t replay_mode = 0;
+int replay_last = -1;
+int computer_side = BLACK;
+int computer_rating = 0;
+int opponent_rating = 0;
+char opponent_name[50] = "";
+float TimeLimit[2] = {0, 0};
+int TCMove = 0;
+float tc_minutes = 0;
+int tc_increment = 0;
+float search_seconds = 5;
+
+namespace {
+
+// Views into inputstr: the line from its first, second and third word on.
+const char* cmd_line = "";
+const char* cmd_args = "";
+const char* cmd_args2 = "";
+
+double last_move_time = 0;  // when the last move was made, for the seconds each move took
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+const char* SkipBlanks(const char* p) {
+  while (*p != '\0' && IsSpace(*p)) ++p;
+  return p;
+}
+
+const char* SkipWord(const char* p) {
+  while (*p != '\0' && !IsSpace(*p)) ++p;
+  return p;
+}
+
+// Integer value of the text's leading number, 0 when there is none; clamped to int.
+int IntValue(const char* text) {
+  errno = 0;
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Reads the leading integer of `*text` into `value`, moving past it; false when there is none.
+bool ReadInt(const char*& text, int& value) {
+  char* end = nullptr;
+  long read = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  value = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
+  text = end;
+  return true;
+}
+
+bool ReadFloat(const char*& text, float& value) {
+  char* end = nullptr;
+  float read = std::strtof(text, &end);
+  if (end == text) return false;
+  value = read;
+  text = end;
+  return true;
+}
+
+void Send(const char* text) { std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s", text); }
+void Forward() { Send(cmd_line); }
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void ShowBoardUnlessXboard() {
+  if (!(flags & XBOARD)) PrintBoard();
+}
+
+void TakeBackLastMove() {
+  MoveEntry entry{game_record.plies[game_record.last_ply].move, 0};
+  TakeBackMove(board.side, &entry);
+}
+
+// Makes the next move of the game record again, keeping its SAN and comment.
+void ReplayNextMove() {
+  GamePly& ply = game_record.plies[game_record.last_ply + 1];
+  char san[sizeof ply.san];
+  std::memcpy(san, ply.san, sizeof san);
+  MoveEntry entry{ply.move & ~(7 << 15), 0};
+  PlayMove(board.side, &entry);
+  std::memcpy(ply.san, san, sizeof san);
+}
+
+void PrintLastMoveNumberAndSan() {
+  if (game_record.last_ply < 0) return;  // back at the start: no move to name
+  std::printf("%d. ", game_record.last_ply / 2 + 1);
+  std::puts(game_record.plies[game_record.last_ply].san);
+}
+
+// After setboard and epdload: a position that fails the test is marked wrong.
+bool CheckPosition() {
+  if (PositionIsPlayable()) return true;
+  SetFlag(BOARD_WRONG);
+  if (flags & XBOARD) {
+    std::printf("telluser Board is wrong!\n");
+    std::fflush(stdout);
+  }
+  return false;
+}
+
+void UserMove(const char* text, const char* line) {
+  MoveEntry* entry = PositionIsPlayable() ? ReadMove(text) : nullptr;
+  if (entry == nullptr) {
+    std::fflush(stdout);
+    return;
+  }
+  user_move_entered = 1;
+  Send(line);
+  replay_mode = 0;
+  expect_reply = 1;
+  MoveToSan(entry->move, 1);
+  PlayMove(board.side, entry);
+  RecordMoveSan(san_text);
+  int number = game_record.last_ply / 2 + 1;
+  std::printf("%d. %s", number, text);
+  if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
+  std::printf("\n");
+  std::fflush(stdout);
+  if (log_stream != stdout) {
+    std::fprintf(log_stream, "\n");
+    std::fflush(log_stream);
+  }
+  ShowBoardUnlessXboard();
+  SetFlag(THINKING);
+}
+
+// ---- the help texts: headings, and description lines that begin with a blank ----
+
+const char* const help_table[] = {
+    "quit", " Quits the program.",
+    "exit", " In analysis mode this stops analysis, otherwise it quits the program.",
+    "help", " Produces a help blurb corresponding to this list of commands.",
+    "book",
+    " add - compiles book.bin from a pgn book file",
+    " on - enables use of book (default)",
+    " off - disables use of book",
+    " worst - plays worst move from book",
+    " best - plays best move from book",
+    " prefer - same as 'book on' (default)",
+    " random - plays any move from book",
+    "version", " Prints out the version of this program.",
+    "previous", "p", " Backs up one move in pgn loaded game.",
+    "pgnsave FILENAME", " Saves the game so far from memory to the file.",
+    "pgnload FILENAME", " Loads the game in the file into memory.",
+    "pgnreplay FILENAME",
+    " Loads the game in the file into memory, and enables\n"
+    " the commands 'first', 'last', 'next', 'previous'.",
+    "next", "n", " Advances one move in pgn loaded game.",
+    "first", " Goes to begin position of pgn loaded game.",
+    "last", " Goes to end position of pgn loaded game.",
+    "force", "manual",
+    " Makes the program stop moving. You may now enter moves\n"
+    " to reach some position in the future.",
+    " ",
+    "white", " Program plays white.",
+    "black", " Program plays black.",
+    "go",
+    " Computer takes whichever side is on move and begins its\n"
+    " thinking immediately.",
+    "post",
+    " Arranges for verbose thinking output showing variation, score,\n"
+    " time, depth, etc.",
+    "nopost", " Turns off verbose thinking output.",
+    "name NAME",
+    " Lets you input your name. Also writes the log.nnn and\n"
+    " corresponding game.nnn files. For details please see\n"
+    " the auxiliary file format sections.",
+    "result", " Mostly used by Internet Chess Server.",
+    "activate",
+    " This command reactivates a game that has been terminated automatically\n"
+    " due to checkmate or no more time on the clock. However, it does not\n"
+    " alter those conditions. So you would have to undo a move or two, or\n"
+    " add time to the clock with 'level' or 'time'.",
+    "rating COMPUTERRATING OPPONENTRATING",
+    " Inputs the estimated rating for computer and for its opponent.",
+    "new", " Sets up a new game (i.e. pieces in original positions).",
+    "time",
+    " Inputs time left in game for computer in hundredths of a second.\n"
+    " Mostly used by Internet Chess Server.",
+    "hash",
+    " on - enables using the memory hash table to speed up search",
+    " off - disables the memory hash table",
+    "memory N", " Sets the hash table to permit storage of N MB.",
+    "null",
+    " on - enables using the null-move heuristic to speed up search",
+    " off - disables using the null-move heuristic",
+    "xboard",
+    " on - enables use of xboard/winboard",
+    " off - disables use of xboard/winboard",
+    "depth N",
+    " Sets the program to look N ply (half-moves) deep for every\n"
+    " search it performs. If there is a checkmate or other condition\n"
+    " that does not allow that depth, then it will not be.",
+    "level MOVES MINUTES INCREMENT",
+    " Sets time control to be MOVES in MINUTES, with each move giving\n"
+    " an INCREMENT (in seconds, i.e. a Fischer-style clock).",
+    "load", "epdload", " Loads a position in EPD format from disk into memory.",
+    "save", "epdsave", " Saves game position into EPD format from memory to disk.",
+    "switch", " Switches side to move.",
+    "solve FILENAME", "solveepd FILENAME", " Solves the positions in FILENAME.",
+    "remove", " Backs up two moves in game history.",
+    "undo", " Backs up one move in game history.",
+    "usage", " Displays command line syntax.",
+    "show",
+    " board - displays the current board",
+    " time - displays the time settings",
+    " moves - shows all moves using one call to routine",
+    " escape - shows moves that escape from check using one call to routine",
+    " noncapture - shows non-capture moves",
+    " capture - shows capture moves",
+    " eval [or score] - shows the evaluation per piece and overall",
+    " game - shows moves in game history",
+    " pin - shows pinned pieces",
+    "test",
+    " movelist - reads in an epd file and shows legal moves for its entries",
+    " capture - reads in an epd file and shows legal captures for its entries",
+    " movegenspeed - tests speed of move generator",
+    " capturespeed - tests speed of capture move generator",
+    " eval - reads in an epd file and shows evaluation for its entries",
+    " evalspeed - tests speed of the evaluator",
+    "bk", " Shows moves from opening book.",
+    "graphic", " Enables display board in graphic mode.",
+    "nographic", " Disables graphic mode and display classical view.",
+    "",
+};
+
+bool IsHeading(const char* text) { return text[0] != ' '; }
+
+void PrintHelpTopic(const char* topic) {
+  std::size_t length = std::strlen(topic);
+  int found = -1;
+  for (int i = 0; help_table[i][0] != '\0' && found < 0; ++i)
+    if (length > 0 && std::strncmp(help_table[i], topic, length) == 0) found = i;
+  if (found >= 0) {
+    std::puts(help_table[found]);
+    int i = found + 1;
+    while (help_table[i][0] != '\0' && IsHeading(help_table[i])) ++i;  // its aliases
+    for (; help_table[i][0] != '\0' && !IsHeading(help_table[i]); ++i) std::puts(help_table[i]);
+    return;
+  }
+  int count = 0;
+  for (int i = 0; help_table[i][0] != '\0'; ++i) {
+    if (!IsHeading(help_table[i])) continue;
+    const char* text = help_table[i];
+    int word = static_cast<int>(std::strcspn(text, " "));
+    std::printf("%.*s  ", word, text);
+    count += word + 2;
+    if (count > 60) {
+      std::printf("\n");
+      count = 0;
+    }
+  }
+  std::printf("\n");
+}
+
+// ---- the handlers ----
+
+void CmdNothing() {}
+void CmdForward() { Forward(); }
+void CmdQuestion() { Send("?"); }
+void CmdBk() { Send("bk"); }
+
+void CmdAnalyze() {
+  if (!(flags & ANALYZE)) saved_flags = flags;
+  SetFlag(ANALYZE);
+  Send("hard\npost\nanalyze");
+}
+
+void CmdExit() {
+  if (flags & ANALYZE) {
+    flags = saved_flags & ~static_cast<uint32_t>(ANALYZE);
+    Trace("Clear 0x%x\n", static_cast<unsigned>(ANALYZE));
+    Forward();
+  } else {
+    SetFlag(QUIT);
+  }
+}
+
+void CmdQuit() { SetFlag(QUIT); }
+
+void CmdForce() {
+  SetFlag(MANUAL);
+  Forward();
+}
+
+void CmdManual() {
+  SetFlag(MANUAL);
+  Send("force");
+}
+
+void CmdGo() {
+  SetFlag(THINKING);
+  ClearFlag(MANUAL);
+  ClearFlag(BOARD_WRONG);
+  computer_side = board.side;
+  expect_reply = 1;
+  refresh_prompt = 1;
+  replay_mode = 0;
+  Forward();
+}
+
+void CmdNew() {
+  StartNewGame();
+  ResetGameState();
+  // The record of a replayed game belongs to the old position.
+  replay_mode = 0;
+  if (!(flags & ANALYZE)) ClearFlag(MANUAL);
+  ClearFlag(THINKING);
+  computer_rating = opponent_rating = 0;
+  last_move_time = Now();
+  Forward();
+}
+
+void CmdPost() {
+  SetFlag(POST);
+  expect_reply = 1;
+  Forward();
+}
+
+void CmdNopost() {
+  ClearFlag(POST);
+  Forward();
+}
+
+void CmdHash() {
+  if (WordMatch(cmd_args, "off")) {
+    ClearFlag(HASH);
+    Send("hashoff");
+  } else if (WordMatch(cmd_args, "on")) {
+    SetFlag(HASH);
+    Send("hashon");
+  }
+}
+
+void CmdNull() {
+  if (WordMatch(cmd_args, "off")) {
+    ClearFlag(NULLMOVE);
+    Send("nulloff");
+  } else if (WordMatch(cmd_args, "on")) {
+    SetFlag(NULLMOVE);
+    Send("nullon");
+  }
+}
+
+void CmdXboard() {
+  if (WordMatch(cmd_args, "off"))
+    ClearFlag(XBOARD);
+  else
+    SetFlag(XBOARD);
+  Send("xboard");
+}
+
+void CmdBook() {
+  if (WordMatch(cmd_args, "add")) {
+    if (cmd_args2[0] != '\0' && access(cmd_args2, F_OK) == 0)
+      std::snprintf(command_for_adapter, BUF_SIZE - 2, "book add %s", cmd_args2);
+    else
+      Send("book ");
+  } else if (WordMatch(cmd_args, "on") || WordMatch(cmd_args, "prefer")) {
+    Send("book on");
+  } else if (WordMatch(cmd_args, "off")) {
+    Send("book off");
+  } else if (WordMatch(cmd_args, "best")) {
+    Send("book best");
+  } else if (WordMatch(cmd_args, "worst")) {
+    Send("book worst");
+  } else if (WordMatch(cmd_args, "random")) {
+    Send("book random");
+  }
+}
+
+void CmdDepth() { std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", IntValue(cmd_args)); }
+
+void CmdSt() {
+  const char* p = cmd_args;
+  ReadInt(p, tc_increment);
+  search_seconds = static_cast<float>(tc_increment * 0.9);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "st %d", IntValue(cmd_args));
+}
+
+void CmdLevel() {
+  const char* p = cmd_args;
+  if (ReadInt(p, TCMove) && ReadFloat(p, tc_minutes)) ReadInt(p, tc_increment);
+  if (TCMove == 0) {
+    TCMove = 35;
+    std::printf("TCMove = %d\n", TCMove);
+  }
+  if (tc_minutes == 0)
+    search_seconds = static_cast<float>(tc_increment * 0.5);
+  else
+    TimeLimit[0] = TimeLimit[1] = tc_minutes * 60;
+  Forward();
+}
+
+void CmdTime() {
+  TimeLimit[board.side ^ 1] = static_cast<float>(IntValue(cmd_args) / 100);
+  Forward();
+}
+
+void CmdMemory() {
+  if (cmd_args[0] == '\0') {
+    expect_reply = 1;
+    Send("memory");
+    return;
+  }
+  for (const char* p = cmd_args; *p != '\0'; ++p)
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return;
+  errno = 0;
+  long megabytes = std::strtol(cmd_args, nullptr, 10);
+  if (errno == ERANGE || megabytes > INT_MAX) return;
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "memory %d\nmemory",
+                static_cast<int>(megabytes));
+}
+
+void CmdRating() {
+  computer_rating = IntValue(cmd_args);
+  opponent_rating = IntValue(cmd_args2);
+}
+
+void CmdPing() {
+  std::printf("pong %s\n", cmd_args);
+  std::fflush(stdout);
+  Forward();
+}
+
+void CmdName() {
+  std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
+  OpenNextLogFile();
+  Forward();
+}
+
+void CmdResult() {
+  FinishGameLog(cmd_args);
+  Forward();
+}
+
+void CmdUndo() {
+  refresh_prompt = 1;
+  auto_go = (flags & MANUAL) ? 0 : 1;
+  if (game_record.last_ply >= 0) {
+    float seconds = game_record.plies[game_record.last_ply].seconds;
+    TakeBackLastMove();
+    TimeLimit[board.side] += seconds;
+  }
+  ShowBoardUnlessXboard();
+  Send("force\nundo");
+}
+
+void CmdRemove() {
+  if (game_record.last_ply >= 0) {
+    ClearFlag(BOARD_WRONG);
+    TakeBackLastMove();
+    if (game_record.last_ply >= 0) {
+      TakeBackLastMove();
+      ShowBoardUnlessXboard();
+    }
+    WritePgn("game.log", "");
+  }
+  refresh_prompt = 1;  // the prompt names the position reached
+  Forward();
+}
+
+void CmdUsermove() { UserMove(cmd_args, cmd_line); }
+
+void CmdSetboard() {
+  ReadEpdFields(cmd_args);
+  ResetGameState();
+  replay_mode = 0;
+  CheckPosition();
+  std::snprintf(command_for_adapter, 128, "setboard %s", cmd_args);
+}
+
+void CmdEpdload() {
+  int loaded = LoadEpdPosition(cmd_args);
+  replay_mode = 0;
+  if (!loaded) return;
+  if (!CheckPosition()) return;
+  // The adapter gets the position shown, also for "FILE N" and "next".
+  std::size_t length = std::strcspn(epd_line, "\r\n");
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
+                epd_line);
+  auto_go = 1;
+}
+
+void CmdEpdsave() {
+  if (cmd_args[0] != '\0') WriteEpd(cmd_args);
+}
+
+// Loads a PGN game and sends the adapter its final position, written to and read back from a
+// private temporary EPD file.
+bool LoadPgnAndSend(int replay) {
+  bool readable = access(cmd_args, R_OK) == 0;
+  LoadPgnGame(cmd_args, replay);
+  if (!readable) return false;  // the board is unchanged: the adapter keeps its game
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || directory[0] == '\0') directory = "/tmp";
+  char path[BUF_SIZE];
+  std::snprintf(path, sizeof path, "%s/tarvik-epd-XXXXXX", directory);
+  int fd = mkstemp(path);
+  if (fd < 0) return false;
+  unlink(path);  // nobody else can reach it; it goes when it is closed
+  std::FILE* file = fdopen(fd, "w+");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
+  char line[160];
+  FormatEpd(line, sizeof line);
+  char read_back[128] = "";
+  bool ok = std::fputs(line, file) >= 0 && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+            std::fgets(read_back, sizeof read_back, file) != nullptr;
+  std::fclose(file);
+  if (!ok) return false;
+  std::size_t length = std::strcspn(read_back, "\r\n");
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
+                read_back);
+  auto_go = 1;
+  return true;
+}
+
+void GoToFirstPosition() {
+  while (game_record.last_ply >= 0) TakeBackLastMove();
+  ClearFlag(BOARD_WRONG);
+  refresh_prompt = 1;
+  auto_go = 1;
+  PrintBoard();
+}
+
+void CmdPgnload() {
+  LoadPgnAndSend(0);
+  replay_mode = 0;
+}
+
+void CmdPgnreplay() {
+  if (!LoadPgnAndSend(1)) return;
+  replay_mode = 1;
+  replay_last = game_record.last_ply;
+  GoToFirstPosition();
+}
+
+void CmdFirst() {
+  if (replay_mode) GoToFirstPosition();
+}
+
+void CmdNext() {
+  if (!replay_mode || game_record.last_ply >= replay_last) return;
+  refresh_prompt = 1;
+  auto_go = 1;
+  ReplayNextMove();
+  PrintLastMoveNumberAndSan();
+  PrintBoard();
+}
+
+void CmdPrevious() {
+  if (!replay_mode || game_record.last_ply < 0) return;
+  refresh_prompt = 1;
+  auto_go = 1;
+  TakeBackLastMove();
+  PrintLastMoveNumberAndSan();
+  PrintBoard();
+}
+
+void CmdLast() {
+  if (!replay_mode) return;
+  refresh_prompt = 1;
+  auto_go = 1;
+  while (game_record.last_ply < replay_last) ReplayNextMove();
+  PrintLastMoveNumberAndSan();
+  PrintBoard();
+}
+
+void CmdPgnsave() {
+  if (cmd_args[0] != '\0') WritePgn(cmd_args, "");
+}
+
+void CmdSolve() { SolveEpdFile(cmd_args); }
+
+void ShowList(void (*generate)(int), bool legal_only) {
+  ply_list[2] = ply_list[1];
+  if (PositionIsPlayable()) {
+    generate(1);
+    if (legal_only) RemoveIllegalMoves(1);
+  }
+  PrintMoveList(1);
+}
+
+void CmdShow() {
+  if (WordMatch(cmd_args, "board"))
+    PrintBoard();
+  else if (WordMatch(cmd_args, "escape"))
+    ShowList(ListCheckEvasions, false);
+  else if (WordMatch(cmd_args, "noncapture"))
+    ShowList(ListQuietMoves, true);
+  else if (WordMatch(cmd_args, "capture"))
+    ShowList(ListCaptures, true);
+  else if (WordMatch(cmd_args, "game"))
+    PrintGameListing();
+}
+
+void CmdList() {
+  if (cmd_args[0] == '?') return;
+  ListPlayers(cmd_args[0] != '\0' ? cmd_args : "rscore");
+}
+
+void CmdHelp() { PrintHelpTopic(cmd_args); }
+void CmdUsage() { PrintUsage(); }
+void CmdVersion() { PrintVersion(); }
+
+void CmdEdit() {
+  if (flags & XBOARD) {
+    std::printf("tellusererror command 'edit' not implemented\n");
+    std::fflush(stdout);
+  }
+}
+
+void CmdGraphic() { graphic_mode = 1; }
+void CmdNographic() { graphic_mode = 0; }
+
+struct Command {
+  const char* name;
+  void (*handler)();
+};
+
+constexpr Command command_table[] = {
+    {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", CmdNothing},
+    {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdNothing},
+    {"book", CmdBook},        {"depth", CmdDepth},      {"easy", CmdForward},
+    {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
+    {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
+    {"graphic", CmdGraphic},  {"hard", CmdForward},     {"hash", CmdHash},
+    {"help", CmdHelp},        {"hint", CmdForward},     {"ics", CmdForward},
+    {"last", CmdLast},        {"level", CmdLevel},      {"list", CmdList},
+    {"load", CmdEpdload},     {"manual", CmdManual},    {"memory", CmdMemory},
+    {"name", CmdName},        {"new", CmdNew},          {"next", CmdNext},
+    {"n", CmdNext},           {"nographic", CmdNographic}, {"nopost", CmdNopost},
+    {"null", CmdNull},        {"otim", CmdForward},     {"pgnload", CmdPgnload},
+    {"pgnreplay", CmdPgnreplay}, {"pgnsave", CmdPgnsave}, {"ping", CmdPing},
+    {"post", CmdPost},        {"previous", CmdPrevious}, {"p", CmdPrevious},
+    {"first", CmdFirst},      {"protover", CmdForward}, {"quit", CmdQuit},
+    {"random", CmdForward},   {"rating", CmdRating},    {"rejected", CmdNothing},
+    {"remove", CmdRemove},    {"result", CmdResult},    {"save", CmdEpdsave},
+    {"setboard", CmdSetboard}, {"show", CmdShow},       {"solve", CmdSolve},
+    {"solveepd", CmdSolve},   {"st", CmdSt},            {"switch", CmdNothing},
+    {"test", CmdNothing},     {"time", CmdTime},        {"undo", CmdUndo},
+    {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdNothing},
+    {"version", CmdVersion},  {"white", CmdNothing},    {"xboard", CmdXboard},
+};
+static_assert(sizeof command_table / sizeof command_table[0] == 66);
+
+}  // namespace
+
+void RecordMoveSan(const char* san) {
+  GamePly& ply = game_record.plies[game_record.last_ply];
+  std::snprintf(ply.san, sizeof ply.san, "%s", san);
+  double now = Now();
+  ply.seconds = last_move_time > 0 ? static_cast<float>(now - last_move_time) : 0.0f;
+  last_move_time = now;
+}
+
+bool WordMatch(const char* text, const char* word) {
+  for (;; ++text, ++word) {
+    bool text_end = *text == '\0' || IsSpace(*text);
+    bool word_end = *word == '\0' || IsSpace(*word);
+    if (text_end || word_end) return text_end && word_end;
+    if (*text != *word) return false;
+  }
+}
+
+void parse_input() {
+  Trace("parse_input() called, inputstr = *%s*\n", inputstr);
+  command_for_adapter[0] = '\0';
+  expect_reply = 0;
+  user_move_entered = 0;
+  refresh_prompt = 0;
+
+  const char* p = SkipBlanks(inputstr);
+  cmd_line = p;
+  p = SkipBlanks(SkipWord(p));
+  cmd_args = p;
+  p = SkipBlanks(SkipWord(p));
+  cmd_args2 = p;
+  std::size_t length = std::strlen(inputstr);
+  while (length > 0 && IsSpace(inputstr[length - 1])) --length;
+  inputstr[length] = '\0';
+
+  if (cmd_line[0] == '\0') return;  // an empty line is neither a command nor a move
+  for (const Command& command : command_table) {
+    if (WordMatch(cmd_line, command.name)) {
+      command.handler();
+      return;
+    }
+  }
+  UserMove(cmd_line, cmd_line);
+}
+
+}  // namespace frontend

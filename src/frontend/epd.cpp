@@ -1,0 +1,298 @@
+// EPD positions: set-up from EPD/FEN text, reading a file position by position, writing the
+// current position, and solving a file of test positions through the adapter.
+#include "frontend/epd.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/board.h"
+#include "frontend/display.h"
+#include "frontend/engine.h"
+#include "frontend/notation.h"
+#include "frontend/startup.h"
+
+namespace frontend {
+
+char epd_line[128];
+char epd_best_moves[64];
+char epd_id[32];
+
+namespace {
+
+std::FILE* epd_file = nullptr;
+bool epd_open_failed = false;  // the last ReadEpdPosition could not open its file
+
+constexpr char kWhitePieces[] = "PNBRQK";
+constexpr char kBlackPieces[] = "pnbrqk";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void CloseEpdFile() {
+  if (epd_file != nullptr) std::fclose(epd_file);
+  epd_file = nullptr;
+}
+
+// Reads one line of at most 126 characters and its newline; the rest of a longer line is
+// dropped so that it cannot pass for a line of its own.
+bool ReadEpdLine() {
+  if (std::fgets(epd_line, sizeof epd_line, epd_file) == nullptr) return false;
+  if (std::strchr(epd_line, '\n') == nullptr) {
+    int c;
+    while ((c = std::fgetc(epd_file)) != EOF && c != '\n') {
+    }
+  }
+  return true;
+}
+
+bool IsCommentLine(const char* line) {
+  while (IsBlank(*line)) ++line;
+  return *line == '#';
+}
+
+}  // namespace
+
+int ReadEpdFields(const char* text) {
+  for (auto& side_pieces : board.pieces)
+    for (auto& set : side_pieces) set = 0;
+  board.castle_rights = 0;
+  board.ep_square = -1;
+  epd_best_moves[0] = '\0';
+  epd_id[0] = '\0';
+
+  const char* p = text;
+  int rank = 7, file = 0;
+  bool failed = false;
+  for (; *p != '\0' && *p != ' '; ++p) {
+    char c = *p;
+    if (c == '/') {
+      if (--rank < 0) {
+        failed = true;
+        break;
+      }
+      file = 0;
+      continue;
+    }
+    if (file >= 8) {  // a full rank must be followed by "/" or a blank
+      failed = true;
+      break;
+    }
+    if (c >= '1' && c <= '9') {
+      file += c - '0';
+      if (file > 8) {
+        failed = true;
+        break;
+      }
+      continue;
+    }
+    const char* white = std::strchr(kWhitePieces, c);
+    const char* black = std::strchr(kBlackPieces, c);
+    if (c != '\0' && white != nullptr)
+      board.pieces[WHITE][white - kWhitePieces + 1] |= SquareBit[SquareOf(file, rank)];
+    else if (c != '\0' && black != nullptr)
+      board.pieces[BLACK][black - kBlackPieces + 1] |= SquareBit[SquareOf(file, rank)];
+    ++file;  // any other character takes one square and leaves it empty
+  }
+
+  RefreshOccupancy();
+  RefreshPieceSquares();
+  RefreshRotatedBoards();
+  for (int side = WHITE; side <= BLACK; ++side) {
+    // A missing king still leaves a square number that the attack tests can index.
+    int square = FirstSquare(board.pieces[side][KING]);
+    board.king_square[side] = static_cast<int16_t>(square >= 0 ? square : (side ? E8 : E1));
+  }
+  if (failed) return 1;
+
+  while (*p == ' ') ++p;
+  if (*p == 'w')
+    board.side = WHITE;
+  else if (*p == 'b')
+    board.side = BLACK;
+  else
+    return 1;
+  if (*++p != ' ') return 1;
+  while (*p == ' ') ++p;
+
+  if (*p == '-') {
+    ++p;
+  } else {
+    for (; *p != ' '; ++p) {
+      switch (*p) {
+        case 'K': board.castle_rights |= WHITE_KING_SIDE; break;
+        case 'Q': board.castle_rights |= WHITE_QUEEN_SIDE; break;
+        case 'k': board.castle_rights |= BLACK_KING_SIDE; break;
+        case 'q': board.castle_rights |= BLACK_QUEEN_SIDE; break;
+        default: return 1;  // also the end of the text: a blank must follow
+      }
+    }
+  }
+  if (*p != ' ') return 1;
+  while (*p == ' ') ++p;
+
+  if (*p == '-') {
+    ++p;
+  } else if (*p >= 'a' && *p <= 'h' && (p[1] == '3' || p[1] == '6')) {
+    board.ep_square = static_cast<int16_t>(SquareOf(*p - 'a', p[1] - '1'));
+    p += 2;
+  } else {
+    return 1;
+  }
+
+  if (const char* bm = std::strstr(p, "bm"); bm != nullptr)
+    if (std::sscanf(bm, "bm %63[^;];", epd_best_moves) != 1) epd_best_moves[0] = '\0';
+  if (const char* id = std::strstr(p, "id"); id != nullptr)
+    if (std::sscanf(id, "id %31[^;];", epd_id) != 1) epd_id[0] = '\0';
+  return 0;
+}
+
+bool PositionIsPlayable() {
+  constexpr Bitboard kBackRanks = 0xFF000000000000FFULL;  // ranks 1 and 8, either bit order
+  if ((board.pieces[WHITE][PAWN] | board.pieces[BLACK][PAWN]) & kBackRanks) return false;
+  return BitCount(board.pieces[WHITE][KING]) == 1 && BitCount(board.pieces[BLACK][KING]) == 1 &&
+         PositionIsSound();
+}
+
+int ReadEpdPosition(const char* path, int mode) {
+  epd_open_failed = false;
+  if (mode == 1) {
+    CloseEpdFile();
+    return 0;
+  }
+  if (epd_file == nullptr) {
+    epd_file = std::fopen(path, "r");
+    if (epd_file == nullptr) {
+      std::printf("Error opening file %s\n", path);
+      epd_open_failed = true;
+      return 0;
+    }
+  }
+  // Malformed lines leave a partly set-up board; without a position the board is given back.
+  FrontBoard before = board;
+  while (ReadEpdLine()) {
+    if (IsCommentLine(epd_line)) continue;
+    if (ReadEpdFields(epd_line) != 0) continue;
+    if (mode != 2) std::printf("\n%s : Best move = %s\n", epd_id, epd_best_moves);
+    return 1;
+  }
+  board = before;
+  CloseEpdFile();
+  return 0;
+}
+
+int LoadEpdPosition(const char* args) {
+  char name[128] = "";
+  int number = 1;
+  if (std::sscanf(args, "%127s %d ", name, &number) < 1) return 0;
+  FrontBoard before = board;
+  if (std::strcmp(name, "next") != 0) {
+    CloseEpdFile();
+    for (int i = 1; i < number; ++i) {
+      if (!ReadEpdPosition(name, 2)) {
+        if (!epd_open_failed) std::printf("File position exceeded\n");
+        board = before;
+        return 0;
+      }
+    }
+  }
+  if (!ReadEpdPosition(name, 0)) {
+    board = before;
+    return 0;
+  }
+  PrintBoard();
+  ResetGameState();
+  return 1;
+}
+
+void FormatEpd(char* out, unsigned size) {
+  char text[128];
+  std::size_t n = 0;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      int square = SquareOf(file, rank);
+      int piece = board.piece_on[square];
+      if (piece == EMPTY) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) text[n++] = static_cast<char>('0' + empty);
+      empty = 0;
+      bool white = (board.pieces[WHITE][piece] & SquareBit[square]) != 0;
+      text[n++] = (white ? PieceLetterUpper : PieceLetterLower)[piece];
+    }
+    if (empty > 0) text[n++] = static_cast<char>('0' + empty);
+    if (rank > 0) text[n++] = '/';
+  }
+  text[n] = '\0';
+  char castling[5];
+  std::size_t c = 0;
+  if (board.castle_rights & WHITE_KING_SIDE) castling[c++] = 'K';
+  if (board.castle_rights & WHITE_QUEEN_SIDE) castling[c++] = 'Q';
+  if (board.castle_rights & BLACK_KING_SIDE) castling[c++] = 'k';
+  if (board.castle_rights & BLACK_QUEEN_SIDE) castling[c++] = 'q';
+  if (c == 0) castling[c++] = '-';
+  castling[c] = '\0';
+  const char* ep = board.ep_square >= 0 && board.ep_square < 64 ? SquareName[board.ep_square] : "-";
+  std::snprintf(out, size, "%s %s %s %s bm 1; id 1;\n", text, board.side == BLACK ? "b" : "w",
+                castling, ep);
+}
+
+void WriteEpd(const char* args) {
+  char path[BUF_SIZE];
+  std::size_t n = 0;
+  while (args[n] != '\0' && !std::isspace(static_cast<unsigned char>(args[n])) &&
+         n + 1 < sizeof path) {
+    path[n] = args[n];
+    ++n;
+  }
+  path[n] = '\0';
+  if (n == 0) return;
+  std::FILE* file = std::fopen(path, "a");
+  if (file == nullptr) {
+    std::printf("Cannot write to file %s\n", path);
+    return;
+  }
+  char line[160];
+  FormatEpd(line, sizeof line);
+  std::fputs(line, file);
+  std::fclose(file);
+}
+
+void SolveEpdFile(const char* path) {
+  SetFlag(SOLVE);
+  int correct = 0, total = 0;
+  char solution[8] = "";
+  CloseEpdFile();  // the file of an earlier epdload is not this one
+  while (ReadEpdPosition(path, 0)) {
+    ResetGameState();
+    ++total;
+    PrintBoard();
+    if (PositionIsPlayable()) {
+      SolvePosition(solution, epd_line);
+    } else {
+      std::printf("Illegal position: not solved.\n");
+      solution[0] = '\0';
+    }
+    // The solution is right when some best move begins with all of it (Nf3+ accepts Nf3).
+    bool right = false;
+    std::size_t length = std::strlen(solution);
+    for (const char* w = epd_best_moves; length > 0 && *w != '\0' && !right;) {
+      while (IsBlank(*w)) ++w;
+      const char* end = w;
+      while (*end != '\0' && !IsBlank(*end)) ++end;
+      if (static_cast<std::size_t>(end - w) >= length && std::strncmp(w, solution, length) == 0)
+        right = true;
+      w = end;
+    }
+    if (right) ++correct;
+    std::printf("id: %s : ", epd_id);
+    std::printf("%s", right ? "Correct:  " : "Incorrect:  ");
+    std::printf("<%s> %s\n", solution, epd_best_moves);
+    std::printf("Correct=%d Total=%d\n", correct, total);
+    std::fflush(stdout);
+  }
+  ClearFlag(SOLVE);
+}
+
+}  // namespace frontend
