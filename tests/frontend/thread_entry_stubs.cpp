@@ -1,0 +1,11 @@
+// The front-end tests link only the front end's library; its start-up module names the other two
+// components' thread entries, which these tests never start.
+#include <cstdlib>
+
+namespace adapter {
+[[noreturn]] void adapter_main(int, int, int, int, void (*)()) { std::abort(); }
+}  // namespace adapter
+
+namespace engine {
+[[noreturn]] void engine_thread_main(int, int) { std::abort(); }
+}  // namespace engine
