@@ -15,11 +15,13 @@
 //   "bench"      if (!search_busy()) { prepare the engine if not ready; search_bench(line); }
 #include <cstdint>
 
+#include "engine/board.h"
+#include "engine/movegen.h"
+
 namespace engine {
 
-struct Board;
-
-// Clears the limits, the control record, the best line and the progress counters.
+// Loop start: no search running, no answer held; clears the limits, the control record, the best
+// line and the progress counters (each "go" clears the records again).
 void search_reset();
 
 // Handles a line starting with "go ": reads its limits, searches `position` and prints the answer
@@ -42,5 +44,42 @@ void search_use_table(bool on);
 // "bench [depth]": a fixed set of positions searched to a fixed depth with a fresh table for
 // each; prints one line per position, then the total node count and the speed.
 void search_bench(const char* line);
+
+// The driver's records that the full search reads and updates (engine thread only).
+struct RootState {
+  MoveList moves;   // root moves, reordered by every iteration
+  int depth;        // iteration being searched
+  Move move;        // root move being searched
+  int move_index;   // its 0-based place in `moves`
+  int move_count;
+  int last_value;   // best value at the end of the previous iteration
+  bool bad_now;     // this iteration's best value dropped by 50 or more
+  bool bad_before;  // bad_now as it stood at the end of the previous iteration
+  bool changed;     // a later root move beat the first in this iteration
+  bool easy;        // one move clearly best after iteration 1
+  bool done;        // end at the next opportunity
+};
+
+constexpr int BoundUpper = 1;
+constexpr int BoundLower = 2;
+constexpr int BoundExact = 3;
+
+struct BestLine {
+  Move move;
+  int value;
+  int bound;
+  int depth;
+  Move pv[PvCapacity];
+};
+
+RootState* search_root_state();
+BestLine* search_best_line();
+// Counts one node; the root (height 0) does not poll and does not raise the selective depth.
+// The poll may abandon the search: control then leaves every node at once.
+void search_count_node(int height);
+void report_best();
+void report_current_move();
+// Nodes visited by the current or last search.
+uint64_t search_nodes();
 
 }  // namespace engine

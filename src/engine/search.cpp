@@ -1,0 +1,508 @@
+// Search driver: "go" parsing with the clock rules, iterative deepening with the easy-move and
+// bad-move rules, the poll every 10000 nodes, the answer lines, and the bench command.
+#include "engine/search.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/book.h"
+#include "engine/engine.h"
+#include "engine/fen.h"
+#include "engine/make_move.h"
+#include "engine/option.h"
+#include "engine/order.h"
+#include "engine/search_full.h"
+#include "engine/tt.h"
+#include "engine/uci.h"
+#include "engine/util.h"
+
+namespace engine {
+
+namespace {
+
+struct GoLimits {
+  Board board;
+  MoveList legal_moves;
+  bool infinite;
+  bool depth_limited;
+  int depth_limit;
+  bool time_limited;
+  double soft_limit;
+  double hard_limit;
+};
+
+struct SearchControl {
+  bool can_stop;
+  bool stop;
+  int poll_countdown;
+  int poll_interval;
+  double last_stats_time;
+};
+
+struct SearchProgress {
+  Board board;
+  Stopwatch stopwatch;
+  int max_height;
+  uint64_t nodes;
+  double elapsed;
+  double nps;
+  double cpu_load;
+};
+
+constexpr int PollInterval = 10000;
+constexpr int MaxIterations = 64;
+constexpr int PvTextSize = 512;
+
+GoLimits limits;
+SearchControl control;
+RootState root;
+BestLine best;
+SearchProgress progress;
+// Loop state: a "go" is being searched; its answer is withheld; the "go" asked for pondering or
+// infinite analysis and nothing has ended that yet.
+struct LoopState {
+  bool search_running;
+  bool bestmove_held;
+  bool go_infinite;
+};
+LoopState loop_state;
+
+LoopState* uci_state() { return &loop_state; }
+
+bool quiet = false;     // bench: no progress lines
+bool use_book = true;   // bench: never answer from the book
+
+void reset_records();
+
+// Thrown by the poll to leave every node of an abandoned search at once; caught by search_run.
+struct SearchAbandoned {};
+
+void progress_refresh() {
+  progress.elapsed = stopwatch_wall(&progress.stopwatch);
+  progress.nps = progress.elapsed >= 1.0 ? static_cast<double>(progress.nodes) / progress.elapsed : 0.0;
+  progress.cpu_load = stopwatch_load(&progress.stopwatch);
+}
+
+void print_stats() {
+  engine_print("info time %.0f nodes %lld nps %.0f cpuload %.0f", progress.elapsed * 1000.0,
+               static_cast<long long>(progress.nodes), progress.nps, progress.cpu_load * 1000.0);
+  tt_report_fill();
+}
+
+void drain_input() {
+  while (!control.stop && input_available()) uci_handle_line();
+}
+
+void search_poll() {
+  progress_refresh();
+  if (!quiet && progress.elapsed >= control.last_stats_time + 1.0) {
+    control.last_stats_time = progress.elapsed;
+    print_stats();
+  }
+  drain_input();
+  if (limits.depth_limited && root.depth > limits.depth_limit) root.done = true;
+  if (limits.time_limited) {
+    if (progress.elapsed >= limits.hard_limit) root.done = true;
+    if (progress.elapsed >= limits.soft_limit && !root.bad_now && !root.bad_before && root.move_index == 0) {
+      root.done = true;
+    }
+  }
+  if (control.can_stop && (control.stop || (root.done && !limits.infinite))) throw SearchAbandoned{};
+}
+
+void search_run() {
+  stopwatch_reset(&progress.stopwatch);
+  stopwatch_start(&progress.stopwatch);
+  if (use_book && option_get_flag("OwnBook") && !limits.infinite) {
+    const Move m = book_choose_move(&limits.board);
+    if (m != NoMove) {
+      best.move = m;
+      best.value = 1;
+      best.bound = BoundExact;
+      best.depth = 1;
+      best.pv[0] = m;
+      best.pv[1] = NoMove;
+      report_best();
+      return;
+    }
+  }
+  generate_legal_moves(&limits.legal_moves, &limits.board);
+  if (limits.legal_moves.size <= 1) {
+    limits.depth_limited = true;
+    limits.depth_limit = 4;
+  }
+  try {
+    list_duplicate(&root.moves, &limits.legal_moves);
+    board_duplicate(&progress.board, &limits.board);
+    tt_new_search();
+    ordering_reset();
+    search_prepare(&root.moves, &progress.board);
+    for (int depth = 1; depth < MaxIterations; depth++) {
+      if (!quiet) engine_print("info depth %d", depth);
+      root.bad_now = false;
+      root.changed = false;
+      board_duplicate(&progress.board, &limits.board);
+      root_search(&root.moves, &progress.board, depth, depth == 1 ? RootShort : RootNormal);
+      progress_refresh();
+      if (!quiet) {
+        engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, progress.max_height,
+                     progress.elapsed * 1000.0, static_cast<long long>(progress.nodes), progress.nps);
+      }
+      control.can_stop = true;
+      if (depth == 1) {
+        if (root.moves.size >= 2 && root.moves.value[0] >= root.moves.value[1] + 150) root.easy = true;
+      } else {
+        root.bad_before = root.bad_now;
+        root.bad_now = false;
+      }
+      root.last_value = best.value;
+      if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
+      if (limits.time_limited) {
+        const double elapsed = progress.elapsed;
+        if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
+        if (elapsed >= 0.2 * limits.soft_limit && root.easy) root.done = true;
+        if (elapsed >= 0.6 * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
+      }
+      if (control.stop) break;
+      if (root.done && !limits.infinite) break;
+    }
+  } catch (const SearchAbandoned&) {
+    progress_refresh();
+  }
+}
+
+void emit_bestmove() {
+  print_stats();
+  char move_text[8];
+  char ponder_text[8];
+  move_to_text(best.move, move_text, sizeof move_text);
+  if (move_valid(best.move) && best.pv[0] == best.move && move_valid(best.pv[1])) {
+    move_to_text(best.pv[1], ponder_text, sizeof ponder_text);
+    engine_print("bestmove %s ponder %s", move_text, ponder_text);
+  } else {
+    engine_print("bestmove %s", move_text);
+  }
+}
+
+// One token of a "go" line: a pointer into the line and its length.
+struct Token {
+  const char* text;
+  int length;
+};
+
+bool next_token(const char*& p, Token& token) {
+  while (*p == ' ') p++;
+  if (*p == '\0') return false;
+  token.text = p;
+  while (*p != '\0' && *p != ' ') p++;
+  token.length = static_cast<int>(p - token.text);
+  return true;
+}
+
+bool token_is(const Token& token, const char* word) {
+  const int n = static_cast<int>(std::strlen(word));
+  return token.length == n && std::strncmp(token.text, word, n) == 0;
+}
+
+// Reads a token as atoi does (leading white space, optional sign, digits up to the first other
+// character) but saturates instead of overflowing.
+long long token_number(const Token& token, long long limit) {
+  const char* p = token.text;
+  const char* end = token.text + token.length;
+  while (p < end && (*p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')) p++;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  long long value = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (value > limit) value = limit;
+  }
+  return negative ? -value : value;
+}
+
+void parse_go(const char* line, const Board& position) {
+  double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
+  int depth = -1, mate = -1, movestogo = -1;
+  bool infinite = false, ponder = false;
+  const char* p = line;
+  Token token;
+  next_token(p, token);  // "go"
+  while (next_token(p, token)) {
+    double* seconds = nullptr;
+    int* count = nullptr;
+    bool needs_number = false;
+    if (token_is(token, "binc")) seconds = &binc;
+    else if (token_is(token, "btime")) seconds = &btime;
+    else if (token_is(token, "winc")) seconds = &winc;
+    else if (token_is(token, "wtime")) seconds = &wtime;
+    else if (token_is(token, "movetime")) seconds = &movetime;
+    else if (token_is(token, "depth")) count = &depth;
+    else if (token_is(token, "mate")) count = &mate;
+    else if (token_is(token, "movestogo")) count = &movestogo;
+    else if (token_is(token, "nodes")) needs_number = true;
+    else if (token_is(token, "infinite")) infinite = true;
+    else if (token_is(token, "ponder")) ponder = true;
+    if (seconds == nullptr && count == nullptr && !needs_number) continue;
+    Token number;
+    if (!next_token(p, number)) engine_fatal("parse_go(): missing argument\n");
+    if (seconds != nullptr) {
+      // A negative clock (already overdrawn) counts as no time left rather than as no clock.
+      const long long ms = token_number(number, INT_MAX);
+      *seconds = ms < 0 ? 0.0 : static_cast<double>(ms) / 1000.0;
+    } else if (count != nullptr) {
+      *count = static_cast<int>(token_number(number, INT_MAX));
+    }
+  }
+
+  reset_records();
+  board_duplicate(&limits.board, &position);
+  if (depth >= 0) {
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
+  } else if (mate >= 0) {
+    limits.depth_limited = true;
+    limits.depth_limit = mate > 1000 ? 2000 : 2 * mate - 1;
+  }
+  double time = btime, inc = binc;
+  if (position.turn == White) {
+    time = wtime;
+    inc = winc;
+  }
+  if (movestogo <= 0 || movestogo > 30) movestogo = 30;
+  if (inc < 0.0) inc = 0.0;
+  if (movetime >= 0.0) {
+    limits.time_limited = true;
+    limits.soft_limit = 5.0 * movetime;
+    limits.hard_limit = movetime;
+  } else if (time >= 0.0) {
+    limits.time_limited = true;
+    double reserve = time * 0.95 - 1.0;
+    if (reserve < 0.0) reserve = 0.0;
+    const double total = reserve + inc * (movestogo - 1);
+    const double alloc = total / movestogo * (option_get_flag("Ponder") ? 1.25 : 1.0);
+    limits.soft_limit = alloc < reserve ? alloc : reserve;
+    double hard = total * 0.5 > limits.soft_limit ? total * 0.5 : limits.soft_limit;
+    limits.hard_limit = hard < reserve ? hard : reserve;
+  }
+  if (infinite || ponder) limits.infinite = true;
+
+  LoopState* state = uci_state();
+  state->search_running = true;
+  state->bestmove_held = false;
+  state->go_infinite = infinite || ponder;
+  search_run();
+  progress_refresh();
+  state->search_running = false;
+  state->bestmove_held = state->go_infinite;
+  if (!state->bestmove_held) emit_bestmove();
+}
+
+// Positions for "bench": openings, middlegames with tactics, and endgames of every kind.
+constexpr const char* BenchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10",
+    "r1bqkbnr/pp1n1ppp/2pp4/4p3/2BPP3/5N2/PPP2PPP/RNBQK2R w KQkq - 0 5",
+    "rnbqkbnr/pp3ppp/4p3/3p4/2PP4/8/PP3PPP/RNBQKBNR w KQkq - 0 4",
+    "rnbqk2r/ppppp1bp/5np1/5p2/2PP4/2N3P1/PP2PPBP/R1BQK1NR b KQkq - 0 5",
+    "rnbqk2r/pp1p1ppp/4pn2/2p5/1bPP4/2N5/PPQ1PPPP/R1B1KBNR w KQkq - 0 5",
+    "rnbqk2r/ppp1bppp/4p3/3pP1B1/3Pn3/2N5/PPP2PPP/R2QKBNR w KQkq - 0 6",
+    "rnbq1rk1/ppp1ppbp/3p1np1/8/2PPPP2/2N5/PP4PP/R1BQKBNR w KQ - 1 6",
+    "rnbqkbnr/ppp3pp/8/3pN3/2B1p3/8/PPPP1PPP/RNBQK2R w KQkq - 0 5",
+    "rnb1kbnr/pp3ppp/2p5/q3P3/2PpN3/8/PP2PPPP/R1BQKBNR w KQkq - 0 6",
+    "r1bqkbnr/pp3ppp/2n5/1Bpp4/3P4/8/PPPN1PPP/R1BQK1NR w KQkq - 0 6",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "r1b2rk1/pp1nqppp/2pbpn2/3p4/2PP4/2NBPN2/PPQ2PPP/R1B2RK1 w - - 2 10",
+    "2rq1rk1/pb2bppp/1pn1pn2/2pp4/3P4/1PNBPN2/PB3PPP/R2Q1RK1 w - - 0 11",
+    "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+    "3r2k1/pp3ppp/2n5/2b5/4P3/2N2N2/PP3PPP/3R2K1 w - - 0 20",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "2r3k1/pp3ppp/8/8/8/8/PP3PPP/2R3K1 w - - 0 30",
+    "8/8/1p6/p1p5/P1P2k2/1P6/6K1/8 w - - 0 40",
+    "8/3k4/8/3KP3/8/8/8/8 w - - 0 1",
+    "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    "8/5k2/8/8/8/8/1R6/4K3 w - - 0 1",
+    "8/8/4k3/8/2B5/4K3/8/3N4 w - - 0 1",
+    "6k1/8/6K1/8/8/8/8/7Q w - - 0 1",
+    "8/p7/1p6/2p5/2P5/1P6/P7/k1K5 w - - 0 1",
+    "8/8/3k4/8/2R5/8/2r2PK1/8 b - - 0 50",
+    "8/1b6/8/3k4/8/2N1K3/3P4/8 w - - 0 45",
+    "r5k1/5ppp/8/8/8/8/5PPP/1Q4K1 b - - 0 35",
+    "4r1k1/1q3ppp/8/8/2B5/8/1Q3PPP/4R1K1 w - - 0 28",
+};
+constexpr int BenchCount = sizeof(BenchPositions) / sizeof(BenchPositions[0]);
+constexpr int BenchDefaultDepth = 9;
+
+}  // namespace
+
+void search_reset() {
+  loop_state.search_running = false;
+  loop_state.bestmove_held = false;
+  loop_state.go_infinite = false;
+  reset_records();
+}
+
+namespace {
+
+void reset_records() {
+  limits.infinite = false;
+  limits.depth_limited = false;
+  limits.depth_limit = 0;
+  limits.time_limited = false;
+  limits.soft_limit = 0.0;
+  limits.hard_limit = 0.0;
+  control.can_stop = false;
+  control.stop = false;
+  control.poll_countdown = PollInterval;
+  control.poll_interval = PollInterval;
+  control.last_stats_time = 0.0;
+  best.move = NoMove;
+  best.value = 0;
+  best.bound = 0;
+  best.depth = 0;
+  best.pv[0] = NoMove;
+  list_clear(&root.moves);
+  root.depth = 0;
+  root.move = NoMove;
+  root.move_index = 0;
+  root.move_count = 0;
+  root.last_value = 0;
+  root.bad_now = false;
+  root.bad_before = false;
+  root.changed = false;
+  root.easy = false;
+  root.done = false;
+  progress.max_height = 0;
+  progress.nodes = 0;
+  progress.elapsed = 0.0;
+  progress.nps = 0.0;
+  progress.cpu_load = 0.0;
+}
+
+}  // namespace
+
+void search_go(const char* line, const Board& position) {
+  if (search_busy()) return;
+  parse_go(line, position);
+}
+
+bool search_is_running() { return uci_state()->search_running; }
+bool search_answer_held() { return uci_state()->bestmove_held; }
+bool search_busy() { return search_is_running() || search_answer_held(); }
+
+void search_ponderhit() {
+  LoopState* state = uci_state();
+  if (state->search_running) {
+    limits.infinite = false;
+    state->go_infinite = false;
+  } else if (state->bestmove_held) {
+    emit_bestmove();
+    state->bestmove_held = false;
+  }
+}
+
+void search_stop() {
+  LoopState* state = uci_state();
+  if (state->search_running) {
+    control.stop = true;
+    state->go_infinite = false;
+  } else if (state->bestmove_held) {
+    emit_bestmove();
+    state->bestmove_held = false;
+  }
+}
+
+RootState* search_root_state() { return &root; }
+BestLine* search_best_line() { return &best; }
+uint64_t search_nodes() { return progress.nodes; }
+
+void search_count_node(int height) {
+  progress.nodes++;
+  if (height > 0 && height > progress.max_height) progress.max_height = height;
+  if (--control.poll_countdown <= 0) {
+    control.poll_countdown += control.poll_interval;
+    if (height > 0) search_poll();
+  }
+}
+
+void report_best() {
+  progress_refresh();
+  if (!quiet) {
+    char pv_text[PvTextSize];
+    pv_to_text(best.pv, pv_text, sizeof pv_text);
+    const int mate = score_to_mate(best.value);
+    const char* bound = best.bound == BoundLower ? " lowerbound" : (best.bound == BoundUpper ? " upperbound" : "");
+    engine_print("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", best.depth,
+                 progress.max_height, mate != 0 ? "mate" : "cp", mate != 0 ? mate : best.value, bound,
+                 progress.elapsed * 1000.0, static_cast<long long>(progress.nodes), pv_text);
+  }
+  if (best.depth > 1) {
+    if (best.value <= root.last_value - 50) {
+      root.bad_now = true;
+      root.easy = false;
+      root.done = false;
+    } else {
+      root.bad_now = false;
+    }
+  }
+}
+
+void report_current_move() {
+  progress_refresh();
+  if (quiet || progress.elapsed < 1.0) return;
+  char text[8];
+  move_to_text(root.move, text, sizeof text);
+  engine_print("info currmove %s currmovenumber %d", text, root.move_index + 1);
+}
+
+void search_bench(const char* line) {
+  if (search_busy()) return;
+  int depth = BenchDefaultDepth;
+  const char* p = line;
+  Token token;
+  next_token(p, token);  // "bench"
+  if (next_token(p, token)) {
+    const long long n = token_number(token, 63);
+    if (n >= 1) depth = static_cast<int>(n);
+  }
+  LoopState* state = uci_state();
+  state->search_running = true;
+  quiet = true;
+  use_book = false;
+  uint64_t total_nodes = 0;
+  const double start = now_real();
+  for (int i = 0; i < BenchCount && !control.stop; i++) {
+    char error[128];
+    Board* board = &progress.board;  // reused as scratch: limits.board is filled by the search itself
+    if (!board_try_fen(board, BenchPositions[i], error, sizeof error)) continue;
+    reset_records();
+    board_duplicate(&limits.board, board);
+    limits.depth_limited = true;
+    limits.depth_limit = depth;
+    tt_clear();
+    const double t0 = now_real();
+    search_run();
+    const bool stopped = control.stop;
+    const double t1 = now_real();
+    total_nodes += progress.nodes;
+    char move_text[8];
+    move_to_text(best.move, move_text, sizeof move_text);
+    engine_print("bench %d/%d depth %d nodes %llu time %.0f bestmove %s score %d", i + 1, BenchCount, depth,
+                 static_cast<unsigned long long>(progress.nodes), (t1 - t0) * 1000.0, move_text, best.value);
+    if (stopped) break;
+  }
+  const double seconds = now_real() - start;
+  quiet = false;
+  use_book = true;
+  state->search_running = false;
+  tt_clear();
+  engine_print("Nodes searched: %llu", static_cast<unsigned long long>(total_nodes));
+  engine_print("Nodes/second: %llu",
+               static_cast<unsigned long long>(seconds > 0.0 ? static_cast<double>(total_nodes) / seconds : 0.0));
+}
+
+}  // namespace engine
