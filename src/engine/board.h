@@ -46,6 +46,8 @@ constexpr int A8 = 180, B8 = 181, C8 = 182, D8 = 183, E8 = 184, F8 = 185, G8 = 1
 constexpr int DeltaOffset = 119;  // tables indexed by delta are stored at delta + 119
 constexpr int DeltaCount = 239;
 constexpr int KeyStackSize = 4096;
+// The repetition test never looks back further than this many plies.
+constexpr int KeyHistoryLimit = 100;
 
 // Castling-right bits of Board::castle_flags.
 constexpr int CastleWhiteKing = 1;

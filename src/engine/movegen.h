@@ -83,3 +83,11 @@ bool is_checkmate(const Board* board);
 bool is_stalemate(const Board* board);
 
 }  // namespace engine
+
+namespace engine {
+
+// Number of move paths of `depth` plies from the position (leaves of the last ply counted from
+// the legal move list).
+unsigned long long perft_count(Board* board, int depth);
+
+}  // namespace engine

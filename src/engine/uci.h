@@ -1,5 +1,6 @@
 #pragma once
-// The engine's UCI command loop: the commands it accepts and the state it keeps between them.
+// The engine's UCI command loop: the commands it accepts, the current position they act on, and
+// the "perft" command that counts move paths from it.
 
 #include "engine/board.h"
 
@@ -7,24 +8,21 @@ namespace engine {
 
 constexpr int UciLineSize = 65536;
 
-// Loop state; the search driver reads and writes these while a "go" runs.
-struct UciState {
-  bool search_running;
-  bool bestmove_held;
-  bool go_infinite;
-};
-UciState* uci_state();
-
 // The engine's current position, set by "position".
 Board* uci_board();
 
+// Sets the start position and handles lines until "quit" or the end of input.
 [[noreturn]] void uci_main_loop();
 // Reads one line and handles it; also called from the search's input poll.
 void uci_handle_line();
 // Handles one command line already read (without its newline).
 void uci_execute(const char* line);
 
+// "position ...": a bad FEN or illegal position keeps the previous position; an illegal move
+// ends the move list there. Both print an "info string" line.
 void apply_position(const char* line);
 void apply_setoption(const char* line);
+// "perft N": one line per legal root move with its count, an empty line, the total.
+void apply_perft(const char* line);
 
 }  // namespace engine

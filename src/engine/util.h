@@ -26,8 +26,13 @@ void engine_print(const char* format, ...) __attribute__((format(printf, 1, 2)))
 
 // Reads one line (newline removed) into `buffer`; at end of input the process ends with status 0.
 void engine_read_line(char* buffer, int size);
+// Like engine_read_line, but a line longer than the buffer is read to its end and dropped:
+// false and an empty buffer then.
+bool engine_read_whole_line(char* buffer, int size);
 // Reads at most size - 1 characters up to a newline; false at end of file with nothing read.
+// `complete` (optional) tells whether the whole line fitted.
 bool my_file_read_line(std::FILE* stream, char* buffer, int size);
+bool my_file_read_line(std::FILE* stream, char* buffer, int size, bool* complete);
 
 void* my_malloc(std::size_t size);
 void my_free(void* address);

@@ -1,0 +1,279 @@
+// Square and piece tables, and the rebuilding of a board's derived fields from its cells.
+#include "engine/board.h"
+
+#include <cstring>
+
+#include "engine/attack.h"
+#include "engine/make_move.h"
+#include "engine/pst.h"
+#include "engine/util.h"
+
+namespace engine {
+
+int square_of_index[64];
+int index_of_square[256];
+bool is_promotion_square[256];
+int piece_of_index12[14];
+int index12_of_piece[256];
+int piece_slot_order[256];
+const int* piece_incs[256];
+int piece_value[256];
+
+namespace {
+
+constexpr int KnightIncs[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
+constexpr int BishopIncs[5] = {-17, -15, 15, 17, 0};
+constexpr int RookIncs[5] = {-16, -1, 1, 16, 0};
+constexpr int QueenIncs[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
+constexpr int NoIncs[1] = {0};
+
+}  // namespace
+
+void squares_setup() {
+  for (int s = 0; s < 256; ++s) {
+    index_of_square[s] = -1;
+    is_promotion_square[s] = false;
+  }
+  for (int i = 0; i < 64; ++i) {
+    const int s = (i / 8 + 4) * 16 + (i % 8 + 4);
+    square_of_index[i] = s;
+    index_of_square[s] = i;
+    if (i < 8 || i >= 56) is_promotion_square[s] = true;
+  }
+}
+
+void pieces_setup() {
+  constexpr int codes[14] = {WhitePawn,   BlackPawn,   WhiteKnight, BlackKnight, WhiteBishop,
+                             BlackBishop, WhiteRook,   BlackRook,   WhiteQueen,  BlackQueen,
+                             WhiteKing,   BlackKing,   WhitePawn,   BlackPawn};
+  for (int p = 0; p < 256; ++p) {
+    index12_of_piece[p] = -1;
+    piece_slot_order[p] = -1;
+    piece_incs[p] = NoIncs;
+  }
+  for (int i = 0; i < 14; ++i) piece_of_index12[i] = codes[i];
+  for (int i = 0; i < 12; ++i) {
+    index12_of_piece[codes[i]] = i;
+    piece_slot_order[codes[i]] = i / 2;
+  }
+  for (int colour = 0; colour < 2; ++colour) {
+    piece_incs[WhiteKnight + colour] = KnightIncs;
+    piece_incs[WhiteBishop + colour] = BishopIncs;
+    piece_incs[WhiteRook + colour] = RookIncs;
+    piece_incs[WhiteQueen + colour] = QueenIncs;
+    piece_incs[WhiteKing + colour] = QueenIncs;
+  }
+}
+
+void values_setup() {
+  for (int p = 0; p < 256; ++p) piece_value[p] = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    piece_value[pawn_of_colour[colour]] = PawnValue;
+    piece_value[WhiteKnight + colour] = KnightValue;
+    piece_value[WhiteBishop + colour] = BishopValue;
+    piece_value[WhiteRook + colour] = RookValue;
+    piece_value[WhiteQueen + colour] = QueenValue;
+    piece_value[WhiteKing + colour] = KingValue;
+  }
+}
+
+bool square_name(int s, char* buf, int size) {
+  if (buf == nullptr || size < 3) return false;
+  buf[0] = static_cast<char>(file_letter(file_of(s)));
+  buf[1] = static_cast<char>(rank_digit(rank_of(s)));
+  buf[2] = '\0';
+  return true;
+}
+
+int square_parse(const char* text) {
+  if (text[0] < 'a' || text[0] > 'h') return 0;
+  if (text[1] < '1' || text[1] > '8') return 0;
+  if (text[2] != '\0') return 0;
+  return rank_parse(text[1]) * 16 + file_parse(text[0]);
+}
+
+char piece_letter(int piece) { return piece_letters[index12_of_piece[piece]]; }
+
+int piece_parse(int ch) {
+  if (ch == '\0') return 0;
+  for (int i = 0; i < 12; ++i) {
+    if (piece_letters[i] == ch) return piece_of_index12[i];
+  }
+  return 0;
+}
+
+void board_reset_cells(Board* board) {
+  for (int s = 0; s < 256; ++s) board->square[s] = Edge;
+  for (int i = 0; i < 64; ++i) board->square[square_of_index[i]] = Empty;
+  board->turn = -1;
+  board->castle_flags = 0;
+  board->ep_square = 0;
+  board->halfmove_clock = 0;
+}
+
+void board_duplicate(Board* dst, const Board* src) { std::memcpy(dst, src, sizeof(Board)); }
+
+const char* board_check(const Board* board) {
+  int men[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    const int piece = board->square[s];
+    if (piece == Empty) continue;
+    if (!piece_valid(piece)) return "invalid piece code";
+    const int colour = piece_colour(piece);
+    ++men[colour];
+    if (piece_is_pawn(piece)) {
+      ++pawns[colour];
+      if (is_promotion_square[s]) return "pawn on the first or last rank";
+    } else if (piece & KingBit) {
+      ++kings[colour];
+    }
+  }
+  for (int colour = 0; colour < 2; ++colour) {
+    if (kings[colour] != 1) return colour == White ? "not exactly one white king" : "not exactly one black king";
+    if (pawns[colour] > 8) return colour == White ? "more than 8 white pawns" : "more than 8 black pawns";
+    if (men[colour] > 16) return colour == White ? "more than 16 white men" : "more than 16 black men";
+  }
+  if (board->turn != White && board->turn != Black) return "no side to move";
+  // The side not to move must not be in check: find its king and test it on a scratch board.
+  int king = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    if (board->square[s] == (WhiteKing + (board->turn ^ 1))) king = s;
+  }
+  // square_attacked_by needs the piece lists; walk the attackers directly here instead.
+  const int attacker = board->turn;
+  const int pawn = pawn_of_colour[attacker];
+  const int step = pawn_step[attacker];
+  if (board->square[king - step + 1] == pawn || board->square[king - step - 1] == pawn) {
+    return "the side to move can capture the king";
+  }
+  for (int i = 0; i < 64; ++i) {
+    const int f = square_of_index[i];
+    const int piece = board->square[f];
+    if (piece == Empty || piece_is_pawn(piece) || piece_colour(piece) != attacker) continue;
+    if ((delta_pieces(king - f) & piece) == 0) continue;
+    const int inc = delta_step(king - f);
+    int t = f + inc;
+    while (t != king && board->square[t] == Empty) t += inc;
+    if (t == king) return "the side to move can capture the king";
+  }
+  return nullptr;
+}
+
+void board_init_list(Board* board) {
+  constexpr const char* Illegal = "board_init_list(): illegal position\n";
+  for (int s = 0; s < 256; ++s) board->list_index[s] = -1;
+  board->total_count = 0;
+  for (int i = 0; i < 12; ++i) board->kind_count[i] = 0;
+
+  for (int colour = 0; colour < 2; ++colour) {
+    const int flag = colour_flag(colour);
+    int count = 0;
+    for (int i = 0; i < 64; ++i) {
+      const int s = square_of_index[i];
+      const int piece = board->square[s];
+      if (piece == Empty) continue;
+      if (!piece_valid(piece)) engine_fatal("%s", Illegal);
+      if ((piece & flag) == 0 || piece_is_pawn(piece)) continue;
+      if (count >= 16) engine_fatal("%s", Illegal);
+      board->piece_list[colour][count] = s;
+      board->list_index[s] = count++;
+      board->total_count++;
+      board->kind_count[index12_of_piece[piece]]++;
+    }
+    if (board->kind_count[10 + colour] != 1) engine_fatal("%s", Illegal);
+    board->piece_list[colour][count] = 0;
+    board->piece_count[colour] = count;
+
+    // Stable insertion sort by falling slot order: king, queens, rooks, bishops, knights.
+    int* list = board->piece_list[colour];
+    for (int i = 1; i < count; ++i) {
+      const int s = list[i];
+      const int order = piece_slot_order[board->square[s]];
+      int j = i;
+      while (j > 0 && piece_slot_order[board->square[list[j - 1]]] < order) {
+        list[j] = list[j - 1];
+        --j;
+      }
+      list[j] = s;
+    }
+    for (int i = 0; i < count; ++i) board->list_index[list[i]] = i;
+
+    for (int file = 0; file < 16; ++file) board->pawn_files[colour][file] = 0;
+    int pawns = 0;
+    const int pawn = pawn_of_colour[colour];
+    for (int i = 0; i < 64; ++i) {
+      const int s = square_of_index[i];
+      if (board->square[s] != pawn) continue;
+      if (pawns >= 8 || is_promotion_square[s]) engine_fatal("%s", Illegal);
+      board->pawn_list[colour][pawns] = s;
+      board->list_index[s] = pawns++;
+      board->total_count++;
+      board->kind_count[index12_of_piece[pawn]]++;
+      board->pawn_files[colour][file_of(s)] |= 1 << (relative_rank(s, colour) - 4);
+    }
+    board->pawn_list[colour][pawns] = 0;
+    board->pawn_count[colour] = pawns;
+    if (count + pawns > 16) engine_fatal("%s", Illegal);
+  }
+
+  board->capture_square = 0;
+  board->pst_opening = board_opening_sum(board);
+  board->pst_endgame = board_endgame_sum(board);
+
+  // Earlier positions are unknown: zero keys let the repetition test look back halfmove_clock
+  // plies without leaving the stack. It never looks back further than 100 plies.
+  int history = board->halfmove_clock;
+  if (history < 0) history = 0;
+  if (history > KeyHistoryLimit) history = KeyHistoryLimit;
+  for (int i = 0; i < history; ++i) board->key_stack[i] = 0;
+  board->key_stack_size = history;
+
+  board->key = compute_key(board);
+  board->pawn_key = compute_pawn_key(board);
+  board->material_key = compute_material_key(board);
+
+  if (board->turn != White && board->turn != Black) engine_fatal("%s", Illegal);
+  if (square_attacked_by(board, king_square(board, board->turn ^ 1), board->turn)) engine_fatal("%s", Illegal);
+}
+
+namespace {
+
+int sum_phase(const Board* board, int phase) {
+  int sum = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
+      sum += pst[index12_of_piece[board->square[*p]]][index_of_square[*p]][phase];
+    }
+    for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
+      sum += pst[index12_of_piece[board->square[*p]]][index_of_square[*p]][phase];
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+int board_opening_sum(const Board* board) { return sum_phase(board, PhaseOpening); }
+int board_endgame_sum(const Board* board) { return sum_phase(board, PhaseEndgame); }
+
+int score_to_table(int value, int height) {
+  if (value < -ScoreEvalLimit) return value - height;
+  if (value > ScoreEvalLimit) return value + height;
+  return value;
+}
+
+int score_from_table(int value, int height) {
+  if (value < -ScoreEvalLimit) return value + height;
+  if (value > ScoreEvalLimit) return value - height;
+  return value;
+}
+
+int score_to_mate(int value) {
+  if (value > ScoreEvalLimit) return (30001 - value) / 2;
+  if (value < -ScoreEvalLimit) return -((value + 30000) / 2);
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// The engine thread: streams on the pipes, the start-up order of the engine's tables, the
+// one-time preparation before the first real command, and the command loop.
+#include "engine/engine.h"
+
+#include <ctime>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/book.h"
+#include "engine/eval.h"
+#include "engine/key.h"
+#include "engine/make_move.h"
+#include "engine/material.h"
+#include "engine/option.h"
+#include "engine/pawn.h"
+#include "engine/pst.h"
+#include "engine/tt.h"
+#include "engine/uci.h"
+#include "engine/util.h"
+
+namespace engine {
+
+namespace {
+
+bool ready = false;
+
+}  // namespace
+
+void engine_init() {
+  random_seed(static_cast<unsigned>(std::time(nullptr)));
+  options_reset();
+  squares_setup();
+  pieces_setup();
+  pawn_bits_init();
+  values_setup();
+  distances_setup();
+  attacks_setup();
+  castle_mask_init();
+  castle_keys_init();
+  tt_init();
+  engine_book_reset();
+  ready = false;
+}
+
+void engine_prepare() {
+  ready = true;
+  if (option_get_flag("OwnBook")) book_open(option_get_text("BookFile"));
+  tt_allocate();
+  pawn_setup();
+  pawn_table_create();
+  material_setup();
+  material_table_create();
+  pst_build();
+  evaluation_setup();
+}
+
+bool engine_ready() { return ready; }
+
+void engine_thread_main(int in_fd, int out_fd) {
+  streams_open(in_fd, out_fd);
+  engine_init();
+  uci_main_loop();
+}
+
+}  // namespace engine

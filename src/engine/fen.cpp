@@ -1,0 +1,174 @@
+// FEN text to board and back. The reader is strict about the layout and lenient about castling
+// rights and en-passant squares that the position cannot have.
+#include "engine/fen.h"
+
+#include <cstdio>
+
+#include "engine/util.h"
+
+namespace engine {
+
+namespace {
+
+// Reads the text into the board's cells and fields; returns -1 on success or the index of the
+// offending character.
+int parse_fen(Board* board, const char* text) {
+  board_reset_cells(board);
+  int pos = 0;
+
+  for (int rank = 11; rank >= 4; --rank) {
+    for (int file = 4; file <= 11;) {
+      const char c = text[pos];
+      if (c >= '1' && c <= '8') {
+        const int run = c - '0';
+        if (file + run > 12) return pos;
+        file += run;
+      } else {
+        const int piece = piece_parse(c);
+        if (piece == 0) return pos;
+        board->square[rank * 16 + file] = piece;
+        ++file;
+      }
+      ++pos;
+    }
+    if (rank != 4) {
+      if (text[pos] != '/') return pos;
+      ++pos;
+    }
+  }
+
+  if (text[pos] != ' ') return pos;
+  ++pos;
+  if (text[pos] == 'w') {
+    board->turn = White;
+  } else if (text[pos] == 'b') {
+    board->turn = Black;
+  } else {
+    return pos;
+  }
+  ++pos;
+  if (text[pos] != ' ') return pos;
+  ++pos;
+
+  board->castle_flags = 0;
+  if (text[pos] == '-') {
+    ++pos;
+  } else {
+    struct Right {
+      char letter;
+      int king, king_cell, rook, rook_cell, bit;
+    };
+    constexpr Right rights[4] = {{'K', WhiteKing, E1, WhiteRook, H1, CastleWhiteKing},
+                                 {'Q', WhiteKing, E1, WhiteRook, A1, CastleWhiteQueen},
+                                 {'k', BlackKing, E8, BlackRook, H8, CastleBlackKing},
+                                 {'q', BlackKing, E8, BlackRook, A8, CastleBlackQueen}};
+    const int start = pos;
+    for (const Right& right : rights) {
+      if (text[pos] != right.letter) continue;
+      if (board->square[right.king_cell] == right.king && board->square[right.rook_cell] == right.rook) {
+        board->castle_flags |= right.bit;
+      }
+      ++pos;
+    }
+    if (pos == start) return pos;
+  }
+  if (text[pos] != ' ') return pos;
+  ++pos;
+
+  board->ep_square = 0;
+  if (text[pos] == '-') {
+    ++pos;
+  } else {
+    if (text[pos] < 'a' || text[pos] > 'h') return pos;
+    const int file = file_parse(text[pos]);
+    ++pos;
+    const char expected = board->turn == White ? '6' : '3';
+    if (text[pos] != expected) return pos;
+    const int rank = rank_parse(text[pos]);
+    ++pos;
+    const int ep = rank * 16 + file;
+    const int step = pawn_step[board->turn];
+    const int captured = ep - step;  // the pawn that advanced two ranks
+    const int own_pawn = pawn_of_colour[board->turn];
+    if (board->square[ep] == Empty && board->square[captured] == pawn_of_colour[board->turn ^ 1] &&
+        (board->square[captured - 1] == own_pawn || board->square[captured + 1] == own_pawn)) {
+      board->ep_square = ep;
+    }
+  }
+
+  board->halfmove_clock = 0;
+  if (text[pos] == ' ' && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
+    ++pos;
+    int clock = 0;
+    for (; text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+      if (clock < 1000000) clock = clock * 10 + (text[pos] - '0');  // saturate far beyond any real clock
+    }
+    board->halfmove_clock = clock;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void board_from_fen(Board* board, const char* text) {
+  const int error = parse_fen(board, text);
+  if (error >= 0) engine_fatal("board_from_fen(): bad FEN (pos=%d)\n", error);
+  board_init_list(board);
+}
+
+bool board_try_fen(Board* board, const char* text, char* error, int error_size) {
+  const int position = parse_fen(board, text);
+  if (position >= 0) {
+    std::snprintf(error, error_size, "bad FEN (pos=%d)", position);
+    return false;
+  }
+  const char* illegal = board_check(board);
+  if (illegal != nullptr) {
+    std::snprintf(error, error_size, "illegal position: %s", illegal);
+    return false;
+  }
+  board_init_list(board);
+  return true;
+}
+
+bool fen_from_board(const Board* board, char* buf, int size) {
+  if (buf == nullptr || size < FenBufferSize) return false;
+  int pos = 0;
+  for (int rank = 11; rank >= 4; --rank) {
+    int run = 0;
+    for (int file = 4; file <= 11; ++file) {
+      const int piece = board->square[rank * 16 + file];
+      if (piece == Empty) {
+        ++run;
+        continue;
+      }
+      if (run > 0) buf[pos++] = static_cast<char>('0' + run);
+      run = 0;
+      buf[pos++] = piece_letter(piece);
+    }
+    if (run > 0) buf[pos++] = static_cast<char>('0' + run);
+    if (rank != 4) buf[pos++] = '/';
+  }
+  buf[pos++] = ' ';
+  buf[pos++] = board->turn == White ? 'w' : 'b';
+  buf[pos++] = ' ';
+  if (board->castle_flags == 0) {
+    buf[pos++] = '-';
+  } else {
+    if (board->castle_flags & CastleWhiteKing) buf[pos++] = 'K';
+    if (board->castle_flags & CastleWhiteQueen) buf[pos++] = 'Q';
+    if (board->castle_flags & CastleBlackKing) buf[pos++] = 'k';
+    if (board->castle_flags & CastleBlackQueen) buf[pos++] = 'q';
+  }
+  buf[pos++] = ' ';
+  if (board->ep_square != 0) {
+    square_name(board->ep_square, buf + pos, 3);
+    pos += 2;
+  } else {
+    buf[pos++] = '-';
+  }
+  std::snprintf(buf + pos, size - pos, " %d 1", board->halfmove_clock);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,612 @@
+// Moves as text and numbers, move lists, principal variations, the generators in the order the
+// search relies on, and the pseudo-legality, legality and check tests.
+#include "engine/movegen.h"
+
+#include <cstring>
+
+#include "engine/make_move.h"
+
+namespace engine {
+
+namespace {
+
+inline Move cell_move(int from, int to, int kind = 0) {
+  return Move(kind | (index_of_square[from] << 6) | index_of_square[to]);
+}
+
+inline void push(MoveList* list, Move m) { list->move[list->size++] = m; }
+
+// A pawn move to the last rank becomes the four promotions, queen first.
+inline void add_pawn_move(MoveList* list, int from, int to) {
+  if (is_promotion_square[to]) {
+    const Move base = cell_move(from, to);
+    push(list, Move(base | PromoteQueen));
+    push(list, Move(base | PromoteKnight));
+    push(list, Move(base | PromoteRook));
+    push(list, Move(base | PromoteBishop));
+  } else {
+    push(list, cell_move(from, to));
+  }
+}
+
+void append_en_passant_captures(MoveList* list, const Board* board) {
+  const int ep = board->ep_square;
+  if (ep == 0) return;
+  const int pawn = pawn_of_colour[board->turn];
+  const int step = pawn_step[board->turn];
+  if (board->square[ep - step + 1] == pawn) push(list, cell_move(ep - step + 1, ep, MoveEnPassant));
+  if (board->square[ep - step - 1] == pawn) push(list, cell_move(ep - step - 1, ep, MoveEnPassant));
+}
+
+void append_castles(MoveList* list, const Board* board) {
+  const int flags = board->castle_flags;
+  const int* cell = board->square;
+  if (board->turn == White) {
+    if ((flags & CastleWhiteKing) && cell[F1] == Empty && cell[G1] == Empty && !square_attacked_by(board, F1, Black)) {
+      push(list, cell_move(E1, G1, MoveCastle));
+    }
+    if ((flags & CastleWhiteQueen) && cell[D1] == Empty && cell[C1] == Empty && cell[B1] == Empty &&
+        !square_attacked_by(board, D1, Black)) {
+      push(list, cell_move(E1, C1, MoveCastle));
+    }
+  } else {
+    if ((flags & CastleBlackKing) && cell[F8] == Empty && cell[G8] == Empty && !square_attacked_by(board, F8, White)) {
+      push(list, cell_move(E8, G8, MoveCastle));
+    }
+    if ((flags & CastleBlackQueen) && cell[D8] == Empty && cell[C8] == Empty && cell[B8] == Empty &&
+        !square_attacked_by(board, D8, White)) {
+      push(list, cell_move(E8, C8, MoveCastle));
+    }
+  }
+}
+
+// Non-king men of the side to move that reach `to` in one move; with stop_at_first, answers
+// whether there is one instead of adding.
+bool append_piece_moves_to(MoveList* list, const Board* board, int to, bool legal_only, bool stop_at_first) {
+  const int colour = board->turn;
+  for (const int* p = board->piece_list[colour] + 1; *p != 0; ++p) {
+    const int from = *p;
+    const int piece = board->square[from];
+    if ((delta_pieces(to - from) & piece) == 0) continue;
+    if (!ray_is_clear(board, from, to)) continue;
+    if (legal_only && shields_king(board, from, colour)) continue;
+    if (stop_at_first) return true;
+    push(list, cell_move(from, to));
+  }
+  return false;
+}
+
+// The evasion steps shared by generate_evasions and evasion_exists.
+bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only, bool stop_at_first) {
+  const int colour = board->turn;
+  const int enemy = colour ^ 1;
+  const int enemy_flag = colour_flag(enemy);
+  const int king = king_square(board, colour);
+  const int* cell = board->square;
+
+  constexpr int KingSteps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+  for (int s : KingSteps) {
+    if (s == -info->inc[0] || (info->count > 1 && s == -info->inc[1])) continue;
+    const int to = king + s;
+    const int target = cell[to];
+    if (target != Empty && (target & enemy_flag) == 0) continue;
+    if (legal_only && square_attacked_by(board, to, enemy)) continue;
+    if (stop_at_first) return true;
+    push(list, cell_move(king, to));
+  }
+  if (info->count > 1) return false;
+
+  const int z = info->square[0];
+  const int step = pawn_step[colour];
+  const int pawn = pawn_of_colour[colour];
+  const int capturers[2] = {z - step + 1, z - step - 1};
+  for (int from : capturers) {
+    if (cell[from] != pawn) continue;
+    if (legal_only && shields_king(board, from, colour)) continue;
+    if (stop_at_first) return true;
+    add_pawn_move(list, from, z);
+  }
+  const int ep = board->ep_square;
+  if (ep != 0 && z == (ep ^ 16)) {
+    const int ep_capturers[2] = {ep - step + 1, ep - step - 1};
+    for (int from : ep_capturers) {
+      if (cell[from] != pawn) continue;
+      if (legal_only && shields_king(board, from, colour)) continue;
+      if (stop_at_first) return true;
+      push(list, cell_move(from, ep, MoveEnPassant));
+    }
+  }
+  if (append_piece_moves_to(list, board, z, legal_only, stop_at_first)) return true;
+
+  const int inc = info->inc[0];
+  if (inc != 0) {
+    for (int t = king + inc; t != z; t += inc) {
+      if (cell[t - step] == pawn) {
+        if (!(legal_only && shields_king(board, t - step, colour))) {
+          if (stop_at_first) return true;
+          add_pawn_move(list, t - step, t);
+        }
+      } else if (cell[t - step] == Empty && relative_rank(t, colour) == 7 && cell[t - 2 * step] == pawn) {
+        if (!(legal_only && shields_king(board, t - 2 * step, colour))) {
+          if (stop_at_first) return true;
+          push(list, cell_move(t - 2 * step, t));
+        }
+      }
+      if (append_piece_moves_to(list, board, t, legal_only, stop_at_first)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int move_promote_piece(Move m) {
+  constexpr int kinds[4] = {KnightBit, BishopBit, RookBit, QueenBits};
+  const int colour_bit = index_of_square[move_target_cell(m)] >= 56 ? WhiteBit : BlackBit;
+  return kinds[(m >> 12) & 3] | colour_bit;
+}
+
+bool is_capture(Move m, const Board* board) {
+  return move_is_en_passant(m) || board->square[move_target_cell(m)] != Empty;
+}
+
+bool is_tactical(Move m, const Board* board) { return (m & 0x8000) != 0 || is_capture(m, board); }
+
+bool move_is_under_promotion(Move m) { return move_is_promotion(m) && (m & 0xF000) != PromoteQueen; }
+
+int move_captured_piece(Move m, const Board* board) {
+  if (move_is_en_passant(m)) return board->square[move_origin_cell(m)] ^ 15;
+  return board->square[move_target_cell(m)];
+}
+
+bool move_to_text(Move m, char* buf, int size) {
+  if (buf == nullptr || size < 6) return false;
+  if (m == NullMoveCode) {
+    std::strcpy(buf, "null");
+    return true;
+  }
+  square_name(move_origin_cell(m), buf, 3);
+  square_name(move_target_cell(m), buf + 2, 3);
+  if (move_is_promotion(m)) {
+    constexpr char letters[4] = {'n', 'b', 'r', 'q'};
+    buf[4] = letters[(m >> 12) & 3];
+    buf[5] = '\0';
+  }
+  return true;
+}
+
+Move move_from_text(const char* text, const Board* board) {
+  for (int i = 0; i < 4; ++i) {
+    if (text[i] == '\0') return NoMove;
+  }
+  const char from_text[3] = {text[0], text[1], '\0'};
+  const char to_text[3] = {text[2], text[3], '\0'};
+  const int from = square_parse(from_text);
+  const int to = square_parse(to_text);
+  if (from == 0 || to == 0) return NoMove;
+  int kind = 0;
+  switch (text[4]) {
+    case '\0': break;
+    case 'n': kind = PromoteKnight; break;
+    case 'b': kind = PromoteBishop; break;
+    case 'r': kind = PromoteRook; break;
+    case 'q': kind = PromoteQueen; break;
+    default: return NoMove;
+  }
+  const int piece = board->square[from];
+  if (kind == 0) {
+    if (piece_is_pawn(piece) && to == board->ep_square && board->ep_square != 0) kind = MoveEnPassant;
+    if ((piece & KingBit) && (to - from == 2 || to - from == -2)) kind = MoveCastle;
+  }
+  return cell_move(from, to, kind);
+}
+
+void list_clear(MoveList* list) { list->size = 0; }
+
+void list_add(MoveList* list, Move m, int value) {
+  list->move[list->size] = m;
+  list->value[list->size] = static_cast<int16_t>(value);
+  ++list->size;
+}
+
+void list_order(MoveList* list) {
+  // Stable insertion sort by falling value.
+  for (int i = 1; i < list->size; ++i) {
+    const Move m = list->move[i];
+    const int16_t v = list->value[i];
+    int j = i;
+    while (j > 0 && list->value[j - 1] < v) {
+      list->move[j] = list->move[j - 1];
+      list->value[j] = list->value[j - 1];
+      --j;
+    }
+    list->move[j] = m;
+    list->value[j] = v;
+  }
+}
+
+bool list_contains(const MoveList* list, Move m) {
+  for (int i = 0; i < list->size; ++i) {
+    if (list->move[i] == m) return true;
+  }
+  return false;
+}
+
+void list_duplicate(MoveList* dst, const MoveList* src) {
+  dst->size = src->size;
+  std::memcpy(dst->move, src->move, sizeof(Move) * src->size);
+  std::memcpy(dst->value, src->value, sizeof(int16_t) * src->size);
+}
+
+void list_keep(MoveList* list, const Board* board, bool (*test)(Move, const Board*), bool keep) {
+  int size = 0;
+  for (int i = 0; i < list->size; ++i) {
+    if (test(list->move[i], board) == keep) {
+      list->move[size] = list->move[i];
+      list->value[size] = list->value[i];
+      ++size;
+    }
+  }
+  list->size = size;
+}
+
+void list_set_order_values(MoveList* list) {
+  for (int i = 0; i < list->size; ++i) list->value[i] = static_cast<int16_t>(-move_order_index(list->move[i]));
+}
+
+void pv_duplicate(Move* dst, const Move* src) {
+  while ((*dst++ = *src++) != NoMove) {
+  }
+}
+
+void pv_prepend(Move* dst, Move m, const Move* src) {
+  *dst++ = m;
+  pv_duplicate(dst, src);
+}
+
+bool pv_to_text(const Move* pv, char* buf, int size) {
+  if (buf == nullptr || size < 512) return false;
+  int length = 0;
+  buf[0] = '\0';
+  for (; *pv != NoMove; ++pv) {
+    char text[8];
+    move_to_text(*pv, text, sizeof text);
+    const int text_length = static_cast<int>(std::strlen(text));
+    const int separator = length > 0 ? 1 : 0;
+    if (length + separator + text_length >= size) break;  // keep the moves that fit
+    if (separator) buf[length++] = ' ';
+    std::memcpy(buf + length, text, text_length + 1);
+    length += text_length;
+  }
+  return true;
+}
+
+void generate_all_moves(MoveList* list, const Board* board) {
+  list->size = 0;
+  const int colour = board->turn;
+  const int enemy_flag = colour_flag(colour ^ 1);
+  const int* cell = board->square;
+
+  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    const int piece = cell[from];
+    if (piece_is_slider(piece)) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        int to = from + *inc;
+        for (; cell[to] == Empty; to += *inc) push(list, cell_move(from, to));
+        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+      }
+    } else {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        const int to = from + *inc;
+        if (cell[to] == Empty || (cell[to] & enemy_flag)) push(list, cell_move(from, to));
+      }
+    }
+  }
+
+  const int step = pawn_step[colour];
+  for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    if (cell[from + step - 1] & enemy_flag) add_pawn_move(list, from, from + step - 1);
+    if (cell[from + step + 1] & enemy_flag) add_pawn_move(list, from, from + step + 1);
+    if (cell[from + step] == Empty) {
+      add_pawn_move(list, from, from + step);
+      if (relative_rank(from, colour) == 5 && cell[from + 2 * step] == Empty) {
+        push(list, cell_move(from, from + 2 * step));
+      }
+    }
+  }
+
+  append_en_passant_captures(list, board);
+  append_castles(list, board);
+}
+
+void generate_captures(MoveList* list, const Board* board) {
+  list->size = 0;
+  const int colour = board->turn;
+  const int enemy_flag = colour_flag(colour ^ 1);
+  const int* cell = board->square;
+
+  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    const int piece = cell[from];
+    if (piece_is_slider(piece)) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        int to = from + *inc;
+        while (cell[to] == Empty) to += *inc;
+        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+      }
+    } else {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        const int to = from + *inc;
+        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+      }
+    }
+  }
+
+  const int step = pawn_step[colour];
+  for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    if (cell[from + step - 1] & enemy_flag) add_pawn_move(list, from, from + step - 1);
+    if (cell[from + step + 1] & enemy_flag) add_pawn_move(list, from, from + step + 1);
+    if (relative_rank(from, colour) == 10 && cell[from + step] == Empty) add_pawn_move(list, from, from + step);
+  }
+
+  append_en_passant_captures(list, board);
+}
+
+void generate_quiet_moves(MoveList* list, const Board* board) {
+  list->size = 0;
+  const int colour = board->turn;
+  const int* cell = board->square;
+
+  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    const int piece = cell[from];
+    if (piece_is_slider(piece)) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        for (int to = from + *inc; cell[to] == Empty; to += *inc) push(list, cell_move(from, to));
+      }
+    } else {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        if (cell[from + *inc] == Empty) push(list, cell_move(from, from + *inc));
+      }
+    }
+  }
+
+  const int step = pawn_step[colour];
+  for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
+    const int from = *p;
+    if (relative_rank(from, colour) == 10 || cell[from + step] != Empty) continue;
+    push(list, cell_move(from, from + step));
+    if (relative_rank(from, colour) == 5 && cell[from + 2 * step] == Empty) push(list, cell_move(from, from + 2 * step));
+  }
+
+  append_castles(list, board);
+}
+
+void generate_evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only) {
+  list->size = 0;
+  evasions(list, board, info, legal_only, false);
+}
+
+bool evasion_exists(const Board* board, const CheckInfo* info) {
+  return evasions(nullptr, board, info, true, true);
+}
+
+void generate_quiet_checks(MoveList* list, Board* board) {
+  list->size = 0;
+  const int colour = board->turn;
+  const int own_flag = colour_flag(colour);
+  const int* cell = board->square;
+  const int enemy_king = king_square(board, colour ^ 1);
+  const int step = pawn_step[colour];
+
+  // Discovered-check candidates: own men between an own slider and the enemy king.
+  int candidates[16];
+  int candidate_count = 0;
+  for (const int* p = board->piece_list[colour] + 1; *p != 0; ++p) {
+    const int from = *p;
+    const int piece = cell[from];
+    if ((delta_pieces(enemy_king - from) & piece) == 0 || !piece_is_slider(piece)) continue;
+    const int inc = delta_line_step(enemy_king - from);
+    int b = from + inc;
+    while (cell[b] == Empty) b += inc;
+    if ((cell[b] & own_flag) == 0) continue;
+    int t = b + inc;
+    while (cell[t] == Empty) t += inc;
+    if (t == enemy_king && candidate_count < 16) candidates[candidate_count++] = b;
+  }
+
+  for (int c = 0; c < candidate_count; ++c) {
+    const int b = candidates[c];
+    const int piece = cell[b];
+    const int line = delta_line_step(b - enemy_king);
+    if (piece_is_pawn(piece)) {
+      const int t = b + step;
+      if (relative_rank(b, colour) != 10 && cell[t] == Empty && delta_line_step(t - enemy_king) != line) {
+        push(list, cell_move(b, t));
+        if (relative_rank(b, colour) == 5 && cell[b + 2 * step] == Empty) push(list, cell_move(b, b + 2 * step));
+      }
+    } else if (piece_is_slider(piece)) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        for (int t = b + *inc; cell[t] == Empty; t += *inc) push(list, cell_move(b, t));
+      }
+    } else if ((piece & KingBit) == 0) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        const int t = b + *inc;
+        if (cell[t] == Empty && delta_line_step(t - enemy_king) != line) push(list, cell_move(b, t));
+      }
+    }
+  }
+
+  for (const int* p = board->piece_list[colour] + 1; *p != 0; ++p) {
+    const int from = *p;
+    bool candidate = false;
+    for (int c = 0; c < candidate_count; ++c) candidate |= candidates[c] == from;
+    if (candidate) continue;
+    const int piece = cell[from];
+    if (piece_is_slider(piece)) {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        for (int t = from + *inc; cell[t] == Empty; t += *inc) {
+          if ((delta_pieces(enemy_king - t) & piece) && ray_is_clear(board, t, enemy_king)) push(list, cell_move(from, t));
+        }
+      }
+    } else {
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        const int t = from + *inc;
+        if (cell[t] == Empty && (delta_pieces(enemy_king - t) & piece)) push(list, cell_move(from, t));
+      }
+    }
+  }
+
+  const int pawn = pawn_of_colour[colour];
+  const int attack_cells[2] = {enemy_king - step + 1, enemy_king - step - 1};
+  for (int a : attack_cells) {
+    if (cell[a] != Empty) continue;
+    if (cell[a - step] == pawn) {
+      push(list, cell_move(a - step, a));
+    } else if (cell[a - step] == Empty && cell[a - 2 * step] == pawn && relative_rank(a - 2 * step, colour) == 5) {
+      push(list, cell_move(a - 2 * step, a));
+    }
+  }
+
+  MoveList castles;
+  castles.size = 0;
+  append_castles(&castles, board);
+  for (int i = 0; i < castles.size; ++i) {
+    UndoInfo undo;
+    make_move(board, castles.move[i], &undo);
+    const bool check = square_attacked_by(board, enemy_king, colour);
+    unmake_move(board, castles.move[i], &undo);
+    if (check) push(list, castles.move[i]);
+  }
+}
+
+void generate_legal_moves(MoveList* list, Board* board) {
+  CheckInfo info;
+  find_checkers(board, &info);
+  if (info.count > 0) {
+    generate_evasions(list, board, &info, true);
+  } else {
+    generate_all_moves(list, board);
+    list_keep(list, board, pseudo_move_is_legal, true);
+  }
+}
+
+bool pseudo_move_is_legal(Move m, const Board* board) {
+  const int from = move_origin_cell(m);
+  const int to = move_target_cell(m);
+  const int colour = board->turn;
+  if (move_is_en_passant(m)) {
+    // Both pawns leave their cells: test on the position itself. Making and unmaking restores the
+    // board exactly, so the caller sees it unchanged.
+    Board* scratch = const_cast<Board*>(board);
+    UndoInfo undo;
+    make_move(scratch, m, &undo);
+    const bool legal = !square_attacked_by(scratch, king_square(scratch, colour), colour ^ 1);
+    unmake_move(scratch, m, &undo);
+    return legal;
+  }
+  if (board->square[from] & KingBit) return !square_attacked_by(board, to, colour ^ 1);
+  if (!shields_king(board, from, colour)) return true;
+  const int king = king_square(board, colour);
+  return delta_line_step(king - from) == delta_line_step(king - to);
+}
+
+bool move_in_generated_list(Move m, const Board* board) {
+  MoveList list;
+  generate_all_moves(&list, board);
+  return list_contains(&list, m);
+}
+
+bool move_is_pseudo_legal(Move m, const Board* board) {
+  if (!move_valid(m)) return false;
+  if (m & MoveKindMask) return move_in_generated_list(m, board);
+  const int from = move_origin_cell(m);
+  const int to = move_target_cell(m);
+  const int colour = board->turn;
+  const int* cell = board->square;
+  const int piece = cell[from];
+  if ((piece & colour_flag(colour)) == 0) return false;
+  if (cell[to] & colour_flag(colour)) return false;
+  if (!piece_is_pawn(piece)) return (delta_pieces(to - from) & piece) && ray_is_clear(board, from, to);
+  if (is_promotion_square[to]) return false;
+  const int step = pawn_step[colour];
+  const int delta = to - from;
+  if (delta == step - 1 || delta == step + 1) return cell[to] != Empty;
+  if (delta == step) return cell[to] == Empty;
+  if (delta == 2 * step) return relative_rank(from, colour) == 5 && cell[from + step] == Empty && cell[to] == Empty;
+  return false;
+}
+
+bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
+  if (!move_valid(m)) return false;
+  if (move_is_castle(m)) return move_in_generated_list(m, board);
+  if (m & 0x8000) return false;
+  const int from = move_origin_cell(m);
+  const int to = move_target_cell(m);
+  const int colour = board->turn;
+  const int* cell = board->square;
+  const int piece = cell[from];
+  if ((piece & colour_flag(colour)) == 0 || cell[to] != Empty) return false;
+  if (!piece_is_pawn(piece)) return (delta_pieces(to - from) & piece) && ray_is_clear(board, from, to);
+  if (is_promotion_square[to]) return false;
+  const int step = pawn_step[colour];
+  if (to - from == step) return true;
+  return to - from == 2 * step && relative_rank(from, colour) == 5 && cell[from + step] == Empty;
+}
+
+bool move_gives_check(Move m, const Board* board) {
+  const int colour = board->turn;
+  const int enemy_king = king_square(board, colour ^ 1);
+  if (m & MoveKindMask) {
+    Board* scratch = const_cast<Board*>(board);  // restored exactly by unmake_move
+    UndoInfo undo;
+    make_move(scratch, m, &undo);
+    const bool check = square_attacked_by(scratch, enemy_king, colour);
+    unmake_move(scratch, m, &undo);
+    return check;
+  }
+  const int from = move_origin_cell(m);
+  const int to = move_target_cell(m);
+  const int piece = board->square[from];
+  if ((delta_pieces(enemy_king - to) & piece) && ray_is_clear(board, to, enemy_king)) return true;
+  return shields_king(board, from, colour ^ 1) && delta_line_step(enemy_king - from) != delta_line_step(enemy_king - to);
+}
+
+bool is_checkmate(const Board* board) {
+  CheckInfo info;
+  find_checkers(board, &info);
+  return info.count > 0 && !evasion_exists(board, &info);
+}
+
+bool is_stalemate(const Board* board) {
+  if (board_in_check(board)) return false;
+  MoveList list;
+  generate_all_moves(&list, board);
+  for (int i = 0; i < list.size; ++i) {
+    if (pseudo_move_is_legal(list.move[i], board)) return false;
+  }
+  return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+unsigned long long perft_count(Board* board, int depth) {
+  MoveList list;
+  generate_legal_moves(&list, board);
+  if (depth <= 1) return depth == 1 ? list.size : 1;
+  unsigned long long total = 0;
+  for (int i = 0; i < list.size; ++i) {
+    UndoInfo undo;
+    make_move(board, list.move[i], &undo);
+    total += perft_count(board, depth - 1);
+    unmake_move(board, list.move[i], &undo);
+  }
+  return total;
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+// The UCI command loop: reads command lines, matches them in a fixed order and carries them out
+// on the engine's current position; "go" and its companions are handed to the search driver.
+#include "engine/uci.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/fen.h"
+#include "engine/make_move.h"
+#include "engine/movegen.h"
+#include "engine/option.h"
+#include "engine/search.h"
+#include "engine/tt.h"
+#include "engine/util.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+Board position;
+char line_buffer[UciLineSize];
+char fen_buffer[UciLineSize];
+
+bool starts_with(const char* line, const char* prefix) { return std::strncmp(line, prefix, std::strlen(prefix)) == 0; }
+
+// Preparation builds the piece-square tables, so the sums of the position already held are
+// computed again from them.
+void prepare_if_needed() {
+  if (engine_ready()) return;
+  engine_prepare();
+  position.pst_opening = board_opening_sum(&position);
+  position.pst_endgame = board_endgame_sum(&position);
+}
+
+void print_uci_reply() {
+  engine_print("id name Tarvik Chess 6.2.1");
+  engine_print("id author Tarvik Chess team");
+  options_announce();
+  engine_print("uciok");
+}
+
+// Plays the moves of a "position" line from `text` on the current position.
+void play_moves(const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  while (*p != '\0') {
+    char move_text[6] = {};
+    int length = 0;
+    while (length < 4 && p[length] != '\0') {
+      move_text[length] = p[length];
+      ++length;
+    }
+    if (length == 4 && p[4] != '\0' && p[4] != ' ') move_text[length++] = p[4];
+    p += length;
+
+    const Move m = length >= 4 ? move_from_text(move_text, &position) : NoMove;
+    MoveList legal;
+    generate_legal_moves(&legal, &position);
+    // Anything after a fifth letter belongs to no move: treat the token as a whole.
+    const bool whole_token = *p == '\0' || *p == ' ';
+    if (m == NoMove || !whole_token || !list_contains(&legal, m)) {
+      const char* end = p;
+      while (*end != '\0' && *end != ' ') ++end;
+      const int shown = static_cast<int>(end - (p - length));
+      engine_print("info string illegal move %.*s, moves from here on are ignored", shown > 32 ? 32 : shown,
+                   p - length);
+      return;
+    }
+    UndoInfo undo;
+    make_move(&position, m, &undo);
+    board_trim_key_stack(&position);
+    while (*p == ' ') ++p;
+  }
+}
+
+}  // namespace
+
+Board* uci_board() { return &position; }
+
+void apply_position(const char* line) {
+  const char* fen = std::strstr(line, "fen ");
+  const char* moves = std::strstr(line, "moves ");
+  if (fen != nullptr) {
+    const char* start = fen + 4;
+    std::size_t length = std::strlen(start);
+    if (moves != nullptr && moves >= start) length = static_cast<std::size_t>(moves - start);
+    if (length >= sizeof fen_buffer) length = sizeof fen_buffer - 1;
+    std::memcpy(fen_buffer, start, length);
+    fen_buffer[length] = '\0';
+    Board candidate;
+    char error[96];
+    if (!board_try_fen(&candidate, fen_buffer, error, sizeof error)) {
+      engine_print("info string %s, position unchanged", error);
+      return;
+    }
+    board_duplicate(&position, &candidate);
+  } else {
+    board_from_fen(&position, StartFen);
+  }
+  if (moves != nullptr) play_moves(moves + 6);
+}
+
+void apply_setoption(const char* line) {
+  const char* name = std::strstr(line, "name ");
+  const char* value = std::strstr(line, "value ");
+  if (name == nullptr || value == nullptr || name >= value) return;
+  const char* name_start = name + 5;
+  const char* name_end = value - 1;  // the blank before "value "
+  if (name_end < name_start) return;
+  char name_text[256];
+  std::size_t length = static_cast<std::size_t>(name_end - name_start);
+  if (length >= sizeof name_text) return;  // no option has so long a name
+  std::memcpy(name_text, name_start, length);
+  name_text[length] = '\0';
+  if (!option_assign(name_text, value + 6)) return;
+  if (engine_ready() && text_equal_nocase(name_text, "Hash") && option_get_number("Hash") >= 4) {
+    tt_release();
+    tt_allocate();
+  }
+}
+
+void apply_perft(const char* line) {
+  int depth = std::atoi(line + 6);
+  if (depth > 32) depth = 32;
+  if (depth < 1) {
+    engine_print("%s", "");
+    engine_print("Nodes searched: 1");
+    return;
+  }
+  MoveList list;
+  generate_legal_moves(&list, &position);
+  unsigned long long total = 0;
+  for (int i = 0; i < list.size; ++i) {
+    UndoInfo undo;
+    make_move(&position, list.move[i], &undo);
+    const unsigned long long count = depth > 1 ? perft_count(&position, depth - 1) : 1;
+    unmake_move(&position, list.move[i], &undo);
+    char text[8];
+    move_to_text(list.move[i], text, sizeof text);
+    engine_print("%s: %llu", text, count);
+    total += count;
+  }
+  engine_print("%s", "");
+  engine_print("Nodes searched: %llu", total);
+}
+
+void uci_execute(const char* line) {
+  if (starts_with(line, "debug ")) {
+    return;
+  } else if (starts_with(line, "go ")) {
+    if (search_busy()) return;
+    prepare_if_needed();
+    search_go(line, position);
+  } else if (std::strcmp(line, "isready") == 0) {
+    if (!search_busy()) prepare_if_needed();
+    engine_print("readyok");
+  } else if (std::strcmp(line, "ponderhit") == 0) {
+    search_ponderhit();
+  } else if (starts_with(line, "position ")) {
+    if (search_busy()) return;
+    prepare_if_needed();
+    apply_position(line);
+  } else if (std::strcmp(line, "quit") == 0) {
+    engine_exit(0);
+  } else if (starts_with(line, "setoption ")) {
+    if (search_busy()) return;
+    apply_setoption(line);
+  } else if (std::strcmp(line, "stop") == 0) {
+    search_stop();
+  } else if (std::strcmp(line, "uci") == 0) {
+    print_uci_reply();
+  } else if (std::strcmp(line, "ucinewgame") == 0) {
+    if (!search_busy() && engine_ready()) tt_clear();
+  } else if (std::strcmp(line, "hashon") == 0) {
+    search_use_table(true);
+  } else if (std::strcmp(line, "hashoff") == 0) {
+    search_use_table(false);
+  } else if (starts_with(line, "perft ")) {
+    if (search_busy()) return;
+    apply_perft(line);
+  } else if (std::strcmp(line, "bench") == 0 || starts_with(line, "bench ")) {
+    if (search_busy()) return;
+    prepare_if_needed();
+    search_bench(line);
+  }
+}
+
+void uci_handle_line() {
+  if (!engine_read_whole_line(line_buffer, sizeof line_buffer)) {
+    engine_print("info string command line too long, ignored");
+    return;
+  }
+  uci_execute(line_buffer);
+}
+
+void uci_main_loop() {
+  search_reset();
+  board_from_fen(&position, StartFen);
+  for (;;) uci_handle_line();
+}
+
+}  // namespace engine
