@@ -193,7 +193,9 @@ int SendToEngine(char* line) {
 
 void SendTextToEngine(const char* text) {
   char line[BUF_SIZE];
-  std::snprintf(line, sizeof line - 2, "%s", text);
+  std::size_t length = strnlen(text, BUF_SIZE - 2);
+  std::memcpy(line, text, length);
+  line[length] = '\0';
   SendToEngine(line);
 }
 
@@ -241,9 +243,10 @@ void NextUserCommand() {
     SendTextToEngine(command_for_adapter);
     if (auto_go && user_move_entered) {
       // The "go" comes first; what the user typed ahead stays pending behind it.
-      char rest[BUF_SIZE];
-      std::snprintf(rest, sizeof rest, "%s", pending_user_input);
-      std::snprintf(pending_user_input, BUF_SIZE, "go\n%s", rest);
+      std::size_t kept = strnlen(pending_user_input, BUF_SIZE - 4);
+      std::memmove(pending_user_input + 3, pending_user_input, kept);
+      std::memcpy(pending_user_input, "go\n", 3);
+      pending_user_input[kept + 3] = '\0';
       auto_go = 0;
     }
   }
@@ -311,6 +314,13 @@ void SolvePosition(char* solution, const char* epd_line) {
     std::puts(engineinput);
     std::fflush(stdout);
   }
+}
+
+void ResetChannel() {
+  user_input = Pending{};
+  adapter_output = Pending{};
+  awaiting_move = false;
+  input_end_time = 0;
 }
 
 int WaitForUserKey() {

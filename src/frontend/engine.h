@@ -47,6 +47,9 @@ void NextAdapterReply();
 // `solution` (at least 8 bytes).
 void SolvePosition(char* solution, const char* epd_line);
 
+// Empties both pending buffers and forgets an earlier end of input (a session on new descriptors).
+void ResetChannel();
+
 // Waits for one byte typed by the user (pending input first); -1 at the end of input.
 int WaitForUserKey();
 

@@ -1,0 +1,213 @@
+// The command interpreter: word matching, the views of a line, what each command sends to the
+// adapter, moves typed by the user, and the help texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "frontend/board.h"
+#include "frontend/commands.h"
+#include "frontend/engine.h"
+#include "frontend/startup.h"
+
+namespace frontend {
+namespace {
+
+TEST(WordMatch, ComparesFirstWordsExactly) {
+  struct Case {
+    const char* text;
+    const char* word;
+    bool match;
+  } cases[] = {
+      {"add foo.pgn", "add", true}, {"addx", "add", false}, {"", "", true},
+      {"add", "add foo", true},     {"ad", "add", false},   {"Add", "add", false},
+      {"go\t", "go", true},         {"", "go", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WordMatch(c.text, c.word), c.match) << c.text << "|" << c.word;
+}
+
+using CommandsTest = ConsoleTest;
+
+TEST_F(CommandsTest, LinesSentToTheAdapter) {
+  const std::string existing = std::string(TARVIK_TEST_DATA) + "/perft.txt";
+  struct Case {
+    std::string typed;
+    std::string sent;
+  } cases[] = {
+      {"go   ", "go"},
+      {"goo", ""},
+      {"Go", ""},
+      {"  hint  ", "hint"},
+      {"book add " + existing, "book add " + existing},
+      {"book add no-such-file.pgn", "book "},
+      {"book prefer", "book on"},
+      {"book worst", "book worst"},
+      {"book", ""},
+      {"memory 32", "memory 32\nmemory"},
+      {"memory 32x", ""},
+      {"hash off", "hashoff"},
+      {"hash onx", ""},
+      {"null on", "nullon"},
+      {"depth 7", "sd 7"},
+      {"depth many", "sd 0"},
+      {"manual", "force"},
+      {"analyze", "hard\npost\nanalyze"},
+      {"?", "?"},
+      {"bk", "bk"},
+      {"activate", ""},
+      {"rating 2000 1800", ""},
+      {"undo", "force\nundo"},
+      {"remove", "remove"},
+      {"e4", "e4"},
+      {"nf3", ""},
+      {"", ""},
+      {"   \t ", ""},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    flags = XBOARD;  // keeps the board display out of the way
+    EXPECT_EQ(Run(c.typed), c.sent) << "typed: " << c.typed;
+  }
+}
+
+TEST_F(CommandsTest, ClockAndLevelSettings) {
+  flags = XBOARD;
+  EXPECT_EQ(Run("st 10"), "st 10");
+  EXPECT_FLOAT_EQ(search_seconds, 9.0f);
+
+  std::string printed = Printed("level 0 5 0");
+  EXPECT_EQ(printed, "TCMove = 35\n");
+  EXPECT_EQ(std::string(command_for_adapter), "level 0 5 0");
+  EXPECT_FLOAT_EQ(TimeLimit[0], 300.0f);
+  EXPECT_FLOAT_EQ(TimeLimit[1], 300.0f);
+
+  Run("level 40 0 3");
+  EXPECT_FLOAT_EQ(search_seconds, 1.5f);
+  EXPECT_EQ(TCMove, 40);
+
+  Run("time 12345");  // White to move: the clock of Black, in whole seconds
+  EXPECT_FLOAT_EQ(TimeLimit[1], 123.0f);
+  Run("depth 99999999999999999999");  // no overflow: clamped
+  EXPECT_EQ(std::string(command_for_adapter), "sd 2147483647");
+}
+
+TEST_F(CommandsTest, FlagCommands) {
+  Run("xboard");
+  EXPECT_TRUE(flags & XBOARD);
+  EXPECT_EQ(Run("xboard off"), "xboard");
+  EXPECT_FALSE(flags & XBOARD);
+
+  flags = XBOARD | POST;
+  Run("analyze");
+  EXPECT_TRUE(flags & ANALYZE);
+  Run("nopost");
+  Run("xboard off");
+  EXPECT_EQ(Run("exit"), "exit");
+  EXPECT_EQ(flags, static_cast<uint32_t>(XBOARD | POST));  // as before analysis
+
+  EXPECT_EQ(Run("exit"), "");
+  EXPECT_TRUE(flags & QUIT);
+}
+
+TEST_F(CommandsTest, MemoryAloneExpectsAReply) {
+  Run("memory");
+  EXPECT_EQ(std::string(command_for_adapter), "memory");
+  EXPECT_EQ(expect_reply, 1);
+  Run("hint");
+  EXPECT_EQ(expect_reply, 0);
+}
+
+TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumber) {
+  flags = XBOARD;
+  EXPECT_EQ(Printed("usermove e2e4"), "1. e2e4\n");
+  EXPECT_EQ(std::string(command_for_adapter), "usermove e2e4");
+  EXPECT_EQ(user_move_entered, 1);
+  EXPECT_EQ(expect_reply, 1);
+  EXPECT_TRUE(flags & THINKING);
+  EXPECT_EQ(Printed("e5"), "1. e5\n");
+  EXPECT_EQ(Printed("Nf3"), "2. Nf3\n");
+  EXPECT_STREQ(game_record.plies[2].san, "Nf3");
+  EXPECT_EQ(Printed("Ke2e4"), "");  // not a move: nothing printed or sent
+  EXPECT_EQ(std::string(command_for_adapter), "");
+}
+
+TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
+  flags = XBOARD;
+  Run("e4");
+  Run("e5");
+  Run("Nf3");
+  Run("undo");
+  EXPECT_EQ(game_record.last_ply, 1);
+  EXPECT_EQ(auto_go, 1);
+  EXPECT_EQ(refresh_prompt, 1);
+
+  flags = MANUAL;  // undo in manual mode does not feed a "go" back; remove shows the board
+  Run("undo");
+  EXPECT_EQ(auto_go, 0);
+  EXPECT_EQ(game_record.last_ply, 0);
+
+  flags = 0;
+  std::string printed = Printed("remove");  // one move only: taken back, no board shown
+  EXPECT_EQ(game_record.last_ply, -1);
+  EXPECT_EQ(printed, "");
+  EXPECT_NE(ReadFile("game.log").find("[Event \""), std::string::npos);
+  EXPECT_EQ(Run("remove"), "remove");  // also without moves
+}
+
+TEST_F(CommandsTest, SetboardMarksAWrongPositionAndStillSendsIt) {
+  flags = XBOARD;
+  std::string printed = Printed("setboard 8/8/8/8/8/8/8/K6K w - -");
+  EXPECT_TRUE(flags & BOARD_WRONG);
+  EXPECT_EQ(printed, "telluser Board is wrong!\n");
+  EXPECT_EQ(std::string(command_for_adapter), "setboard 8/8/8/8/8/8/8/K6K w - -");
+  EXPECT_EQ(Run("Ka2"), "");  // no moves on a wrong board
+
+  Run("setboard 4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x'));
+  EXPECT_FALSE(flags & BOARD_WRONG);
+  EXPECT_EQ(std::string(command_for_adapter).size(), 127u);
+  EXPECT_EQ(Run("Kd2"), "Kd2");
+
+  Run("go");
+  EXPECT_EQ(computer_side, BLACK);
+  EXPECT_FALSE(flags & MANUAL);
+}
+
+TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
+  EXPECT_EQ(Printed("help p"), "previous\n Backs up one move in pgn loaded game.\n");
+  EXPECT_EQ(Printed("help manual"),
+            "manual\n Makes the program stop moving. You may now enter moves\n"
+            " to reach some position in the future.\n \n");
+  EXPECT_EQ(Printed("help hash"),
+            "hash\n on - enables using the memory hash table to speed up search\n"
+            " off - disables the memory hash table\n");
+}
+
+TEST_F(CommandsTest, HelpWithoutTopicListsTheCommandWords) {
+  std::string list = Printed("help");
+  EXPECT_EQ(Printed("help nosuchtopic"), list);
+  EXPECT_EQ(list.rfind("quit  exit  help  book  version  previous  p  pgnsave  pgnload  ", 0), 0u)
+      << list;
+  EXPECT_NE(list.find("graphic  nographic  "), std::string::npos);
+  EXPECT_EQ(list.find("FILENAME"), std::string::npos);
+  std::istringstream lines(list);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_LE(line.size(), 60u + 12) << line;  // a line ends once it passes 60 characters
+  EXPECT_GT(count, 3);
+}
+
+TEST_F(CommandsTest, OverLongAndBinaryLinesAreHarmless) {
+  flags = XBOARD;
+  std::string junk(BUF_SIZE - 2, 'q');
+  EXPECT_EQ(Run(junk), "");
+  std::string control;
+  for (int c = 1; c < 32; ++c) control += static_cast<char>(c == '\n' ? ' ' : c);
+  EXPECT_EQ(Run(control + "e4"), "");
+  EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')).size(), BUF_SIZE - 4);
+  EXPECT_EQ(std::string(command_for_adapter).size(), BUF_SIZE - 5);
+  EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "book ");
+}
+
+}  // namespace
+}  // namespace frontend

@@ -1,0 +1,188 @@
+// The console's polling loop: lines taken from the user and the adapter, what is sent and
+// printed, over-long input, the end of input, and solving one position.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "frontend/board.h"
+#include "frontend/engine.h"
+#include "frontend/epd.h"
+#include "frontend/startup.h"
+
+namespace frontend {
+namespace {
+
+// Standard input, the adapter's replies and the lines sent to the adapter, all on pipes.
+class LoopTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    saved_stdin_ = dup(0);
+    int user[2];
+    ASSERT_EQ(pipe(user), 0);
+    dup2(user[0], 0);
+    close(user[0]);
+    user_ = user[1];
+    ASSERT_EQ(pipe(from_adapter), 0);
+    ASSERT_EQ(pipe(to_adapter), 0);
+    fcntl(to_adapter[0], F_SETFL, O_NONBLOCK);
+    ResetChannel();
+    show_prompt = 1;
+  }
+  void TearDown() override {
+    dup2(saved_stdin_, 0);
+    close(saved_stdin_);
+    if (user_ >= 0) close(user_);
+    for (int fd : {from_adapter[0], from_adapter[1], to_adapter[0], to_adapter[1]}) close(fd);
+    ResetChannel();
+    ConsoleTest::TearDown();
+  }
+
+  void Type(const std::string& text) { ASSERT_EQ(write(user_, text.data(), text.size()), (ssize_t)text.size()); }
+  void EndInput() {
+    close(user_);
+    user_ = -1;
+  }
+  void Reply(const std::string& text) {
+    ASSERT_EQ(write(from_adapter[1], text.data(), text.size()), (ssize_t)text.size());
+  }
+  // Everything sent to the adapter since the last call.
+  std::string Sent() {
+    std::string text;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = read(to_adapter[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
+  }
+  // One pass of the main loop, with what it printed.
+  std::string Pass() {
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    PrintPrompt();
+    NextUserCommand();
+    PrintThinkingIfDue();
+    NextAdapterReply();
+    PollUserInput();
+    PollAdapterOutput();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  int saved_stdin_ = -1;
+  int user_ = -1;
+};
+
+constexpr const char* kClocks = "TimeLimit[0] = 0\nTimeLimit[1] = 0\n";
+
+TEST_F(LoopTest, TwoLinesOfOneReadRunOnSuccessivePasses) {
+  flags = XBOARD;
+  Type("hint\nbk\n");
+  Pass();  // reads them
+  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Sent(), "hint\n");
+  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Sent(), "bk\n");
+  EXPECT_EQ(Pass(), "");
+}
+
+TEST_F(LoopTest, LineWithoutNewlineStaysPending) {
+  flags = XBOARD;
+  Type("hin");
+  Pass();
+  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Sent(), "");
+  Type("t\n");
+  Pass();
+  Pass();
+  EXPECT_EQ(Sent(), "hint\n");
+}
+
+TEST_F(LoopTest, OverLongLineIsRefusedAndTheNextLineWorks) {
+  flags = XBOARD;
+  Type(std::string(3 * BUF_SIZE, 'a') + "\nhint\n");
+  std::string printed;
+  for (int i = 0; i < 12; ++i) printed += Pass();
+  EXPECT_NE(printed.find("Input line too long"), std::string::npos);
+  EXPECT_EQ(Sent(), "hint\n");
+}
+
+TEST_F(LoopTest, EndOfInputRunsTheLastLineAndQuits) {
+  flags = XBOARD;
+  Type("hint");
+  EndInput();
+  for (int i = 0; i < 4 && !(flags & QUIT); ++i) Pass();
+  EXPECT_EQ(Sent(), "hint\n");
+  EXPECT_TRUE(flags & QUIT);
+}
+
+TEST_F(LoopTest, PromptNamesTheSideAndMoveNumber) {
+  EXPECT_EQ(Pass(), "White (1) : ");
+  flags = MANUAL | XBOARD;
+  Type("e4\n");
+  Pass();
+  Pass();
+  flags = MANUAL;
+  EXPECT_EQ(Pass(), "Black (1) : ");
+}
+
+TEST_F(LoopTest, AdapterMoveIsMadeShownAndAnnounced) {
+  Type("e4\n");
+  std::string printed = Pass() + Pass();
+  EXPECT_EQ(Sent(), "e4\n");
+  EXPECT_NE(printed.find("1. e4\n\nblack  KQkq  e3\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Thinking...\n"), std::string::npos);
+  Reply("move e7e5\n");
+  printed = Pass() + Pass();
+  EXPECT_NE(printed.find("\nMy move is : e5\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("p p p p . p p p"), std::string::npos) << printed;
+  EXPECT_EQ(game_record.last_ply, 1);
+  EXPECT_EQ(Pass(), "White (2) : ");
+
+  flags = XBOARD;
+  Type("Nf3\n");
+  Pass();
+  Pass();
+  Reply("move b8c6\n");
+  printed = Pass() + Pass();
+  EXPECT_NE(printed.find("2. ... b8c6\nMy move is : b8c6\n"), std::string::npos) << printed;
+}
+
+TEST_F(LoopTest, OtherAdapterLinesAreEchoedAndBadMovesIgnored) {
+  flags = XBOARD;
+  Reply("movetime 5\nmove e2e5\nTell me more\n");
+  std::string printed;
+  for (int i = 0; i < 5; ++i) printed += Pass();
+  EXPECT_EQ(printed, "Tell me more\n");
+  EXPECT_EQ(game_record.last_ply, -1);
+}
+
+TEST_F(LoopTest, AfterUndoTheNextMoveIsFollowedByGo) {
+  flags = XBOARD;
+  Type("undo\ne4\n");
+  for (int i = 0; i < 4; ++i) Pass();
+  EXPECT_EQ(Sent(), "force\nundo\ne4\ngo\n");
+}
+
+TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
+  flags = XBOARD;
+  Reply("info depth 1\nmove e7e5\n");
+  char solution[8] = "x";
+  const char* line = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"t\";\n";
+  ASSERT_EQ(ReadEpdFields(line), 0);
+  ::testing::internal::CaptureStdout();
+  SolvePosition(solution, line);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(solution, "e5");
+  EXPECT_EQ(Sent(),
+            "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"t\";\n"
+            "st 5\ngo\n");
+  EXPECT_NE(printed.find("\nSolve position:\n\trnbqkbnr"), std::string::npos);
+  EXPECT_NE(printed.find("info depth 1\n\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frontend
