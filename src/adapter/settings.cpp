@@ -1,0 +1,377 @@
+// The adapter's settings table and INI file, its log, fatal path and process end, its text helpers
+// and its start-up order.
+#include "adapter/settings.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "adapter/adapter.h"
+#include "adapter/board.h"
+#include "adapter/channel.h"
+#include "adapter/uci_client.h"
+#include "adapter/xboard.h"
+
+#ifndef TARVIK_DEFAULT_DATADIR
+#define TARVIK_DEFAULT_DATADIR "/usr/local/share/tarvikchess"
+#endif
+
+namespace adapter {
+
+namespace {
+
+struct Setting {
+  const char* name;
+  std::string value;
+};
+
+// The table in its fixed order; option_init gives the defaults.
+Setting settings[] = {
+    {"OptionFile", ""},   {"EngineName", ""},    {"Log", ""},           {"LogFile", ""},
+    {"Chess960", ""},     {"Resign", ""},        {"ResignMoves", ""},   {"ResignScore", ""},
+    {"MateScore", ""},    {"Book", ""},          {"BookFile", ""},      {"BookRandom", ""},
+    {"BookWorst", ""},    {"BookLearn", ""},     {"KibitzMove", ""},    {"KibitzPV", ""},
+    {"KibitzCommand", ""}, {"KibitzDelay", ""},  {"ShowPonder", ""},    {"UCIVersion", ""},
+    {"CanPonder", ""},    {"SyncStop", ""},      {"PromoteWorkAround", ""},
+};
+
+constexpr const char* IniName = "tarvikchess.ini";
+
+int hash_megabytes = 0;
+bool engine_is_started = false;
+bool in_fatal = false;
+std::FILE* log_stream = nullptr;
+
+[[noreturn]] void default_exit(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+ExitHook exit_hook = nullptr;
+
+Setting* find_setting(const char* name) {
+  for (Setting& setting : settings) {
+    if (text_equal_nocase(setting.name, name)) return &setting;
+  }
+  return nullptr;
+}
+
+// Cuts the text at its first ";" and then at its first "#", and splits it at the first "=" into a
+// name and a value, each trimmed of spaces. False unless both are non-empty.
+bool parse_assignment(const std::string& line, std::string* name, std::string* value) {
+  std::string text = line.substr(0, line.find(';'));
+  text = text.substr(0, text.find('#'));
+  size_t equals = text.find('=');
+  if (equals == std::string::npos) return false;
+  auto trim = [](std::string part) {
+    size_t first = part.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    size_t last = part.find_last_not_of(' ');
+    return part.substr(first, last - first + 1);
+  };
+  *name = trim(text.substr(0, equals));
+  *value = trim(text.substr(equals + 1));
+  return !name->empty() && !value->empty();
+}
+
+void open_log_if_wanted() {
+  if (option_flag("Log")) log_open(option_get("LogFile"));
+}
+
+// Shutdown after the log line: a running search is stopped; an orderly end tells the engine to
+// quit and waits for it to close its output, a fatal one ends at once with a failure status.
+[[noreturn]] void shutdown(bool failed) {
+  adapter_log("VESKAR *** QUIT ***\n");
+  if (!engine_is_started) adapter_exit(failed ? 1 : 0);
+  EngineLink* link = engine_link();
+  if (link->engine_searching) {
+    adapter_log("VESKAR STOP SEARCH\n");
+    if (option_flag("SyncStop")) {
+      engine_stop_wait(link);
+    } else {
+      engine_stop(link);
+    }
+  }
+  // The engine ends the whole process on "quit" with a success status, so a failure must not
+  // hand it that word.
+  if (failed) adapter_exit(1);
+  engine_write("quit");
+  char line[LineSize];
+  for (;;) engine_read(line, sizeof line);
+}
+
+}  // namespace
+
+// --- Settings ---
+
+void option_init() {
+  std::string ini = IniName;
+  if (std::FILE* probe = std::fopen(IniName, "r")) {
+    std::fclose(probe);
+  } else {
+    ini = data_dir() + "/" + IniName;
+  }
+  const char* defaults[][2] = {
+      {"EngineName", "Tarvik Chess"}, {"Log", "false"},        {"LogFile", "adapter.log"},
+      {"Chess960", "false"},          {"Resign", "false"},     {"ResignMoves", "3"},
+      {"ResignScore", "600"},         {"MateScore", "10000"},  {"Book", "false"},
+      {"BookFile", "book.bin"},       {"BookRandom", "true"},  {"BookWorst", "false"},
+      {"BookLearn", "false"},         {"KibitzMove", "false"}, {"KibitzPV", "false"},
+      {"KibitzCommand", "tellall"},   {"KibitzDelay", "5"},    {"ShowPonder", "true"},
+      {"UCIVersion", "2"},            {"CanPonder", "false"},  {"SyncStop", "false"},
+      {"PromoteWorkAround", "false"},
+  };
+  option_put("OptionFile", ini.c_str());
+  for (const auto& entry : defaults) option_put(entry[0], entry[1]);
+}
+
+bool option_put(const char* name, const char* value) {
+  Setting* setting = find_setting(name);
+  if (setting == nullptr) return false;
+  setting->value = value != nullptr ? value : "";
+  return true;
+}
+
+const char* option_get(const char* name) {
+  Setting* setting = find_setting(name);
+  if (setting == nullptr) adapter_fatal("option_get(): unknown option \"%s\"\n", name);
+  return setting->value.c_str();
+}
+
+bool option_flag(const char* name) {
+  const char* value = option_get(name);
+  return text_equal_nocase(value, "true") || text_equal_nocase(value, "yes") ||
+         text_equal(value, "1");
+}
+
+int option_int(const char* name) {
+  long value = std::strtol(option_get(name), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+double option_real(const char* name) { return std::strtod(option_get(name), nullptr); }
+
+const char* option_text(const char* name) { return option_get(name); }
+
+std::string data_dir() {
+  const char* dir = std::getenv("TARVIKCHESS_PKGDATADIR");
+  return dir != nullptr ? dir : TARVIK_DEFAULT_DATADIR;
+}
+
+int hash_size() { return hash_megabytes; }
+void set_hash_size(int megabytes) { hash_megabytes = megabytes; }
+bool engine_started() { return engine_is_started; }
+
+void settings_reset() {
+  engine_is_started = false;
+  in_fatal = false;
+  hash_megabytes = 0;
+  log_close();
+  option_init();
+}
+
+void parse_option(int engine_in, int engine_out) {
+  std::string path = option_get("OptionFile");
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::string line;
+  if (file == nullptr) {
+    std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", path.c_str(),
+                 std::strerror(errno));
+  } else {
+    // The adapter's own section runs up to the engine section's header.
+    for (;;) {
+      if (!file_read_whole_line(file, &line)) {
+        std::fclose(file);
+        adapter_fatal("parse_option(): missing [Engine] section\n");
+      }
+      if (text_equal_nocase(line.c_str(), "[engine]")) break;
+      std::string name, value;
+      if (parse_assignment(line, &name, &value)) option_put(name.c_str(), value.c_str());
+    }
+  }
+
+  open_log_if_wanted();
+  adapter_log("VESKAR *** START ***\n");
+  adapter_log("VESKAR INI file \"%s\"\n", path.c_str());
+
+  channel_open(engine_channel(), engine_in, engine_out, "ENGINE");
+  engine_is_started = true;
+  EngineLink* link = engine_link();
+  engine_link_open(link, engine_channel());
+
+  if (file != nullptr) {
+    while (file_read_whole_line(file, &line)) {
+      if (!line.empty() && line[0] == '[') {
+        std::fclose(file);
+        adapter_fatal("parse_option(): unknown section %s\n", line.c_str());
+      }
+      std::string name, value;
+      if (!parse_assignment(line, &name, &value)) continue;
+      if (name == "Hash") set_hash_size(static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
+      engine_set_option(link, name.c_str(), "%s", value.c_str());
+    }
+  }
+
+  engine_isready(link);
+  if (file != nullptr) std::fclose(file);
+  if (text_equal(option_get("EngineName"), "<empty>")) option_put("EngineName", link->engine_name);
+}
+
+// --- Log ---
+
+bool log_open(const char* path) {
+  log_close();
+  log_stream = std::fopen(path, "a");
+  if (log_stream == nullptr) return false;
+  std::setvbuf(log_stream, nullptr, _IOLBF, 0);
+  return true;
+}
+
+void log_close() {
+  if (log_stream != nullptr) std::fclose(log_stream);
+  log_stream = nullptr;
+}
+
+bool log_is_open() { return log_stream != nullptr; }
+
+void adapter_log(const char* format, ...) {
+  if (log_stream == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(log_stream, format, args);
+  va_end(args);
+}
+
+// --- Process end ---
+
+void set_exit_hook(ExitHook hook) { exit_hook = hook; }
+
+void adapter_exit(int status) {
+  if (exit_hook != nullptr) exit_hook(status);
+  default_exit(status);
+}
+
+void adapter_quit() { shutdown(false); }
+
+void adapter_fatal(const char* format, ...) {
+  char message[LineSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fputs(message, stderr);
+  std::fflush(stderr);
+  adapter_log("%s", message);
+  if (in_fatal) {
+    adapter_log("VESKAR *** RECURSIVE ERROR ***\n");
+    adapter_exit(1);
+  }
+  in_fatal = true;
+  shutdown(true);
+}
+
+// --- Memory and text ---
+
+void* my_malloc(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) adapter_fatal("my_malloc(): malloc(): %s\n", std::strerror(errno));
+  return block;
+}
+
+void* my_realloc(void* block, std::size_t size) {
+  void* grown = std::realloc(block, size == 0 ? 1 : size);
+  if (grown == nullptr) adapter_fatal("my_realloc(): realloc(): %s\n", std::strerror(errno));
+  return grown;
+}
+
+void my_free(void* block) { std::free(block); }
+
+char* text_copy(const char* text) {
+  if (text == nullptr) text = "";
+  size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(my_malloc(length + 1));
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void text_assign(char** slot, const char* text) {
+  char* copy = text_copy(text);  // before the free: the text may be the old copy itself
+  std::free(*slot);
+  *slot = copy;
+}
+
+void text_free(char** slot) {
+  std::free(*slot);
+  *slot = nullptr;
+}
+
+bool text_is_empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool text_equal(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+bool text_equal_nocase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return strcasecmp(a, b) == 0;
+}
+
+int adapter_random(int n) {
+  return static_cast<int>(n * (static_cast<double>(std::rand()) / 2147483648.0));
+}
+
+bool my_file_read_line(std::FILE* file, char* buffer, int size) {
+  if (size <= 0) return false;
+  int count = 0;
+  bool any = false;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    if (count < size - 1) buffer[count++] = static_cast<char>(c);
+  }
+  buffer[count] = '\0';
+  if (std::ferror(file)) adapter_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+  return any;
+}
+
+bool file_read_whole_line(std::FILE* file, std::string* line) {
+  line->clear();
+  bool any = false;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c != '\r') line->push_back(static_cast<char>(c));
+  }
+  if (std::ferror(file)) adapter_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+  return any;
+}
+
+// --- Start-up ---
+
+void adapter_main(int frontend_in, int frontend_out, int engine_in, int engine_out,
+                  void (*signal_ready)()) {
+  std::signal(SIGPIPE, SIG_IGN);  // a peer that has gone away shows up as a failed write
+  std::fflush(stdout);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  settings_reset();
+  board_tables_init();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  parse_option(engine_in, engine_out);
+  if (signal_ready != nullptr) signal_ready();
+  adapter_step(frontend_in, frontend_out);
+}
+
+}  // namespace adapter

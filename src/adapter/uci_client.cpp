@@ -1,0 +1,394 @@
+// The UCI client: handshake, readiness, stop, new game, options, and the reader of engine lines.
+#include "adapter/uci_client.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter/notation.h"
+#include "adapter/settings.h"
+
+namespace adapter {
+
+namespace {
+
+EngineLink the_link;
+
+constexpr int ArgSize = LineSize;
+
+bool word_is_stop(const WordReader* reader, const char* word, int length) {
+  for (int i = 0; i < reader->stop_count; i++) {
+    const char* stop = reader->stops[i];
+    if (static_cast<int>(std::strlen(stop)) == length && std::strncmp(stop, word, length) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void add_stops(WordReader* reader, const char* const* words, int count) {
+  for (int i = 0; i < count; i++) words_add_stop(reader, words[i]);
+}
+
+void log_unknown(const char* word, const char* command) {
+  adapter_log("VESKAR unknown option \"%s\" for command \"%s\"\n", word, command);
+}
+
+int read_int(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > 0x7fffffffL) return 0x7fffffff;
+  if (value < -0x7fffffffL - 1) return -0x7fffffff - 1;
+  return static_cast<int>(value);
+}
+
+int mate_score(int moves) {
+  int mate = option_int("MateScore");
+  if (moves > 0) return mate + 1 - 2 * moves;
+  if (moves < 0) return -mate - 2 * moves;
+  return 0;
+}
+
+int parse_bestmove(EngineLink* link, WordReader* reader) {
+  char arg[ArgSize];
+  link->engine_searching = false;
+  link->bestmove_due = 0;
+  words_add_stop(reader, "ponder");
+  if (!words_until_stop(reader, arg, sizeof arg)) adapter_fatal("parse_bestmove(): missing argument\n");
+  link->found_move = move_read_coord(arg, &link->search_board);
+  if (link->found_move == 0) adapter_fatal("parse_bestmove(): not a move \"%s\"\n", arg);
+  char word[ArgSize];
+  while (words_next(reader, word, sizeof word)) {
+    if (std::strcmp(word, "ponder") == 0) {
+      words_until_stop(reader, arg, sizeof arg);
+      link->found_ponder = 0;
+      // The reply is read on the position after the best move, so that move must be legal.
+      if (move_allowed(link->found_move, &link->search_board)) {
+        AdapterBoard after = link->search_board;
+        board_apply(&after, link->found_move);
+        link->found_ponder = move_read_coord(arg, &after);
+      }
+    } else {
+      log_unknown(word, "bestmove");
+    }
+  }
+  return UCI_EV_BESTMOVE;
+}
+
+void parse_id(EngineLink* link, WordReader* reader) {
+  static const char* const keys[] = {"author", "name"};
+  add_stops(reader, keys, 2);
+  char word[ArgSize];
+  char arg[ArgSize];
+  while (words_next(reader, word, sizeof word)) {
+    if (std::strcmp(word, "name") == 0) {
+      words_until_stop(reader, arg, sizeof arg);
+      text_assign(&link->engine_name, arg);
+    } else if (std::strcmp(word, "author") == 0) {
+      words_until_stop(reader, arg, sizeof arg);
+      text_assign(&link->engine_author, arg);
+    } else {
+      log_unknown(word, "id");
+    }
+  }
+}
+
+void parse_score(EngineLink* link, const char* text) {
+  static const char* const keys[] = {"cp", "lowerbound", "mate", "upperbound"};
+  WordReader reader;
+  words_begin(&reader, text);
+  add_stops(&reader, keys, 4);
+  char word[ArgSize];
+  char arg[ArgSize];
+  while (words_next(&reader, word, sizeof word)) {
+    if (std::strcmp(word, "cp") == 0) {
+      words_until_stop(&reader, arg, sizeof arg);
+      link->info_score = read_int(arg);
+    } else if (std::strcmp(word, "mate") == 0) {
+      words_until_stop(&reader, arg, sizeof arg);
+      link->info_score = mate_score(read_int(arg));
+    } else if (std::strcmp(word, "lowerbound") == 0 || std::strcmp(word, "upperbound") == 0) {
+      words_until_stop(&reader, arg, sizeof arg);
+    } else {
+      log_unknown(word, "score");
+    }
+  }
+  words_end(&reader);
+}
+
+int parse_info(EngineLink* link, WordReader* reader) {
+  static const char* const keys[] = {"cpuload",  "currline", "currmove", "currmovenumber",
+                                     "depth",    "hashfull", "multipv",  "nodes",
+                                     "nps",      "pv",       "refutation", "score",
+                                     "seldepth", "string",   "tbhits",   "time"};
+  add_stops(reader, keys, 16);
+  int events = 0;
+  char word[ArgSize];
+  char arg[ArgSize];
+  while (words_next(reader, word, sizeof word)) {
+    if (!word_is_stop(reader, word, static_cast<int>(std::strlen(word)))) {
+      log_unknown(word, "info");
+      continue;
+    }
+    if (!words_until_stop(reader, arg, sizeof arg)) arg[0] = '\0';
+    if (std::strcmp(word, "cpuload") == 0) {
+      int n = read_int(arg);
+      if (n >= 0) link->info_cpuload = n / 1000.0;
+    } else if (std::strcmp(word, "currline") == 0) {
+      line_read_coord(link->info_currline, &link->search_board, arg, MaxLineMoves);
+    } else if (std::strcmp(word, "currmove") == 0) {
+      link->info_currmove = move_read_coord(arg, &link->search_board);
+    } else if (std::strcmp(word, "currmovenumber") == 0) {
+      int n = read_int(arg);
+      if (n > 0 && n <= link->root_legal_count) link->info_currmove_index = n - 1;
+    } else if (std::strcmp(word, "depth") == 0) {
+      int n = read_int(arg);
+      if (n >= 0) {
+        if (n > link->info_depth) events |= UCI_EV_DEPTH;
+        link->info_depth = n;
+      }
+    } else if (std::strcmp(word, "hashfull") == 0) {
+      int n = read_int(arg);
+      if (n >= 0) link->info_hashfull = n / 1000.0;
+    } else if (std::strcmp(word, "nodes") == 0) {
+      long long n = std::strtoll(arg, nullptr, 10);
+      if (n >= 0) link->info_nodes = n;
+    } else if (std::strcmp(word, "nps") == 0) {
+      long long n = std::strtoll(arg, nullptr, 10);
+      if (n >= 0) link->info_nps = static_cast<double>(n);
+    } else if (std::strcmp(word, "pv") == 0) {
+      line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
+      events |= UCI_EV_PV;
+    } else if (std::strcmp(word, "refutation") == 0) {
+      line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
+    } else if (std::strcmp(word, "score") == 0) {
+      parse_score(link, arg);
+    } else if (std::strcmp(word, "seldepth") == 0) {
+      int n = read_int(arg);
+      if (n >= 0) link->info_seldepth = n;
+    } else if (std::strcmp(word, "time") == 0) {
+      int n = read_int(arg);
+      if (n >= 0) link->info_time = n / 1000.0;
+    }
+    // "multipv", "string" and "tbhits" are read and ignored.
+  }
+  if (events & UCI_EV_PV) {
+    link->pv_score = link->info_score;
+    link->pv_depth = link->info_depth;
+    link->pv_seldepth = link->info_seldepth;
+    std::memcpy(link->pv_line, link->info_pv, sizeof link->pv_line);
+  }
+  return events;
+}
+
+void parse_option_line(EngineLink* link, WordReader* reader) {
+  if (link->option_count >= MaxEngineOptions) return;
+  EngineOption* option = &link->options[link->option_count++];
+  text_assign(&option->opt_name, "<empty>");
+  text_assign(&option->opt_value, "<empty>");
+  static const char* const keys[] = {"default", "max", "min", "name", "type", "var"};
+  add_stops(reader, keys, 6);
+  char word[ArgSize];
+  char arg[ArgSize];
+  while (words_next(reader, word, sizeof word)) {
+    if (!word_is_stop(reader, word, static_cast<int>(std::strlen(word)))) {
+      log_unknown(word, "option");
+      continue;
+    }
+    bool has_text = words_until_stop(reader, arg, sizeof arg);
+    if (std::strcmp(word, "name") == 0) {
+      if (has_text) text_assign(&option->opt_name, arg);
+    } else if (std::strcmp(word, "default") == 0) {
+      if (has_text) {
+        text_assign(&option->opt_value, arg);
+        if (text_equal(option->opt_name, "Hash")) set_hash_size(read_int(arg));
+      }
+    }
+    // "max", "min", "type" and "var" are accepted and ignored.
+  }
+}
+
+}  // namespace
+
+EngineLink* engine_link() { return &the_link; }
+
+void engine_link_open(EngineLink* link, LineChannel* channel) {
+  link->link_channel = channel;
+  text_assign(&link->engine_name, "<empty>");
+  text_assign(&link->engine_author, "<empty>");
+  for (int i = 0; i < link->option_count; i++) {
+    text_free(&link->options[i].opt_name);
+    text_free(&link->options[i].opt_value);
+  }
+  link->option_count = 0;
+  link->first_readyok_seen = false;
+  link->readyok_due = 0;
+  link->bestmove_due = 0;
+  link->engine_searching = false;
+  board_set_initial(&link->search_board);
+  engine_clear_info(link);
+  engine_write("uci");
+  char line[LineSize];
+  do {
+    engine_read(line, sizeof line);
+  } while ((engine_parse_line(link, line) & UCI_EV_UCIOK) == 0);
+}
+
+void engine_clear_info(EngineLink* link) {
+  link->found_move = 0;
+  link->found_ponder = 0;
+  link->info_score = 0;
+  link->info_depth = 0;
+  link->info_seldepth = 0;
+  link->info_pv[0] = 0;
+  link->pv_score = 0;
+  link->pv_depth = 0;
+  link->pv_seldepth = 0;
+  link->pv_line[0] = 0;
+  link->info_nodes = 0;
+  link->info_time = 0.0;
+  link->info_nps = 0.0;
+  link->info_cpuload = 0.0;
+  link->info_hashfull = 0.0;
+  link->info_currline[0] = 0;
+  link->info_currmove = 0;
+  link->info_currmove_index = 0;
+  link->root_legal_count = board_count_moves(&link->search_board);
+}
+
+void engine_isready(EngineLink* link) {
+  engine_write("isready");
+  link->readyok_due++;
+}
+
+void engine_stop(EngineLink* link) {
+  engine_write("stop");
+  link->engine_searching = false;
+}
+
+void engine_stop_wait(EngineLink* link) {
+  engine_stop(link);
+  // With no search outstanding no "bestmove" will come; waiting would never end.
+  if (link->bestmove_due <= 0) return;
+  char line[LineSize];
+  do {
+    engine_read(line, sizeof line);
+  } while ((engine_parse_line(link, line) & UCI_EV_STOPPED) == 0);
+}
+
+void engine_newgame(EngineLink*) {
+  if (option_int("UCIVersion") >= 2) engine_write("ucinewgame");
+}
+
+void engine_set_option(EngineLink* link, const char* name, const char* format, ...) {
+  char value[LineSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(value, sizeof value, format, args);
+  va_end(args);
+  for (int i = 0; i < link->option_count; i++) {
+    EngineOption* option = &link->options[i];
+    if (!text_equal_nocase(option->opt_name, name) || text_equal(option->opt_value, value)) continue;
+    engine_write("setoption name %s value %s", name, value);
+    text_assign(&option->opt_value, value);
+  }
+}
+
+bool engine_has_option(const EngineLink* link, const char* name) {
+  for (int i = 0; i < link->option_count; i++) {
+    if (text_equal_nocase(link->options[i].opt_name, name)) return true;
+  }
+  return false;
+}
+
+int engine_parse_line(EngineLink* link, const char* line) {
+  WordReader reader;
+  words_begin(&reader, line);
+  char command[ArgSize];
+  int events = 0;
+  if (!words_next(&reader, command, sizeof command)) {
+    // An empty line is ignored.
+  } else if (std::strcmp(command, "bestmove") == 0) {
+    if (link->engine_searching && link->bestmove_due == 1) {
+      events = parse_bestmove(link, &reader);
+    } else if (link->bestmove_due > 0) {
+      // A stopped or older search: its answer is dropped.
+      if (--link->bestmove_due == 0) events = UCI_EV_STOPPED;
+    }
+  } else if (std::strcmp(command, "id") == 0) {
+    parse_id(link, &reader);
+  } else if (std::strcmp(command, "info") == 0) {
+    if (link->engine_searching && link->bestmove_due == 1) events = parse_info(link, &reader);
+  } else if (std::strcmp(command, "option") == 0) {
+    parse_option_line(link, &reader);
+  } else if (std::strcmp(command, "readyok") == 0) {
+    if (link->readyok_due > 0 && --link->readyok_due == 0) events = UCI_EV_READYOK;
+  } else if (std::strcmp(command, "uciok") == 0) {
+    events = UCI_EV_UCIOK;
+  }
+  words_end(&reader);
+  return events;
+}
+
+// --- Word reader ---
+
+void words_begin(WordReader* reader, const char* line) {
+  reader->line = line != nullptr ? line : "";
+  reader->pos = 0;
+  reader->stop_count = 0;
+}
+
+void words_add_stop(WordReader* reader, const char* word) {
+  if (reader->stop_count >= MaxStopWords) return;
+  reader->stops[reader->stop_count++] = text_copy(word);
+}
+
+bool words_next(WordReader* reader, char* buffer, int size) {
+  const char* line = reader->line;
+  int pos = reader->pos;
+  while (line[pos] == ' ') pos++;
+  if (line[pos] == '\0') {
+    reader->pos = pos;
+    if (size > 0) buffer[0] = '\0';
+    return false;
+  }
+  int stored = 0;
+  for (; line[pos] != '\0' && line[pos] != ' '; pos++) {
+    if (stored + 1 < size) buffer[stored++] = line[pos];
+  }
+  if (size > 0) buffer[stored] = '\0';
+  reader->pos = pos;
+  return true;
+}
+
+bool words_until_stop(WordReader* reader, char* buffer, int size) {
+  const char* line = reader->line;
+  int pos = reader->pos;
+  while (line[pos] == ' ') pos++;
+  int stored = 0;
+  for (;;) {
+    int gap = pos;
+    while (line[pos] == ' ') pos++;
+    if (line[pos] == '\0') break;
+    int start = pos;
+    while (line[pos] != '\0' && line[pos] != ' ') pos++;
+    if (word_is_stop(reader, line + start, pos - start)) {
+      pos = gap;  // the keyword is left unread
+      break;
+    }
+    // The word goes in with the spaces before it (none before the first).
+    for (int i = gap; i < pos; i++) {
+      if (stored + 1 < size) buffer[stored++] = line[i];
+    }
+  }
+  if (size > 0) buffer[stored < size ? stored : size - 1] = '\0';
+  reader->pos = pos;
+  return stored > 0;
+}
+
+void words_end(WordReader* reader) {
+  for (int i = 0; i < reader->stop_count; i++) std::free(reader->stops[i]);
+  reader->stop_count = 0;
+}
+
+}  // namespace adapter
