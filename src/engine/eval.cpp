@@ -1,24 +1,352 @@
 #include "engine/eval.h"
 
+#include "engine/attack.h"
 #include "engine/board.h"
+#include "engine/endgame.h"
+#include "engine/material.h"
+#include "engine/movegen.h"
+#include "engine/option.h"
+#include "engine/pawn.h"
+#include "engine/see.h"
 
 namespace engine {
 
-void evaluation_setup() {}
+namespace {
+
+struct EvalWeights {
+  int activity = 256;
+  int king = 256;
+  int passed = 256;
+  // 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
+  int mobility_unit[2][256] = {};
+  int king_zone_unit[256] = {};
+};
+
+EvalWeights weights;
+
+constexpr int KingZoneWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
+
+int storm_penalty(int rank) {
+  switch (rank) {
+    case 7: return 10;
+    case 8: return 30;
+    case 9: return 60;
+    default: return 0;
+  }
+}
+
+constexpr int KnightIncs[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int BishopIncs[4] = {-17, -15, 15, 17};
+constexpr int RookIncs[4] = {-16, -1, 1, 16};
+constexpr int QueenIncs[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+
+int square_colour(int s) { return (file_of(s) + rank_of(s)) & 1; }
+int dist(int a, int b) { return delta_distance(b - a); }
+
+// Empty cells along each ray plus the unit of the cell that ends it.
+int slider_mobility(const Board* board, int from, const int* incs, int count, const int* unit) {
+  int total = 0;
+  for (int i = 0; i < count; i++) {
+    int inc = incs[i];
+    int t = from + inc;
+    while (board->square[t] == Empty) {
+      total++;
+      t += inc;
+    }
+    total += unit[board->square[t]];
+  }
+  return total;
+}
+
+// The seventh-rank condition for rooks and queens of colour x.
+bool on_seventh(const Board* board, const PawnInfo& pawns, int x, int sq) {
+  if (relative_rank(sq, x) != 10) return false;
+  int y = x ^ 1;
+  return (pawns.flags[y] & PawnOnStartRank) != 0 || relative_rank(king_square(board, y), x) == 11;
+}
+
+void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInfo& pawns, int* opening,
+                 int* endgame) {
+  int op[2] = {0, 0};
+  int eg[2] = {0, 0};
+  for (int x = 0; x < 2; x++) {
+    int y = x ^ 1;
+    const int* unit = weights.mobility_unit[x];
+    for (const int* p = board->piece_list[x] + 1; *p != 0; p++) {
+      int from = *p;
+      int piece = board->square[from];
+      if (piece == WhiteKnight + x) {
+        int m = -4;
+        for (int inc : KnightIncs) m += unit[board->square[from + inc]];
+        op[x] += 4 * m;
+        eg[x] += 4 * m;
+      } else if (piece == WhiteBishop + x) {
+        int m = slider_mobility(board, from, BishopIncs, 4, unit) - 6;
+        op[x] += 5 * m;
+        eg[x] += 5 * m;
+      } else if (piece == WhiteRook + x) {
+        int m = slider_mobility(board, from, RookIncs, 4, unit) - 7;
+        op[x] += 2 * m;
+        eg[x] += 4 * m;
+        int file = file_of(from);
+        if (board->pawn_files[x][file] != 0) {
+          op[x] -= 10;
+          eg[x] -= 10;
+        } else {
+          if (board->pawn_files[y][file] == 0) {
+            op[x] += 10;
+            eg[x] += 10;
+          }
+          if ((material.colour_flags[y] & KingDanger) != 0) {
+            int gap = file_of(king_square(board, y)) - file;
+            if (gap == 0) {
+              op[x] += 20;
+            } else if (gap == 1 || gap == -1) {
+              op[x] += 10;
+            }
+          }
+        }
+        if (on_seventh(board, pawns, x, from)) {
+          op[x] += 20;
+          eg[x] += 40;
+        }
+      } else if (piece == WhiteQueen + x) {
+        int m = slider_mobility(board, from, QueenIncs, 8, unit) - 13;
+        op[x] += m;
+        eg[x] += 2 * m;
+        if (on_seventh(board, pawns, x, from)) {
+          op[x] += 10;
+          eg[x] += 20;
+        }
+      }
+    }
+  }
+  *opening += (op[White] - op[Black]) * weights.activity / 256;
+  *endgame += (eg[White] - eg[Black]) * weights.activity / 256;
+}
+
+}  // namespace
+
+int shelter(const Board* board, int x, int s) {
+  int y = x ^ 1;
+  int fs = file_of(s);
+  int rs = relative_rank(s, x);
+  auto file_shelter = [&](int f) {
+    int p = lowest_rank_of[board->pawn_files[x][f] & ranks_from[rs]];
+    return 36 - (11 - p) * (11 - p);
+  };
+  int penalty = 2 * file_shelter(fs);
+  if (fs > 4) penalty += file_shelter(fs - 1);
+  if (fs < 11) penalty += file_shelter(fs + 1);
+  if (penalty == 0) penalty = 11;
+  for (int f = fs - 1; f <= fs + 1; f++) {
+    if (f < 4 || f > 11) continue;
+    penalty += storm_penalty(highest_rank_of[board->pawn_files[y][f]]);
+  }
+  return penalty;
+}
+
+namespace {
+
+// Whether the man on `from` attacks a square next to `king` (the square may be occupied). Every
+// zone square is tried, so that a man beside a king on the edge of the board is seen alike on
+// either side of the board.
+bool attacks_king_zone(const Board* board, int piece, int from, int king) {
+  for (int inc : QueenIncs) {
+    int zone = king + inc;
+    if (zone == from || !square_valid(zone)) continue;
+    if ((delta_pieces(zone - from) & piece) != 0 && ray_is_clear(board, from, zone)) return true;
+  }
+  return false;
+}
+
+void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
+  int op[2] = {0, 0};
+  for (int x = 0; x < 2; x++) {
+    if ((material.colour_flags[x] & KingDanger) == 0) continue;
+    int y = x ^ 1;
+    int king = king_square(board, x);
+
+    int count = 0, units = 0;
+    for (const int* p = board->piece_list[y] + 1; *p != 0; p++) {
+      int piece = board->square[*p];
+      if (attacks_king_zone(board, piece, *p, king)) {
+        count++;
+        units += weights.king_zone_unit[piece];
+      }
+    }
+    op[x] -= units * 20 * KingZoneWeight[count & 15] / 256;
+
+    int current = shelter(board, x, king);
+    int best = current;
+    int king_side = x == White ? CastleWhiteKing : CastleBlackKing;
+    int queen_side = x == White ? CastleWhiteQueen : CastleBlackQueen;
+    if ((board->castle_flags & king_side) != 0) {
+      int v = shelter(board, x, x == White ? G1 : G8);
+      if (v < best) best = v;
+    }
+    if ((board->castle_flags & queen_side) != 0) {
+      int v = shelter(board, x, x == White ? B1 : B8);
+      if (v < best) best = v;
+    }
+    op[x] -= (current + best) / 2;
+  }
+  *opening += (op[White] - op[Black]) * weights.king / 256;
+}
+
+// Whether one of colour x's men stands on the file of sq ahead of it.
+bool own_man_ahead(const Board* board, int x, int sq) {
+  int step = pawn_step[x];
+  for (int t = sq + step; square_valid(t); t += step) {
+    if ((board->square[t] & colour_flag(x)) != 0) return true;
+  }
+  return false;
+}
+
+void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* endgame) {
+  int op[2] = {0, 0};
+  int eg[2] = {0, 0};
+  for (int x = 0; x < 2; x++) {
+    int y = x ^ 1;
+    int their_king = king_square(board, y);
+    int my_king = king_square(board, x);
+    for (int bits = pawns.passed_files[x]; bits != 0; bits &= bits - 1) {
+      int file = __builtin_ctz(unsigned(bits)) + 4;
+      int r = highest_rank_of[board->pawn_files[x][file]];
+      int sq = (x == White ? r : r ^ 15) * 16 + file;
+      int i = pawn_step[x];
+      int f = sq + i;
+
+      op[x] += rank_ramp_value(10, 70, r);
+
+      int base = 0;
+      if (board->piece_count[y] < 2) {
+        int queening = (x == White ? 11 : 4) * 16 + file;
+        int from = r == 5 ? sq + i : sq;
+        int tempo = board->turn == y ? 1 : 0;
+        if (!own_man_ahead(board, x, sq) && dist(queening, their_king) > dist(queening, from) + tempo) {
+          base = 920;
+        } else if (dist(my_king, queening) <= 1 && dist(my_king, sq) <= 1 &&
+                   !(file_of(my_king) == file && (file == 4 || file == 11))) {
+          base = 920;
+        }
+      }
+      if (base == 0) {
+        Move push = move_make(index_of_square[sq], index_of_square[f]);
+        base = (board->square[f] == Empty && see_value(push, board) >= 0) ? 180 : 120;
+      }
+
+      eg[x] += 20;
+      int d = base - 5 * dist(f, my_king) + 20 * dist(f, their_king);
+      if (d > 0) eg[x] += rank_ramp_value(0, d, r);
+    }
+  }
+  *opening += (op[White] - op[Black]) * weights.passed / 256;
+  *endgame += (eg[White] - eg[Black]) * weights.passed / 256;
+}
+
+// Trapped and blocked pieces on fixed squares, White's squares given; Black's are mirrored.
+void eval_patterns(const Board* board, int* opening, int* endgame) {
+  const int* sq = board->square;
+  for (int x = 0; x < 2; x++) {
+    int sign = x == White ? -1 : 1;
+    int flip = x == White ? 0 : 0xF0;
+    auto at = [&](int s) { return sq[s ^ flip]; };
+    auto cell = [](int file, int rank) { return (rank + 3) * 16 + file + 3; };  // file, rank 1..8
+    int bishop = WhiteBishop + x, rook = WhiteRook + x, king = WhiteKing + x;
+    int own_pawn = x == White ? WhitePawn : BlackPawn;
+    int their_pawn = x == White ? BlackPawn : WhitePawn;
+    int both = 0, op = 0;
+
+    if ((at(cell(1, 7)) == bishop && at(cell(2, 6)) == their_pawn) ||
+        (at(cell(2, 8)) == bishop && at(cell(3, 7)) == their_pawn)) {
+      both += 100;
+    }
+    if ((at(cell(8, 7)) == bishop && at(cell(7, 6)) == their_pawn) ||
+        (at(cell(7, 8)) == bishop && at(cell(6, 7)) == their_pawn)) {
+      both += 100;
+    }
+    if (at(cell(1, 6)) == bishop && at(cell(2, 5)) == their_pawn) both += 50;
+    if (at(cell(8, 6)) == bishop && at(cell(7, 5)) == their_pawn) both += 50;
+
+    if (at(cell(3, 1)) == bishop && at(cell(4, 2)) == own_pawn && at(cell(4, 3)) != Empty) op += 50;
+    if (at(cell(6, 1)) == bishop && at(cell(5, 2)) == own_pawn && at(cell(5, 3)) != Empty) op += 50;
+
+    int k = at(cell(3, 1)) == king || at(cell(2, 1)) == king;
+    if (k && (at(cell(1, 1)) == rook || at(cell(1, 2)) == rook || at(cell(2, 1)) == rook)) op += 50;
+    k = at(cell(6, 1)) == king || at(cell(7, 1)) == king;
+    if (k && (at(cell(8, 1)) == rook || at(cell(8, 2)) == rook || at(cell(7, 1)) == rook)) op += 50;
+
+    *opening += sign * (both + op);
+    *endgame += sign * both;
+  }
+}
+
+}  // namespace
+
+int evaluation_weight(const char* name) {
+  int percent = option_get_number(name);
+  if (percent < 0) percent = 0;
+  if (percent > 400) percent = 400;
+  return (percent * 256 + 50) / 100;
+}
+
+void evaluation_setup() {
+  weights.activity = evaluation_weight("Piece Activity");
+  weights.king = evaluation_weight("King Safety");
+  weights.passed = evaluation_weight("Passed Pawns");
+  for (int x = 0; x < 2; x++) {
+    for (int code = 0; code < 256; code++) {
+      int unit = 0;
+      if (code == Empty) {
+        unit = 1;
+      } else if (piece_valid(code) && piece_colour(code) != x) {
+        unit = 1;
+      }
+      weights.mobility_unit[x][code] = unit;
+    }
+  }
+  for (int code = 0; code < 256; code++) weights.king_zone_unit[code] = 0;
+  for (int x = 0; x < 2; x++) {
+    weights.king_zone_unit[WhiteKnight + x] = 1;
+    weights.king_zone_unit[WhiteBishop + x] = 1;
+    weights.king_zone_unit[WhiteRook + x] = 2;
+    weights.king_zone_unit[WhiteQueen + x] = 4;
+  }
+}
 
 int evaluate(const Board* board) {
-  const int* n = board->kind_count;
-  int phase = 24 - (n[2] + n[3] + n[4] + n[5]) - 2 * (n[6] + n[7]) - 4 * (n[8] + n[9]);
-  if (phase < 0) phase = 0;
-  phase = (phase * 256 + 12) / 24;
-  int material = 0;
-  for (int i = 0; i < 10; i += 2) {
-    int value = piece_value[piece_of_index12[i]];
-    material += value * (n[i] - n[i + 1]);
-  }
-  int opening = material + board->pst_opening;
-  int endgame = material + board->pst_endgame;
+  MaterialInfo material;
+  PawnInfo pawns;
+  material_probe(&material, board);
+  pawn_probe(&pawns, board);
+  int mul[2];
+  draw_scale_adjust(board, &material, &pawns, mul);
+  if (mul[White] == 0 && mul[Black] == 0) return 0;
+
+  int opening = 0, endgame = 0;
+  eval_pieces(board, material, pawns, &opening, &endgame);
+  eval_king(board, material, &opening);
+  eval_passed(board, pawns, &opening, &endgame);
+  opening += material.opening + board->pst_opening + pawns.opening;
+  endgame += material.endgame + board->pst_endgame + pawns.endgame;
+  eval_patterns(board, &opening, &endgame);
+
+  int phase = material.phase;
   int score = (opening * (256 - phase) + endgame * phase) / 256;
+
+  if ((material.flags & OppositeBishopsCandidate) != 0 &&
+      square_colour(board->piece_list[White][1]) != square_colour(board->piece_list[Black][1])) {
+    for (int& m : mul) {
+      if (m == 16) m = 8;
+    }
+  }
+  if (score > 0) {
+    score = score * mul[White] / 16;
+  } else if (score < 0) {
+    score = score * mul[Black] / 16;
+  }
+
   if (score > ScoreEvalLimit) score = ScoreEvalLimit;
   if (score < -ScoreEvalLimit) score = -ScoreEvalLimit;
   return board->turn == White ? score : -score;

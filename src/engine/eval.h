@@ -25,4 +25,12 @@ void evaluation_setup();
 // The static score of `board` for the side to move.
 int evaluate(const Board* board);
 
+// The shelter penalty of colour's king if it stood on `square`: missing pawns in front of it on
+// its file and the two beside, and enemy pawns storming those files.
+int shelter(const Board* board, int colour, int square);
+
+// The weight of a percentage option on the 256 = 100 % scale, (p * 256 + 50) / 100, with p held
+// to the option's range 0..400 so that no weighted sum can overflow.
+int evaluation_weight(const char* name);
+
 }  // namespace engine

@@ -1,0 +1,284 @@
+#include "engine/endgame.h"
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/material.h"
+#include "engine/pawn.h"
+
+namespace engine {
+
+namespace {
+
+// Frame squares (cells of the 16 x 16 board).
+constexpr int cell(int file, int rank) { return (rank + 4) * 16 + file + 4; }
+constexpr int A7 = cell(0, 6), B7 = cell(1, 6), C7 = cell(2, 6), D7 = cell(3, 6), E7 = cell(4, 6);
+constexpr int G7 = cell(6, 6), H7 = cell(7, 6);
+constexpr int FileA = 4, FileB = 5, FileD = 7, FileH = 11;
+constexpr int Rank3 = 6, Rank4 = 7, Rank5 = 8, Rank7 = 10, Rank8 = 11;
+
+int dist(int a, int b) { return delta_distance(b - a); }
+int square_colour(int s) { return (file_of(s) + rank_of(s)) & 1; }
+int promotion_square(int pawn) { return Rank8 * 16 + file_of(pawn); }
+
+// The men of the position in the frame of colour x: x's pieces (king first), x's pawns, the
+// other side's pieces (king first), its pawns, ended by 0.
+struct DrawList {
+  int sq[33];
+  bool pawn_side_to_move;
+};
+
+void draw_list_build(DrawList* list, const Board* board, int x) {
+  int mirror = 0;
+  if (board->pawn_list[x][0] != 0 && file_of(board->pawn_list[x][0]) >= 8) mirror ^= 0x0F;
+  if (x == Black) mirror ^= 0xF0;
+  int n = 0;
+  for (int side = 0; side < 2; side++) {
+    int c = x ^ side;
+    for (const int* p = board->piece_list[c]; *p != 0; p++) list->sq[n++] = *p ^ mirror;
+    for (const int* p = board->pawn_list[c]; *p != 0; p++) list->sq[n++] = *p ^ mirror;
+  }
+  list->sq[n] = 0;
+  list->pawn_side_to_move = board->turn == x;
+}
+
+// Whether a bishop on b stands on s or reaches it along a diagonal on which no square between
+// them holds `blocker`.
+bool bishop_reaches(int b, int s, int blocker) {
+  if (b == s) return true;
+  int step = delta_line_step(s - b);
+  if (step != 15 && step != 17 && step != -15 && step != -17) return false;
+  for (int t = b + step; t != s; t += step) {
+    if (t == blocker) return false;
+  }
+  return true;
+}
+
+bool bishop_controls_path(int P, int k, int b) {
+  for (int s = P + 16; s <= promotion_square(P); s += 16) {
+    if (bishop_reaches(b, s, k)) return true;
+  }
+  return false;
+}
+
+// List K, P, k, q.
+bool queen_against_pawn(const DrawList& l) {
+  int K = l.sq[0], P = l.sq[1], k = l.sq[2], q = l.sq[3];
+  bool pawn_move = l.pawn_side_to_move;
+  bool queen_move = !pawn_move;
+  constexpr int A8 = cell(0, 7), B8 = cell(1, 7), C8 = cell(2, 7), D8 = cell(3, 7), E8 = cell(4, 7);
+  if (P == A7) {
+    if (K == B7 || K == B8) return dist(k, A8) > (pawn_move ? 3 : 4);
+    if (K == A8 || ((K == C7 || K == C8) && q != A8)) {
+      return !(queen_move && file_of(q) != FileB) && dist(k, A8) > 4;
+    }
+    return false;
+  }
+  if (P == C7) {
+    int t = delta_line_step(C7 - q) == K - C7 ? 1 : 0;
+    if (K == C8) return dist(k, C8) > (pawn_move ? 4 : 5);
+    if (K == B7 || K == B8) return dist(k, C8) > 3 + t - (pawn_move ? 1 : 0);
+    if (K == D7 || K == D8) return dist(k, C8) > 4 + t - (pawn_move ? 1 : 0);
+    if ((K == A7 || K == A8) && q != C8) {
+      return !(queen_move && file_of(q) != FileB) && dist(k, C8) > 3;
+    }
+    if ((K == E7 || K == E8) && q != C8) {
+      return !(queen_move && file_of(q) != FileD) && dist(k, C8) > 4;
+    }
+  }
+  return false;
+}
+
+// List K, P, k, r.
+bool rook_against_pawn(const DrawList& l) {
+  int K = l.sq[0], P = l.sq[1], k = l.sq[2], r = l.sq[3];
+  int d = dist(K, P);
+  if (d == 2) {
+    int rank_gap = rank_of(K) - rank_of(P);
+    if (rank_gap > 1 || rank_gap < -1) return false;
+    if (!l.pawn_side_to_move && file_of(r) != (file_of(K) + file_of(P)) / 2) return false;
+  } else if (d != 1) {
+    return false;
+  }
+  int P8 = promotion_square(P);
+  int t = dist(P8, P) + dist(P8, K);
+  if (K == P8) t++;
+  if (K == P + 16) {
+    if (file_of(P) == FileA) return false;
+    t++;
+  }
+  if (rank_of(r) != Rank8 && file_of(r) != file_of(P)) t--;
+  if (l.pawn_side_to_move) t--;
+  return t < dist(P8, k);
+}
+
+// List K, P, k, b.
+bool bishop_against_pawn(const DrawList& l) { return bishop_controls_path(l.sq[1], l.sq[2], l.sq[3]); }
+
+// List K, P, k, n.
+bool knight_against_pawn(const DrawList& l) {
+  int P = l.sq[1], n = l.sq[3];
+  int P8 = promotion_square(P);
+  int last = file_of(P) == FileA ? P8 - 16 : P8;
+  for (int s = P + 16; s <= last; s += 16) {
+    if (n == s || (delta_pieces(s - n) & KnightBit) != 0) return true;
+  }
+  return false;
+}
+
+// List K, R, P, k, r.
+bool rook_pawn_against_rook(const DrawList& l) {
+  int K = l.sq[0], R = l.sq[1], P = l.sq[2], k = l.sq[3], r = l.sq[4];
+  int P8 = promotion_square(P);
+  if (k == P8) return file_of(r) > file_of(P);
+  if (file_of(k) == file_of(P) && rank_of(k) > rank_of(P)) return true;
+  if (R == P8 && rank_of(P) == Rank7 && file_of(r) == file_of(P) && (k == G7 || k == H7)) {
+    return dist(K, P) > (rank_of(r) <= Rank3 ? 1 : 2);
+  }
+  return false;
+}
+
+// List K, B, P, k, b.
+bool bishops_and_pawn(const DrawList& l) {
+  int B = l.sq[1], P = l.sq[2], k = l.sq[3], b = l.sq[4];
+  return square_colour(B) != square_colour(b) && bishop_controls_path(P, k, b);
+}
+
+// List K, N, P, k.
+bool knight_rook_pawn(const DrawList& l) {
+  constexpr int A8 = cell(0, 7);
+  return l.sq[2] == A7 && dist(l.sq[3], A8) <= 1;
+}
+
+// The colour's bishops, to test for a bishop on a square of some colour.
+bool has_bishop_on_colour(const Board* board, int x, int colour_of_square) {
+  for (const int* p = board->piece_list[x] + 1; *p != 0; p++) {
+    if (board->square[*p] == WhiteBishop + x && square_colour(*p) == colour_of_square) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void draw_scale_adjust(const Board* board, const MaterialInfo* material, const PawnInfo* pawns, int mul[2]) {
+  mul[White] = material->mul[White];
+  mul[Black] = material->mul[Black];
+
+  for (int x = 0; x < 2; x++) {
+    int y = x ^ 1;
+    int flags = material->colour_flags[x];
+    if ((flags & (LonePawnRule0 | LonePawnRule1 | KnightPawnRule)) == 0) continue;
+    int s = pawns->lone_pawn_file[x];
+    int their_king = king_square(board, y);
+    if ((flags & LonePawnRule0) != 0 && s != 0 && (file_of(s) == FileA || file_of(s) == FileH)) {
+      int corner = (x == White ? Rank8 : 4) * 16 + file_of(s);
+      if (dist(their_king, corner) <= 1 && !has_bishop_on_colour(board, x, square_colour(corner))) mul[x] = 0;
+    }
+    if ((flags & LonePawnRule1) != 0 && s != 0 && file_of(their_king) == file_of(s) &&
+        relative_rank(their_king, x) > rank_of(s) &&
+        !has_bishop_on_colour(board, x, square_colour(their_king))) {
+      mul[x] = 1;
+    }
+    if ((flags & KnightPawnRule) != 0) {
+      int pawn = board->pawn_list[x][0];
+      if (pawn != 0 && file_of(their_king) == file_of(pawn) &&
+          relative_rank(their_king, x) > relative_rank(pawn, x) && relative_rank(pawn, x) < 10) {
+        mul[x] = 1;
+      }
+    }
+  }
+
+  bool (*rule)(const DrawList&) = nullptr;
+  int pawn_side = White;
+  switch (material->endgame_code) {
+    case EgKQKP: rule = queen_against_pawn; pawn_side = Black; break;
+    case EgKPKQ: rule = queen_against_pawn; break;
+    case EgKRKP: rule = rook_against_pawn; pawn_side = Black; break;
+    case EgKPKR: rule = rook_against_pawn; break;
+    case EgKBKP: rule = bishop_against_pawn; pawn_side = Black; break;
+    case EgKPKB: rule = bishop_against_pawn; break;
+    case EgKNKP: rule = knight_against_pawn; pawn_side = Black; break;
+    case EgKPKN: rule = knight_against_pawn; break;
+    case EgKNPK: rule = knight_rook_pawn; break;
+    case EgKKNP: rule = knight_rook_pawn; pawn_side = Black; break;
+    case EgKRPKR: rule = rook_pawn_against_rook; break;
+    case EgKRKRP: rule = rook_pawn_against_rook; pawn_side = Black; break;
+    case EgKBPKB: rule = bishops_and_pawn; break;
+    case EgKBKBP: rule = bishops_and_pawn; pawn_side = Black; break;
+    default: break;
+  }
+  if (rule != nullptr) {
+    DrawList list;
+    draw_list_build(&list, board, pawn_side);
+    if (rule(list)) mul[White] = mul[Black] = 1;
+  }
+
+  for (int x = 0; x < 2; x++) {
+    if (mul[x] > material->mul[x]) mul[x] = material->mul[x];
+  }
+}
+
+bool kpk_is_drawn(int P, int K, int k, bool pawn_side_to_move) {
+  int rank = rank_of(P);
+  if (k == P + 16) {
+    if (rank < Rank7) return true;
+    bool behind = K == P - 15 || K == P - 17;
+    if (pawn_side_to_move ? behind : !behind) return true;
+  } else if (k == P + 32) {
+    if (rank <= Rank5 || !pawn_side_to_move) return true;
+    if (K != P - 1 && K != P + 1) return true;
+  } else {
+    bool beside = K == P - 1 || K == P + 1;
+    bool in_front = (K == P + 15 || K == P + 16 || K == P + 17) && rank <= Rank4;
+    if ((beside || in_front) && k == K + 32 && pawn_side_to_move) return true;
+  }
+
+  // Rook-pawn rule: only an a-pawn can still be drawn here.
+  if (file_of(P) != FileA) return false;
+  constexpr int A8 = cell(0, 7);
+  if (dist(k, A8) <= 1) return true;
+  if (file_of(K) == FileA) {
+    int pawn_rank = rank < Rank3 ? Rank3 : rank;  // a pawn on its second rank counts as on its third
+    return file_of(k) == FileA + 2 && rank_of(k) > pawn_rank;
+  }
+  return false;
+}
+
+bool recognised_draw(const Board* board) {
+  if (board->total_count > 4) return false;
+  MaterialInfo material;
+  material_probe(&material, board);
+  if ((material.flags & DrawCheck) == 0) return false;
+
+  switch (material.endgame_code) {
+    case EgKK:
+    case EgKBK:
+    case EgKKB:
+    case EgKNK:
+    case EgKKN:
+      return true;
+    case EgKBKB:
+      return square_colour(board->piece_list[White][1]) == square_colour(board->piece_list[Black][1]);
+    case EgKPK:
+    case EgKKP: {
+      int x = material.endgame_code == EgKPK ? White : Black;
+      int pawn = board->pawn_list[x][0];
+      int mirror = (file_of(pawn) >= 8 ? 0x0F : 0) ^ (x == Black ? 0xF0 : 0);
+      return kpk_is_drawn(pawn ^ mirror, king_square(board, x) ^ mirror, king_square(board, x ^ 1) ^ mirror,
+                          board->turn == x);
+    }
+    case EgKBPK:
+    case EgKKBP: {
+      int x = material.endgame_code == EgKBPK ? White : Black;
+      int pawn = board->pawn_list[x][0];
+      int mirror = (file_of(pawn) >= 8 ? 0x0F : 0) ^ (x == Black ? 0xF0 : 0);
+      constexpr int A8 = cell(0, 7);
+      int bishop = board->piece_list[x][1] ^ mirror;
+      return file_of(pawn ^ mirror) == FileA && dist(king_square(board, x ^ 1) ^ mirror, A8) <= 1 &&
+             square_colour(bishop) != square_colour(A8);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace engine

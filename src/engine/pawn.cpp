@@ -1,0 +1,217 @@
+#include "engine/pawn.h"
+
+#include <cstring>
+
+#include "engine/board.h"
+#include "engine/eval.h"
+#include "engine/util.h"
+
+namespace engine {
+
+uint8_t rank_bit[16];
+uint8_t ranks_below[16];
+uint8_t ranks_up_to[16];
+uint8_t ranks_above[16];
+uint8_t ranks_from[16];
+uint8_t ranks_next1[16];
+uint8_t ranks_next2[16];
+uint8_t ranks_next3[16];
+uint8_t lowest_rank_of[256];
+uint8_t highest_rank_of[256];
+uint8_t rank_count_of[256];
+uint8_t ranks_flipped[256];
+
+namespace {
+
+constexpr int PawnTableSize = 16384;
+
+struct PawnTable {
+  PawnInfo* entries = nullptr;
+  PawnStats stats{};
+  int scale = 256;
+  int ramp[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
+};
+
+PawnTable table;
+
+uint8_t bit_of(int r) { return (r >= 4 && r <= 11) ? uint8_t(1 << (r - 4)) : 0; }
+
+int16_t saturate16(int v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return int16_t(v);
+}
+
+}  // namespace
+
+void pawn_bits_init() {
+  for (int r = 0; r < 16; r++) {
+    rank_bit[r] = ranks_below[r] = ranks_up_to[r] = ranks_above[r] = ranks_from[r] = 0;
+    ranks_next1[r] = ranks_next2[r] = ranks_next3[r] = 0;
+    if (r < 4 || r > 11) continue;
+    rank_bit[r] = bit_of(r);
+    for (int q = 4; q <= 11; q++) {
+      if (q < r) ranks_below[r] |= bit_of(q);
+      if (q <= r) ranks_up_to[r] |= bit_of(q);
+      if (q > r) ranks_above[r] |= bit_of(q);
+      if (q >= r) ranks_from[r] |= bit_of(q);
+    }
+    ranks_next1[r] = bit_of(r + 1);
+    ranks_next2[r] = uint8_t(bit_of(r + 1) | bit_of(r + 2));
+    ranks_next3[r] = uint8_t(bit_of(r + 1) | bit_of(r + 2) | bit_of(r + 3));
+  }
+  for (int b = 0; b < 256; b++) {
+    int lowest = 11, highest = 4, count = 0, flipped = 0;
+    for (int i = 0; i < 8; i++) {
+      if ((b >> i) & 1) {
+        if (i + 4 < lowest) lowest = i + 4;
+        if (i + 4 > highest) highest = i + 4;
+        count++;
+        flipped |= 1 << (7 - i);
+      }
+    }
+    lowest_rank_of[b] = uint8_t(lowest);
+    highest_rank_of[b] = uint8_t(highest);
+    rank_count_of[b] = uint8_t(count);
+    ranks_flipped[b] = uint8_t(flipped);
+  }
+}
+
+void pawn_setup() {
+  table.scale = evaluation_weight("Pawn Structure");
+  if (table.entries != nullptr) my_free(table.entries);
+  table.entries = nullptr;
+}
+
+int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * table.ramp[r & 15] + 128) / 256; }
+
+void pawn_compute(PawnInfo* info, const Board* board) {
+  std::memset(info, 0, sizeof *info);
+  int opening[2] = {0, 0};
+  int endgame[2] = {0, 0};
+  int files_used[2] = {0, 0};
+
+  for (int x = 0; x < 2; x++) {
+    int y = x ^ 1;
+    const int* mine = board->pawn_files[x];
+    const int* theirs = board->pawn_files[y];
+    for (const int* p = board->pawn_list[x]; *p != 0; p++) {
+      int sq = *p;
+      int f = file_of(sq);
+      int r = relative_rank(sq, x);
+      int own = mine[f];
+      int left = mine[f - 1];
+      int right = mine[f + 1];
+      int adj = left | right;
+      int enemy_left = ranks_flipped[theirs[f - 1]];
+      int enemy_right = ranks_flipped[theirs[f + 1]];
+      int enemy_adj = enemy_left | enemy_right;
+      int file_all = own | ranks_flipped[theirs[f]];
+
+      if (r == 5) info->flags[x] |= PawnOnStartRank;
+      files_used[x] |= 1 << f;
+
+      bool doubled = (own & ranks_below[r]) != 0;
+      bool isolated = adj == 0;
+      bool backward = false;
+      if (!isolated) {
+        if ((adj & ranks_up_to[r]) != 0) {
+          backward = false;
+        } else if ((adj & ranks_next1[r]) != 0) {
+          backward = (file_all & ranks_next1[r]) != 0 || (enemy_adj & ranks_next2[r]) != 0;
+        } else if (r == 5 && (adj & rank_bit[7]) != 0) {
+          backward = (file_all & ranks_next2[5]) != 0 || (enemy_adj & ranks_next3[5]) != 0;
+        } else {
+          backward = true;
+        }
+      }
+      bool open = (file_all & ranks_above[r]) == 0;
+      bool candidate = false;
+      if (open) {
+        if ((enemy_adj & ranks_above[r]) == 0) {
+          info->passed_files[x] |= uint8_t(1 << (f - 4));
+        } else {
+          int support = rank_count_of[left & ranks_up_to[r]] + rank_count_of[right & ranks_up_to[r]] -
+                        rank_count_of[enemy_left & ranks_above[r]] -
+                        rank_count_of[enemy_right & ranks_above[r]];
+          int close = rank_count_of[left & rank_bit[r - 1]] + rank_count_of[right & rank_bit[r - 1]] -
+                      rank_count_of[enemy_left & rank_bit[r + 1]] -
+                      rank_count_of[enemy_right & rank_bit[r + 1]];
+          candidate = support >= 0 && close >= 0;
+        }
+      }
+
+      if (doubled) {
+        opening[x] -= 10;
+        endgame[x] -= 20;
+      }
+      if (isolated) {
+        opening[x] -= open ? 20 : 10;
+        endgame[x] -= 20;
+      }
+      if (backward) {
+        opening[x] -= open ? 16 : 8;
+        endgame[x] -= 10;
+      }
+      if (candidate) {
+        opening[x] += rank_ramp_value(5, 55, r);
+        endgame[x] += rank_ramp_value(10, 110, r);
+      }
+    }
+  }
+
+  for (int x = 0; x < 2; x++) {
+    int used = files_used[x];
+    if (used == 0 || (used & (used - 1)) != 0) continue;  // no pawn, or several files
+    int f = __builtin_ctz(unsigned(used));
+    int own = board->pawn_files[x][f];
+    const int* theirs = board->pawn_files[x ^ 1];
+    int beside = ranks_flipped[theirs[f + 1]] | ranks_flipped[theirs[f - 1]];
+    if ((ranks_above[lowest_rank_of[own]] & beside) == 0) {
+      info->lone_pawn_file[x] = uint8_t(highest_rank_of[own] * 16 + f);
+    }
+  }
+
+  info->opening = saturate16((opening[White] - opening[Black]) * table.scale / 256);
+  info->endgame = saturate16((endgame[White] - endgame[Black]) * table.scale / 256);
+  info->lock = uint32_t(board->pawn_key >> 32);
+}
+
+void pawn_table_create() {
+  if (table.entries == nullptr) {
+    table.entries = static_cast<PawnInfo*>(my_malloc(PawnTableSize * sizeof(PawnInfo)));
+  }
+  pawn_table_wipe();
+}
+
+void pawn_table_wipe() {
+  if (table.entries != nullptr) std::memset(table.entries, 0, PawnTableSize * sizeof(PawnInfo));
+  table.stats = PawnStats{};
+}
+
+void pawn_probe(PawnInfo* info, const Board* board) {
+  if (table.entries == nullptr) {
+    pawn_compute(info, board);
+    return;
+  }
+  table.stats.probes++;
+  uint32_t lock = uint32_t(board->pawn_key >> 32);
+  PawnInfo* entry = &table.entries[uint32_t(board->pawn_key) & (PawnTableSize - 1)];
+  if (entry->lock == lock) {
+    table.stats.hits++;
+    *info = *entry;
+    return;
+  }
+  table.stats.stores++;
+  if (entry->lock != 0) {
+    table.stats.replacements++;
+  } else {
+    table.stats.used++;
+  }
+  pawn_compute(info, board);
+  *entry = *info;
+}
+
+const PawnStats& pawn_stats() { return table.stats; }
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// Shared set-up for the evaluation tests: the engine's start-up tables, the evaluation's
+// preparation with the current options, boards from FEN and their colour-mirrored twins.
+#include <cctype>
+#include <string>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/eval.h"
+#include "engine/fen.h"
+#include "engine/key.h"
+#include "engine/make_move.h"
+#include "engine/material.h"
+#include "engine/option.h"
+#include "engine/pawn.h"
+#include "engine/pst.h"
+
+namespace engine_test {
+
+// Start-up tables once, then the evaluation's preparation from the options as they stand now.
+inline void prepare_evaluation() {
+  static bool tables_built = false;
+  if (!tables_built) {
+    engine::squares_setup();
+    engine::pieces_setup();
+    engine::pawn_bits_init();
+    engine::values_setup();
+    engine::distances_setup();
+    engine::attacks_setup();
+    engine::castle_mask_init();
+    engine::castle_keys_init();
+    tables_built = true;
+  }
+  engine::pawn_setup();
+  engine::pawn_table_create();
+  engine::material_setup();
+  engine::material_table_create();
+  engine::pst_build();
+  engine::evaluation_setup();
+}
+
+// Prepares with every option at its default.
+inline void prepare_defaults() {
+  engine::options_reset();
+  prepare_evaluation();
+}
+
+inline engine::Board board_of(const std::string& fen) {
+  engine::Board board;
+  engine::board_from_fen(&board, fen.c_str());
+  return board;
+}
+
+// The board flipped top to bottom with the colours of all men, the side to move, the castling
+// rights and the en-passant square exchanged.
+inline std::string mirror_fen(const std::string& fen) {
+  std::string fields[4];
+  std::string rest;
+  size_t pos = 0;
+  for (int i = 0; i < 4; i++) {
+    size_t space = fen.find(' ', pos);
+    fields[i] = fen.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+    pos = space == std::string::npos ? fen.size() : space + 1;
+  }
+  rest = pos < fen.size() ? fen.substr(pos) : "0 1";
+
+  std::string ranks[8];
+  int r = 0;
+  for (char c : fields[0]) {
+    if (c == '/') {
+      r++;
+    } else {
+      ranks[r] += std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    }
+  }
+  std::string placement;
+  for (int i = 7; i >= 0; i--) {
+    placement += ranks[i];
+    if (i > 0) placement += '/';
+  }
+  std::string side = fields[1] == "w" ? "b" : "w";
+  std::string castle;
+  for (char c : std::string("KQkq")) {
+    char source = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    if (fields[2].find(source) != std::string::npos) castle += c;
+  }
+  if (castle.empty()) castle = "-";
+  std::string ep = fields[3];
+  if (ep != "-") ep[1] = char('1' + ('8' - ep[1]));
+  return placement + " " + side + " " + castle + " " + ep + " " + rest;
+}
+
+inline std::string fen_of(const engine::Board& board) {
+  char buf[128];
+  engine::fen_from_board(&board, buf, sizeof buf);
+  return buf;
+}
+
+}  // namespace engine_test

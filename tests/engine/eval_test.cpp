@@ -1,0 +1,120 @@
+#include "engine/eval.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/movegen.h"
+#include "eval_fixture.h"
+
+namespace {
+
+using engine::Board;
+using engine_test::board_of;
+using engine_test::mirror_fen;
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class Evaluation : public ::testing::Test {
+ protected:
+  void SetUp() override { engine_test::prepare_defaults(); }
+};
+
+TEST_F(Evaluation, StartPositionIsLevelForEitherSide) {
+  Board white = board_of(StartFen);
+  Board black = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+  EXPECT_EQ(engine::evaluate(&white), 0);
+  EXPECT_EQ(engine::evaluate(&black), 0);
+}
+
+// Plays random legal games, preferring captures so that the material thins out, and checks that
+// every position scores the same as its colour-mirrored twin.
+TEST_F(Evaluation, MirroredPositionsScoreTheSame) {
+  std::vector<std::string> seeds = {
+      StartFen,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+      "2b1k3/p7/8/8/8/8/7P/4KB2 w - - 0 1",
+      "4k3/8/8/8/8/8/1PP5/3RK3 w - - 0 1",
+  };
+  std::mt19937 random(20261220);
+  int positions = 0;
+  for (int game = 0; game < 48; game++) {
+    Board board = board_of(seeds[game % seeds.size()]);
+    for (int ply = 0; ply < 80; ply++) {
+      std::string fen = engine_test::fen_of(board);
+      Board twin = board_of(mirror_fen(fen));
+      ASSERT_EQ(engine::evaluate(&board), engine::evaluate(&twin)) << fen;
+      positions++;
+
+      engine::MoveList moves;
+      engine::generate_legal_moves(&moves, &board);
+      if (moves.size == 0 || board.halfmove_clock > 60) break;
+      std::vector<engine::Move> captures;
+      for (int i = 0; i < moves.size; i++) {
+        if (engine::is_capture(moves.move[i], &board)) captures.push_back(moves.move[i]);
+      }
+      engine::Move m = (!captures.empty() && random() % 3 != 0) ? captures[random() % captures.size()]
+                                                                 : moves.move[random() % moves.size];
+      engine::UndoInfo undo;
+      engine::make_move(&board, m, &undo);
+    }
+  }
+  EXPECT_GT(positions, 1000);
+}
+
+TEST_F(Evaluation, DeadDrawMaterialScoresZero) {
+  for (const char* fen : {"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1", "3qk3/8/8/8/8/8/8/3QK3 b - - 0 1",
+                          "4k3/8/8/8/8/8/8/4KN2 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+                          "4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1"}) {
+    Board board = board_of(fen);
+    EXPECT_EQ(engine::evaluate(&board), 0) << fen;
+  }
+}
+
+TEST_F(Evaluation, ScoreIsFromTheSideToMove) {
+  Board white = board_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+  Board black = board_of("4k3/8/8/8/8/8/8/3QK3 b - - 0 1");
+  EXPECT_GT(engine::evaluate(&white), 900);
+  EXPECT_LT(engine::evaluate(&black), -900);
+}
+
+TEST_F(Evaluation, ShelterOfUnmovedPawnsIsEleven) {
+  Board board = board_of("4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1");
+  EXPECT_EQ(engine::shelter(&board, engine::White, engine::G1), 11);
+  // g2 gone: the own file counts twice, 2 x 36.
+  Board open = board_of("4k3/8/8/8/8/8/5P1P/6K1 w - - 0 1");
+  EXPECT_EQ(engine::shelter(&open, engine::White, engine::G1), 72);
+  // g3 instead of g2 (2 x 11), and a black pawn storming on h4 (relative rank 8 for Black: +30).
+  Board storm = board_of("4k3/8/8/8/7p/6P1/5P1P/6K1 w - - 0 1");
+  EXPECT_EQ(engine::shelter(&storm, engine::White, engine::G1), 22 + 30);
+  // Seen from Black, on the a-file only two files count.
+  Board black = board_of("k7/pp6/8/8/8/8/8/4K3 b - - 0 1");
+  EXPECT_EQ(engine::shelter(&black, engine::Black, engine::A8), 11);
+}
+
+TEST_F(Evaluation, UnstoppablePawnOutscoresACatchablePawn) {
+  // Black to move: a6 is outside the square of the king on e1 (7 > 2 + 1), scored as a queen.
+  Board far = board_of("8/8/P7/8/8/8/8/K3k3 b - - 0 1");
+  Board near = board_of("1k6/8/P7/8/8/8/8/K7 b - - 0 1");
+  EXPECT_LT(engine::evaluate(&far), engine::evaluate(&near) - 300);
+}
+
+TEST(EvaluationWeights, KingSafetyZeroRemovesShelterAndKingOpeningSquares) {
+  engine::options_reset();
+  engine::option_assign("King Safety", "0");
+  engine_test::prepare_evaluation();
+  EXPECT_EQ(engine::pst[10][6][0], 0);
+  EXPECT_EQ(engine::pst[11][62][0], 0);
+  Board start = board_of(StartFen);
+  EXPECT_EQ(engine::evaluate(&start), 0);
+  engine_test::prepare_defaults();
+  EXPECT_EQ(engine::pst[10][6][0], 50);
+}
+
+}  // namespace
