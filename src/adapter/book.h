@@ -1,0 +1,59 @@
+#pragma once
+// The opening book: a file of 16-byte big-endian entries sorted by position key, read entry by
+// entry with a binary search; the rules for choosing a book move, the "bk" listing, and learning
+// from game results (entries rewritten in place).
+#include <cstdint>
+#include <cstdio>
+
+#include "adapter/board.h"
+#include "adapter/game.h"
+
+namespace adapter {
+
+constexpr int BookEntrySize = 16;
+
+struct BookEntry {
+  uint64_t key;
+  uint16_t move;
+  uint16_t weight;
+  uint16_t learn_nb;
+  uint16_t learn_sum;
+};
+
+// No file open, 0 entries (closes an open file).
+void book_reset();
+// Opens the book (read-write when `read_write`), trying the path as written and then under the
+// data directory. An unopenable, read-only (for read-write) or empty file is fatal. An open book
+// is closed first.
+void book_open(const char* path, bool read_write);
+bool book_is_open();
+int64_t book_entry_count();
+// Pushes written entries to the file; a failure is fatal.
+void book_flush();
+
+// The entry at that index; false for an index outside the book.
+bool read_entry(BookEntry* entry, int64_t index);
+// Writes the 16 bytes of the entry at that index in one write and flushes them.
+void write_entry(const BookEntry* entry, int64_t index);
+// The 16 bytes of an entry, big-endian, and back.
+void book_entry_pack(const BookEntry* entry, unsigned char bytes[BookEntrySize]);
+void book_entry_unpack(BookEntry* entry, const unsigned char bytes[BookEntrySize]);
+
+// Index of the first entry with the key, or the number of entries when there is none.
+int64_t book_lower_bound(uint64_t key);
+bool book_knows(const AdapterBoard* board);
+// The heaviest legal book move (weight above 0), or 0.
+Move book_top_move(const AdapterBoard* board);
+// The move by the worst, random or best rule (worst takes precedence), or 0. Illegal entries are
+// never chosen.
+Move book_select_move(const AdapterBoard* board, bool random, bool worst);
+// The "bk" listing: " %s (%.0f%%)" per legal book move with a weight, then an empty line.
+void book_print(const AdapterBoard* board, std::FILE* out = stdout);
+// Learning update of the first entry of the board's key with that move; result -1, 0 or +1 for
+// the side that played the move.
+void book_update_entry(const AdapterBoard* board, Move move, int result);
+// Learning after a game: `result` +1 White won, -1 Black won, 0 draw; the engine's moves are
+// those of the side it played (neither is fatal). Logs the outcome and flushes the book.
+void learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result);
+
+}  // namespace adapter
