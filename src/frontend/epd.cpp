@@ -196,6 +196,7 @@ int LoadEpdPosition(const char* args) {
     }
   }
   if (!ReadEpdPosition(name, 0)) {
+    if (!epd_open_failed) std::printf("File position exceeded\n");  // no such position
     board = before;
     return 0;
   }

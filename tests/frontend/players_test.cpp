@@ -1,0 +1,88 @@
+// The players list in "players.dat": counting results, names, sort keys and the paged listing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "frontend/engine.h"
+#include "frontend/players.h"
+
+namespace frontend {
+namespace {
+
+using PlayersTest = ConsoleTest;
+
+std::string Listed(const char* key) {
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  ListPlayers(key);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(PlayersTest, ResultsAreCountedPerOpponent) {
+  UpdatePlayers("John Smith", "1-0 {White mates}");
+  EXPECT_EQ(ReadFile("players.dat"), "JohnSmith 1 0 0\n");
+  UpdatePlayers("JohnSmith", "0-1");
+  UpdatePlayers("Ann", "1/2-1/2");
+  UpdatePlayers("Annabel", "*");  // "Ann" is a beginning of it: counted for Ann
+  EXPECT_EQ(ReadFile("players.dat"), "JohnSmith 1 1 0\nAnn 0 0 2\n");
+  UpdatePlayers("Zed", "1-0");  // only wins: sorted first
+  EXPECT_EQ(ReadFile("players.dat").rfind("Zed 1 0 0\n", 0), 0u);
+  UpdatePlayers("", "1-0");
+  EXPECT_NE(ReadFile("players.dat").find("Anonymous 1 0 0\n"), std::string::npos);
+}
+
+TEST_F(PlayersTest, ListSortsByKey) {
+  WriteFile("players.dat",
+            "bob 1 1 0\n"
+            "broken line\n"
+            "amy 0 3 1\n"
+            "cid 5 0 1\n"
+            "nil 0 0 0\n");
+  EXPECT_EQ(Listed("rscore"), "bob 50% 1 1 0\namy 12% 0 3 1\ncid 92% 5 0 1\nnil  0% 0 0 0\n");
+  EXPECT_EQ(Listed("name"), "amy 12% 0 3 1\nbob 50% 1 1 0\ncid 92% 5 0 1\nnil  0% 0 0 0\n");
+  EXPECT_EQ(Listed("score"), "cid 92% 5 0 1\nbob 50% 1 1 0\namy 12% 0 3 1\nnil  0% 0 0 0\n");
+  EXPECT_EQ(Listed("reverse"), Listed("rscore"));  // nobody has only wins
+
+  flags = XBOARD;
+  EXPECT_EQ(Printed("list ?"), "");
+  EXPECT_EQ(Printed("list"), Listed("rscore"));
+}
+
+TEST_F(PlayersTest, ListPausesAfterTenRecords) {
+  std::string file;
+  for (int i = 0; i < 12; ++i) file += "p" + std::to_string(i) + " 1 0 0\n";
+  WriteFile("players.dat", file);
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  int saved = dup(0);
+  dup2(keys[0], 0);
+  ResetChannel();
+  ASSERT_EQ(write(keys[1], "x\nhint\n", 7), 7);
+  std::string listed = Listed("");
+  dup2(saved, 0);
+  close(saved);
+  close(keys[0]);
+  close(keys[1]);
+  EXPECT_EQ(listed.find("[Type a character to continue.]\n"), listed.find("p9 100% 1 0 0\n") + 14);
+  EXPECT_NE(listed.find("p11 100% 1 0 0\n"), std::string::npos);
+  ResetChannel();
+}
+
+TEST_F(PlayersTest, ResultAfterNameWritesTheLogGameAndPlayersFiles) {
+  flags = XBOARD;
+  Run("name Jane Doe");
+  EXPECT_EQ(std::string(command_for_adapter), "name Jane Doe");
+  Run("e4");
+  Run("result 1-0 {Black resigns}");
+  EXPECT_EQ(std::string(command_for_adapter), "result 1-0 {Black resigns}");
+  EXPECT_NE(ReadFile("log.000").find("1. e4\n"), std::string::npos);
+  EXPECT_NE(ReadFile("log.000").find("result: 1-0 {Black resigns}\n"), std::string::npos);
+  EXPECT_NE(ReadFile("game.000").find("1. e4 1-0 {Black resigns}"), std::string::npos);
+  EXPECT_EQ(ReadFile("players.dat"), "JaneDoe 1 0 0\n");
+  EXPECT_EQ(Printed("list"), "JaneDoe 100% 1 0 0\n");
+}
+
+}  // namespace
+}  // namespace frontend
