@@ -1,0 +1,248 @@
+// The search as the UCI peer sees it: the lines of a "go", the answer, the clock rules, stop,
+// ponder and the held answer, tactics found at modest depth.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "engine_session.h"
+
+namespace {
+
+using engine_test::EngineSession;
+
+std::string ReadUntilBestmove(EngineSession& engine, std::vector<std::string>& lines, double seconds = 20.0) {
+  std::string line;
+  while (engine.ReadLine(line, seconds)) {
+    lines.push_back(line);
+    if (line.compare(0, 9, "bestmove ") == 0) return line;
+  }
+  return "";
+}
+
+TEST(SearchUci, DepthEightPrintsEveryIterationThenTheAnswer) {
+  EngineSession engine;
+  engine.Send("setoption name OwnBook value false");
+  engine.Send("position startpos");
+  engine.Send("go depth 8");
+  std::vector<std::string> lines;
+  const std::string answer = ReadUntilBestmove(engine, lines);
+  ASSERT_FALSE(answer.empty());
+  const std::regex start(R"(info depth (\d+))");
+  const std::regex end(R"(info depth (\d+) seldepth \d+ time \d+ nodes \d+ nps \d+)");
+  const std::regex best(R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? time \d+ nodes \d+ pv [a-h1-8qrbn ]+)");
+  int next_start = 1, next_end = 1, best_lines = 0;
+  std::smatch m;
+  for (const auto& line : lines) {
+    if (std::regex_match(line, m, start)) {
+      EXPECT_EQ(std::stoi(m[1]), next_start++);
+    } else if (std::regex_match(line, m, end)) {
+      EXPECT_EQ(std::stoi(m[1]), next_end++);
+    } else if (std::regex_match(line, best)) {
+      best_lines++;
+    }
+  }
+  EXPECT_EQ(next_start, 9);
+  EXPECT_EQ(next_end, 9);
+  EXPECT_GE(best_lines, 8);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], std::regex(R"(info time \d+ nodes \d+ nps \d+ cpuload \d+)")))
+      << lines[lines.size() - 3];
+  EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], std::regex(R"(info hashfull \d+)"))) << lines[lines.size() - 2];
+  EXPECT_TRUE(std::regex_match(answer, std::regex(R"(bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8])")))
+      << answer;
+}
+
+}  // namespace
+
+namespace {
+
+using engine_test::EngineSession;
+
+// Sends the position and "go", returns the answer line and leaves the lines read in `lines`.
+std::string Search(EngineSession& engine, const std::string& fen, const std::string& go,
+                   std::vector<std::string>& lines, double seconds = 20.0) {
+  engine.Send("setoption name OwnBook value false");
+  engine.Send("position fen " + fen);
+  engine.Send(go);
+  return ReadUntilBestmove(engine, lines, seconds);
+}
+
+bool AnyLineContains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& line : lines) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct TacticCase {
+  const char* fen;
+  const char* go;
+  const char* best;
+  const char* score;  // expected in the last best-line line, or "" for any
+};
+
+TEST(SearchUci, FindsTactics) {
+  const TacticCase cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 3", "d1d8", "score mate 1 "},
+      {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", "go depth 3", "g5f7", "score mate 1 "},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 3", "h5f7",
+       "score mate 1 "},
+      {"4r2k/6pp/7N/3Q4/8/8/8/6K1 w - - 0 1", "go depth 5", "d5g8", "score mate 2 "},
+      {"q3k3/8/8/3N4/8/8/8/4K3 w - - 0 1", "go depth 6", "d5c7", ""},
+      {"3qk3/8/8/8/8/8/8/3RK3 w - - 0 1", "go depth 6", "d1d8", ""},
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "go depth 4", "h1h8", "score mate 1 "},
+      {"8/8/8/8/8/6k1/4q3/6K1 b - - 0 1", "go depth 4", "", "score mate 1 "},
+  };
+  EngineSession engine;
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    const std::string answer = Search(engine, c.fen, c.go, lines);
+    ASSERT_FALSE(answer.empty()) << c.fen;
+    if (c.best[0] != '\0') EXPECT_EQ(answer.substr(9, 4), c.best) << c.fen;
+    if (c.score[0] != '\0') {
+      std::string last_best;
+      for (const auto& line : lines) {
+        if (line.find(" pv ") != std::string::npos) last_best = line;
+      }
+      EXPECT_NE(last_best.find(c.score), std::string::npos) << c.fen << ": " << last_best;
+    }
+  }
+}
+
+TEST(SearchUci, PositionsWithoutMovesAnswerTheEmptyMove) {
+  EngineSession engine;
+  for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(Search(engine, fen, "go depth 5", lines), "bestmove a1a1") << fen;
+  }
+}
+
+TEST(SearchUci, SingleLegalMoveEndsAfterFourIterations) {
+  EngineSession engine;
+  std::vector<std::string> lines;
+  const std::string answer = Search(engine, "R6k/8/5K2/8/8/8/8/8 b - - 0 1", "go movetime 20000", lines);
+  EXPECT_EQ(answer.substr(0, 13), "bestmove h8h7");
+  EXPECT_TRUE(AnyLineContains(lines, "info depth 4 seldepth"));
+  EXPECT_FALSE(AnyLineContains(lines, "info depth 5"));
+}
+
+TEST(SearchUci, MovetimeAnswersAfterItsTime) {
+  EngineSession engine;
+  std::vector<std::string> lines;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer =
+      Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10", "go movetime 1000", lines);
+  const double seconds = SecondsSince(start);
+  ASSERT_FALSE(answer.empty());
+  EXPECT_GE(seconds, 0.99);
+  EXPECT_LT(seconds, 2.0);
+}
+
+TEST(SearchUci, OverdrawnOrHugeClocksStillAnswer) {
+  EngineSession engine;
+  std::vector<std::string> lines;
+  // A negative clock means no time left: the answer comes after the first iteration.
+  const auto start = std::chrono::steady_clock::now();
+  std::string answer = Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10",
+                              "go foo wtime -5000 btime 99999999999999999999 winc -7 movestogo 0 bar", lines, 5.0);
+  EXPECT_FALSE(answer.empty());
+  EXPECT_LT(SecondsSince(start), 3.0);
+  lines.clear();
+  answer = Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 b - - 0 10",
+                  "go  depth   2  searchmoves e2e4  nodes 99999999999999999999999  mate 99999999999", lines, 20.0);
+  EXPECT_FALSE(answer.empty());
+}
+
+TEST(SearchUci, InfiniteAnswersOnlyAfterStop) {
+  EngineSession engine;
+  engine.Send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  engine.Send("go infinite");
+  // Mate in one is found at once, yet the search keeps going until "stop".
+  EXPECT_EQ(engine.WaitFor("bestmove", 0.5), "");
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok", 5.0), "readyok");
+  engine.Send("position startpos");  // ignored while searching
+  engine.Send("stop");
+  std::vector<std::string> lines;
+  EXPECT_EQ(ReadUntilBestmove(engine, lines, 5.0), "bestmove d1d8");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3].compare(0, 10, "info time "), 0);
+  EXPECT_EQ(lines[lines.size() - 2].compare(0, 14, "info hashfull "), 0);
+  engine.Send("stop");  // nothing held: no answer
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+  EXPECT_FALSE(AnyLineContains(engine.Lines(), "bestmove a1a1"));
+}
+
+TEST(SearchUci, PonderhitContinuesUnderTheComputedLimits) {
+  EngineSession engine;
+  engine.Send("setoption name OwnBook value false");
+  engine.Send("position startpos moves e2e4 e7e5");
+  engine.Send("go ponder movetime 400");
+  EXPECT_EQ(engine.WaitFor("bestmove", 0.8), "");
+  const auto start = std::chrono::steady_clock::now();
+  engine.Send("ponderhit");
+  EXPECT_NE(engine.WaitFor("bestmove", 5.0), "");
+  EXPECT_LT(SecondsSince(start), 2.0);
+}
+
+TEST(SearchUci, PonderhitPrintsTheHeldAnswer) {
+  EngineSession engine;
+  engine.Send("setoption name OwnBook value false");
+  engine.Send("position startpos");
+  engine.Send("go ponder depth 2");
+  EXPECT_EQ(engine.WaitFor("bestmove", 0.5), "");
+  engine.Send("go depth 1");  // ignored while an answer is held
+  engine.Send("ponderhit");
+  EXPECT_NE(engine.WaitFor("bestmove", 2.0), "");
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+  int answers = 0;
+  for (const auto& line : engine.Lines()) answers += line.compare(0, 9, "bestmove ") == 0;
+  EXPECT_EQ(answers, 1);
+}
+
+TEST(SearchUci, KeywordWithoutNumberIsFatal) {
+  for (const char* go : {"go depth", "go wtime 1000 btime", "go nodes"}) {
+    EngineSession engine;
+    engine.Send("position startpos");
+    engine.Send(go);
+    EXPECT_TRUE(engine.WaitExit()) << go;
+    EXPECT_EQ(engine_test::last_exit_status(), 1) << go;
+  }
+}
+
+TEST(SearchUci, QuitEndsASearchAtOnce) {
+  EngineSession engine;
+  engine.Send("position startpos");
+  engine.Send("go infinite");
+  EXPECT_EQ(engine.WaitFor("bestmove", 0.3), "");
+  engine.Send("quit");
+  EXPECT_TRUE(engine.WaitExit(1.0));
+  EXPECT_EQ(engine_test::last_exit_status(), 0);
+}
+
+TEST(SearchUci, BenchNodeCountIsDeterministic) {
+  EngineSession engine;
+  auto run = [&engine] {
+    engine.Send("bench 3");
+    const std::string line = engine.WaitFor("Nodes searched: ", 30.0);
+    engine.WaitFor("Nodes/second: ");
+    return line;
+  };
+  const std::string first = run();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(run(), first);
+  int positions = 0;
+  for (const auto& line : engine.Lines()) positions += line.compare(0, 6, "bench ") == 0;
+  EXPECT_GE(positions, 2 * 30);
+}
+
+}  // namespace
