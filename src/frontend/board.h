@@ -91,8 +91,9 @@ extern Bitboard FileAttacks[64][256];
 extern Bitboard DiagA1H8Attacks[64][256];
 extern Bitboard DiagA8H1Attacks[64][256];
 
-// The lowest square number in a non-empty set; -1 for the empty set.
+// The lowest (FirstSquare) or highest (LastSquare) square number of a set; -1 for the empty set.
 int FirstSquare(Bitboard set);
+int LastSquare(Bitboard set);
 int BitCount(Bitboard set);
 
 Bitboard RookAttacks(int square);
@@ -109,11 +110,23 @@ void RefreshPieceSquares();
 // Rebuilds the three rotated occupancies from `pieces`.
 void RefreshRotatedBoards();
 
+// True when the game record holds as many moves as it can.
+bool GameRecordFull();
+
 struct MoveEntry;
 // Makes the move of a generated entry for `side` and records it; adds the captured-piece bits.
 void PlayMove(int side, MoveEntry* entry);
 // Undoes the last move of the game record; `side` is the side to move after it.
 void TakeBackMove(int side, MoveEntry* entry = nullptr);
+
+// A move made and taken back without touching the game record, for legality and check tests.
+struct TrialUndo {
+  int move;  // with its captured-piece bits
+  int ep_before;
+  int castle_before;
+};
+int PlayTrialMove(int side, int move, TrialUndo* undo);
+void TakeBackTrialMove(int side, const TrialUndo& undo);  // `side`: the side that moved
 
 bool IsSquareAttacked(int square, int side);
 Bitboard AttackersOf(int square, int side);

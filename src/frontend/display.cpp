@@ -1,0 +1,110 @@
+#include "frontend/display.h"
+
+#include <cstdio>
+
+#include "frontend/board.h"
+#include "frontend/movegen.h"
+#include "frontend/notation.h"
+#include "frontend/pgn_writer.h"
+#include "frontend/startup.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr const char* kReset = "\033[0m";
+constexpr const char* kLightSquare = "\033[7;37m";
+constexpr const char* kDarkSquare = "\033[7;35m";
+
+// UTF-8 chess symbols by side and piece code, each followed by a blank; two blanks when empty.
+constexpr const char* kSymbols[2][7] = {
+    {"  ", "\u2659 ", "\u2658 ", "\u2657 ", "\u2656 ", "\u2655 ", "\u2654 "},
+    {"  ", "\u265F ", "\u265E ", "\u265D ", "\u265C ", "\u265B ", "\u265A "},
+};
+
+int SideOn(int square) { return (board.occupied_by[BLACK] & SquareBit[square]) ? BLACK : WHITE; }
+
+void PrintHeader(std::FILE* out) {
+  std::fputc('\n', out);
+  if (graphic_mode) std::fputs("  ", out);
+  std::fputs(board.side == BLACK ? "black  " : "white  ", out);
+  if (board.castle_rights & WHITE_KING_SIDE) std::fputc('K', out);
+  if (board.castle_rights & WHITE_QUEEN_SIDE) std::fputc('Q', out);
+  if (board.castle_rights & BLACK_KING_SIDE) std::fputc('k', out);
+  if (board.castle_rights & BLACK_QUEEN_SIDE) std::fputc('q', out);
+  if (board.ep_square >= 0 && board.ep_square < 64)
+    std::fprintf(out, "  %s", SquareName[board.ep_square]);
+  std::fputc('\n', out);
+}
+
+}  // namespace
+
+void PrintBoard() {
+  std::FILE* out = log_stream ? log_stream : stdout;
+  PrintHeader(out);
+  if (!graphic_mode) {
+    for (int rank = 7; rank >= 0; --rank) {
+      for (int file = 0; file < 8; ++file) {
+        const int square = SquareOf(file, rank);
+        const int piece = board.piece_on[square];
+        const char letter = piece == EMPTY ? '.'
+                            : SideOn(square) == WHITE ? PieceLetterUpper[piece]
+                                                      : PieceLetterLower[piece];
+        std::fputc(letter, out);
+        std::fputc(' ', out);
+      }
+      std::fputc('\n', out);
+    }
+  } else {
+    std::fprintf(out, "%d %s", 8, kReset);
+    for (int rank = 7; rank >= 0; --rank) {
+      for (int file = 0; file < 8; ++file) {
+        const int square = SquareOf(file, rank);
+        const int piece = board.piece_on[square];
+        // a1 is dark: a square is light when its file and rank sum to an odd number.
+        std::fputs((file + rank) % 2 ? kLightSquare : kDarkSquare, out);
+        std::fputs(kSymbols[piece == EMPTY ? WHITE : SideOn(square)][piece], out);
+        std::fputs(kReset, out);
+      }
+      std::fputc('\n', out);
+      if (rank > 0) std::fprintf(out, "%d ", rank);
+    }
+    std::fprintf(out, "%s  ", kReset);
+    for (char file = 'a'; file <= 'h'; ++file) std::fprintf(out, "%c ", file);
+    std::fputc('\n', out);
+  }
+  std::fflush(out);
+}
+
+void PrintMoveList(int ply) {
+  int count = 0;
+  for (MoveEntry* e = ply_list[ply]; e < ply_list[ply + 1]; ++e) {
+    const int value = ExchangeValue(e->move);
+    std::printf("%5s %3d\t", MoveToSan(e->move, ply), value);
+    if (++count % 5 == 0) std::printf("\n");
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+void PrintGameListing() {
+  const int moves = game_record.last_ply + 1;
+  if (moves <= 0) return;
+  const GamePly* plies = game_record.plies;
+  std::printf("      White   Black\n");
+  const bool black_first = (moves % 2 == 1 && board.side == WHITE) ||
+                           (moves % 2 == 0 && board.side == BLACK);
+  int first = 0, number = 1;
+  if (black_first) {
+    std::printf("  1.          %-7s\n", plies[0].san);
+    first = 1;
+    number = 2;
+  }
+  for (int i = first; i < moves; i += 2)
+    std::printf("%3d.  %-7s %-7s\n", (i - first) / 2 + number, plies[i].san,
+                i + 1 < moves ? plies[i + 1].san : "");
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace frontend

@@ -1,0 +1,382 @@
+#include "frontend/pgn_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "frontend/board.h"
+#include "frontend/display.h"
+#include "frontend/epd.h"
+#include "frontend/movegen.h"
+#include "frontend/notation.h"
+#include "frontend/pgn_writer.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr std::size_t kMaxTagName = 78;
+constexpr std::size_t kMaxMoveToken = 7;
+constexpr std::size_t kMaxFen = 82;
+// Texts kept from a file are bounded so that a hostile file cannot exhaust memory; what lies
+// beyond the bound is skipped.
+constexpr std::size_t kMaxText = 1 << 20;
+// Longest piece of an over-long token or name that an error message shows.
+constexpr std::size_t kMaxShown = 256;
+
+enum class Tag { Other, White, Black, Result, WhiteTitle, BlackTitle, Fen, Event, Site, Date,
+                 Round, WhiteElo, BlackElo };
+
+struct KnownTag {
+  const char* name;
+  Tag tag;
+};
+
+constexpr KnownTag kKnownTags[] = {
+    {"White", Tag::White},     {"Black", Tag::Black},
+    {"Result", Tag::Result},   {"WhiteTitle", Tag::WhiteTitle},
+    {"BlackTitle", Tag::BlackTitle}, {"FEN", Tag::Fen},
+    {"Event", Tag::Event},     {"Site", Tag::Site},
+    {"Date", Tag::Date},       {"Round", Tag::Round},
+    {"WhiteElo", Tag::WhiteElo}, {"BlackElo", Tag::BlackElo},
+};
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsMoveTokenChar(int c) {
+  return std::isalnum(c) || c == '-' || c == '=' || c == '+' || c == '#' || c == '!' || c == '?';
+}
+
+void Append(std::string& text, const char* piece, std::size_t length) {
+  if (text.size() >= kMaxText) return;
+  text.append(piece, std::min(length, kMaxText - text.size()));
+}
+
+void Append(std::string& text, char c) { Append(text, &c, 1); }
+
+class Scanner {
+ public:
+  explicit Scanner(std::FILE* file) : file_(file) {}
+  int Run();
+
+ private:
+  enum class Step { Continue, GameEnd, Error, FileEnd };
+
+  int Get() { return std::getc(file_); }
+  void Unget(int c) {
+    if (c != EOF) std::ungetc(c, file_);
+  }
+  void SkipBlanks() {
+    int c;
+    while ((c = Get()) != EOF && IsBlank(c)) {}
+    Unget(c);
+  }
+  void SkipLine() {
+    int c;
+    while ((c = Get()) != EOF && c != '\n') {}
+  }
+
+  // Comments go to the last move made, or before the game while no move has been made.
+  std::string& Comment() {
+    const int last = game_record.last_ply;
+    return last >= 0 ? game_record.plies[last].comment : pgn_tags.leading_comment;
+  }
+
+  Step MoveText();
+  Step Word(int first);
+  Step TagName();
+  Step TagValue(Tag tag, const std::string& name);
+  Step BraceComment();
+  Step Variation();
+  Step PlayToken(const std::string& token);
+
+  std::FILE* file_;
+  bool tag_read_ = false;
+  bool move_text_read_ = false;
+};
+
+int Scanner::Run() {
+  for (;;) {
+    switch (MoveText()) {
+      case Step::Continue: break;
+      case Step::GameEnd: return 0;
+      case Step::Error: return 1;
+      case Step::FileEnd: return (tag_read_ || move_text_read_) ? 1 : 2;
+    }
+  }
+}
+
+Scanner::Step Scanner::MoveText() {
+  const int c = Get();
+  if (c == EOF) return Step::FileEnd;
+  if (IsBlank(c)) return Step::Continue;
+  switch (c) {
+    case '%':
+      SkipLine();
+      return Step::Continue;
+    case ';': {
+      std::string line(1, ';');
+      int d;
+      while ((d = Get()) != EOF && d != '\n') Append(line, static_cast<char>(d));
+      line += '\n';
+      Append(Comment(), line.data(), line.size());
+      move_text_read_ = true;
+      return Step::Continue;
+    }
+    case '{':
+      Append(Comment(), '{');
+      move_text_read_ = true;
+      return BraceComment();
+    case '[':
+      if (move_text_read_) {
+        Unget(c);
+        return Step::GameEnd;
+      }
+      tag_read_ = true;
+      SkipBlanks();
+      return TagName();
+    case '$': {
+      std::string nag(1, '$');
+      int d;
+      while ((d = Get()) != EOF && std::isalnum(d)) Append(nag, static_cast<char>(d));
+      Unget(d);
+      Append(Comment(), nag.data(), nag.size());
+      move_text_read_ = true;
+      return Step::Continue;
+    }
+    case '.': {
+      // ".." or "...": the next move is Black's.
+      int dots = 1, d = 0;
+      while (dots < 3 && (d = Get()) == '.') ++dots;
+      if (dots < 3) Unget(d);
+      if (dots == 1) {
+        std::printf("Invalid character %c in input stream.\n", c);
+        return Step::Error;
+      }
+      move_text_read_ = true;
+      return Step::Continue;
+    }
+    case '*':
+      SkipBlanks();
+      return Step::GameEnd;
+    case '(':
+      Append(Comment(), '(');
+      return Variation();
+    default:
+      if (IsMoveTokenChar(c)) return Word(c);
+      std::printf("Invalid character %c in input stream.\n", c);
+      return Step::Error;
+  }
+}
+
+// A run of move-token characters: a move number, a result or a move.
+Scanner::Step Scanner::Word(int first) {
+  std::string word(1, static_cast<char>(first));
+  std::size_t length = 1;
+  int c;
+  while ((c = Get()) != EOF && IsMoveTokenChar(c)) {
+    if (word.size() < kMaxShown) word += static_cast<char>(c);
+    ++length;
+  }
+  if (word == "1" && c == '/') {
+    // Only the draw result has a slash.
+    const char* rest = "2-1/2";
+    int d = EOF;
+    std::size_t matched = 0;
+    while (rest[matched] && (d = Get()) == rest[matched]) ++matched;
+    if (!rest[matched]) {
+      SkipBlanks();
+      return Step::GameEnd;
+    }
+    std::printf("Invalid character %c in input stream.\n", '/');
+    return Step::Error;
+  }
+  Unget(c);
+  if (word == "1-0" || word == "0-1") {
+    SkipBlanks();
+    return Step::GameEnd;
+  }
+  if (word.find_first_not_of("0123456789") == std::string::npos) {
+    move_text_read_ = true;
+    const int d = Get();
+    if (d != '.') Unget(d);
+    return Step::Continue;
+  }
+  if (length > kMaxMoveToken) {
+    std::printf("Error: move too long: %s\n", word.c_str());
+    return Step::Error;
+  }
+  move_text_read_ = true;
+  return PlayToken(word);
+}
+
+Scanner::Step Scanner::PlayToken(const std::string& token) {
+  MoveEntry* entry = ReadMove(token.c_str());
+  if (!entry) {
+    std::printf("Invalid move: %s\n", token.c_str());
+    return Step::Error;
+  }
+  // The move was read for the board's side to move, so it is made for that side.
+  PlayMove(board.side, entry);
+  GamePly& ply = game_record.plies[game_record.last_ply];
+  std::snprintf(ply.san, sizeof ply.san, "%s", token.c_str());
+  return Step::Continue;
+}
+
+Scanner::Step Scanner::TagName() {
+  std::string name;
+  std::size_t length = 0;
+  int c;
+  while ((c = Get()) != EOF && (std::isalnum(c) || c == '_')) {
+    if (name.size() < kMaxShown) name += static_cast<char>(c);
+    ++length;
+  }
+  if (length == 0) {
+    if (c == ']') return Step::Continue;
+    if (c == EOF) return Step::FileEnd;
+    const char shown[2] = {static_cast<char>(c), '\0'};
+    std::printf("Bad character as tag name: %s\n", shown);
+    return Step::Error;
+  }
+  Tag tag = Tag::Other;
+  for (const KnownTag& known : kKnownTags)
+    if (strcasecmp(name.c_str(), known.name) == 0) tag = known.tag;
+  if (tag == Tag::Other && length > kMaxTagName) {
+    std::printf("Error, tagname too long: %s", name.c_str());
+    return Step::Error;
+  }
+  // The separator: at least one blank, then the opening quote.
+  bool blank = false;
+  while (c != EOF && IsBlank(c)) {
+    blank = true;
+    c = Get();
+  }
+  if (c == EOF) return Step::FileEnd;
+  if (!blank || c != '"') {
+    const char shown[2] = {static_cast<char>(c), '\0'};
+    std::printf("Bad character as tag separator: %s\n", shown);
+    return Step::Error;
+  }
+  return TagValue(tag, name);
+}
+
+Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
+  std::string value;
+  int c;
+  bool at_line_end = false;
+  for (;;) {
+    c = Get();
+    if (c == EOF) break;
+    if (c == '\n') {
+      at_line_end = true;
+      break;
+    }
+    if (c == '"') break;
+    if (c == '\\') {
+      const int d = Get();
+      if (d == '"') {
+        Append(value, "\\\"", 2);
+        continue;
+      }
+      Unget(d);
+    }
+    Append(value, static_cast<char>(c));
+  }
+  if (!value.empty()) {
+    PgnTags& t = pgn_tags;
+    switch (tag) {
+      case Tag::Event: t.event = value; break;
+      case Tag::Site: t.site = value; break;
+      case Tag::Date: t.date = value; break;
+      case Tag::Round: t.round = value; break;
+      case Tag::White: t.white = value; break;
+      case Tag::Black: t.black = value; break;
+      case Tag::Result: t.result = value; break;
+      case Tag::WhiteElo: t.white_elo = value; break;
+      case Tag::BlackElo: t.black_elo = value; break;
+      case Tag::WhiteTitle:
+      case Tag::BlackTitle:
+        t.other_tags += tag == Tag::WhiteTitle ? "[WhiteTitle \"" : "[BlackTitle \"";
+        t.other_tags += value + "\"]\n";
+        break;
+      case Tag::Fen:
+        if (value.size() > kMaxFen) {
+          std::printf("Error: FEN too long: %s\n", value.c_str());
+          return Step::Error;
+        }
+        if (ReadEpdFields(value.c_str()) != 0 || !PositionIsSound()) {
+          std::printf("Error: bad FEN: %s\n", value.c_str());
+          // Back to the start position, keeping the tags read so far.
+          const PgnTags kept = pgn_tags;
+          StartNewGame();
+          pgn_tags = kept;
+          return Step::Error;
+        }
+        ResetGameState();
+        t.other_tags += "[FEN \"" + value + "\"]\n";
+        break;
+      case Tag::Other:
+        Append(t.other_tags, "[", 1);
+        Append(t.other_tags, name.data(), name.size());
+        Append(t.other_tags, " \"", 2);
+        Append(t.other_tags, value.data(), value.size());
+        Append(t.other_tags, "\"]\n", 3);
+        break;
+    }
+  }
+  // The tag's end: the rest of the line goes.
+  if (!at_line_end && c != EOF) SkipLine();
+  return Step::Continue;
+}
+
+Scanner::Step Scanner::BraceComment() {
+  std::string& comment = Comment();
+  int c;
+  while ((c = Get()) != EOF) {
+    Append(comment, static_cast<char>(c));
+    if (c == '}') return Step::Continue;
+  }
+  return Step::FileEnd;
+}
+
+Scanner::Step Scanner::Variation() {
+  std::string& comment = Comment();
+  int depth = 1, c;
+  while ((c = Get()) != EOF) {
+    Append(comment, static_cast<char>(c));
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return Step::Continue;
+  }
+  return Step::FileEnd;
+}
+
+const char* OrUnknown(const std::string& text) { return text.empty() ? "Unknown" : text.c_str(); }
+
+}  // namespace
+
+int PgnScanner(std::FILE* file) { return Scanner(file).Run(); }
+
+void LoadPgnGame(const char* path, int replay) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    std::printf("Cannot open file %s\n", path);
+    return;
+  }
+  StartNewGame();
+  PgnScanner(file);
+  std::fclose(file);
+  PrintBoard();
+  if (replay) {
+    const PgnTags& t = pgn_tags;
+    std::printf("\n--------------------------------------------------\n");
+    std::printf("%s (%s) x %s (%s) - %s\nSite: %s\nDate: %s\n", OrUnknown(t.white),
+                OrUnknown(t.white_elo), OrUnknown(t.black), OrUnknown(t.black_elo),
+                OrUnknown(t.result), OrUnknown(t.site), OrUnknown(t.date));
+    std::printf("--------------------------------------------------\n");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace frontend

@@ -1,0 +1,147 @@
+#include "frontend/pgn_writer.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "frontend/board.h"
+#include "frontend/commands.h"
+#include "frontend/players.h"
+
+namespace frontend {
+
+PgnTags pgn_tags;
+std::FILE* log_stream = stdout;
+char log_file_name[16];
+char game_file_name[16];
+
+namespace {
+
+constexpr const char* kProgramName = "Tarvik Chess";
+constexpr const char* kProgramVersion = "6.2.1";
+constexpr std::size_t kLineWidth = 80;
+
+// The opponent's name as a PGN string: quotes and backslashes escaped.
+std::string Escaped(const char* text) {
+  std::string out;
+  for (; *text; ++text) {
+    if (*text == '"' || *text == '\\') out += '\\';
+    out += *text;
+  }
+  return out;
+}
+
+void WriteTag(std::FILE* file, const char* name, const std::string& value) {
+  std::fprintf(file, "[%s \"%s\"]\n", name, value.c_str());
+}
+
+void WritePlayerTag(std::FILE* file, const char* name, const std::string& tag, bool program) {
+  if (!tag.empty())
+    WriteTag(file, name, tag);
+  else if (program)
+    std::fprintf(file, "[%s \"%s %s\"]\n", name, kProgramName, kProgramVersion);
+  else
+    WriteTag(file, name, Escaped(opponent_name));
+}
+
+void WriteMoveText(std::FILE* file) {
+  std::string line;
+  char number[16];
+  for (int i = 0; i <= game_record.last_ply; ++i) {
+    const GamePly& ply = game_record.plies[i];
+    if (i % 2 == 0) {
+      std::snprintf(number, sizeof number, "%d. ", i / 2 + 1);
+      line += number;
+    }
+    line += ply.san;
+    line += ' ';
+    while (line.size() > kLineWidth) {
+      // Break at the last blank among the first 80 characters.
+      std::size_t cut = line.rfind(' ', kLineWidth - 1);
+      if (cut == std::string::npos || cut == 0) cut = kLineWidth - 1;
+      std::fwrite(line.data(), 1, cut, file);
+      std::fputc('\n', file);
+      line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+    }
+    if (!ply.comment.empty()) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fputs(ply.comment.c_str(), file);
+      if (ply.comment.back() != '\n') std::fputc('\n', file);
+      line.clear();
+    }
+  }
+  std::fputs(line.c_str(), file);
+}
+
+}  // namespace
+
+void ClearPgnTags() { pgn_tags = PgnTags{}; }
+
+void WritePgn(const char* path, const char* result) {
+  std::FILE* file = std::fopen(path, "a");
+  if (!file) {
+    std::printf("Cannot write to file %s\n", path);
+    return;
+  }
+  const PgnTags& t = pgn_tags;
+  WriteTag(file, "Event", t.event);
+  WriteTag(file, "Site", t.site);
+  if (!t.date.empty()) {
+    WriteTag(file, "Date", t.date);
+  } else {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    std::fprintf(file, "[Date \"%4d.%02d.%02d\"]\n", local->tm_year + 1900, local->tm_mon + 1,
+                 local->tm_mday);
+  }
+  WriteTag(file, "Round", t.round);
+  WritePlayerTag(file, "White", t.white, computer_side == 0);
+  WritePlayerTag(file, "Black", t.black, computer_side == 1);
+  if (!t.white_elo.empty())
+    WriteTag(file, "WhiteELO", t.white_elo);
+  else
+    std::fprintf(file, "[WhiteELO \"%d\"]\n", computer_side != 0 ? opponent_rating : computer_rating);
+  if (!t.black_elo.empty())
+    WriteTag(file, "BlackELO", t.black_elo);
+  else
+    std::fprintf(file, "[BlackELO \"%d\"]\n", computer_side != 0 ? computer_rating : opponent_rating);
+  if (!t.result.empty())
+    WriteTag(file, "Result", t.result);
+  else
+    std::fprintf(file, "[Result \"%.*s\"]\n", static_cast<int>(std::strcspn(result, " {")), result);
+  std::fputs(t.other_tags.c_str(), file);
+  std::fputc('\n', file);
+  if (!t.leading_comment.empty()) {
+    std::fprintf(file, "\n%s\n", t.leading_comment.c_str());
+    if (t.leading_comment.back() != '\n') std::fputc('\n', file);
+  }
+  WriteMoveText(file);
+  std::fprintf(file, "%s\n\n", result);
+  if (std::fclose(file) != 0) std::printf("Cannot write to file %s\n", path);
+}
+
+void OpenNextLogFile() {
+  for (int n = 0; n < 1000; ++n) {
+    std::snprintf(log_file_name, sizeof log_file_name, "log.%03d", n);
+    std::snprintf(game_file_name, sizeof game_file_name, "game.%03d", n);
+    if (access(log_file_name, F_OK) == 0) continue;
+    // A log left open by an earlier name is finished first, so nothing of it is lost.
+    if (log_stream && log_stream != stdout) std::fclose(log_stream);
+    log_stream = std::fopen(log_file_name, "w");
+    if (!log_stream) log_stream = stdout;
+    return;
+  }
+}
+
+bool FinishGameLog(const char* result) {
+  if (!log_stream || log_stream == stdout) return false;
+  std::fprintf(log_stream, "result: %s\n", result);
+  std::fclose(log_stream);
+  log_stream = stdout;
+  WritePgn(game_file_name, result);
+  UpdatePlayers(opponent_name, result);
+  return true;
+}
+
+}  // namespace frontend
