@@ -164,6 +164,9 @@ const char* board_check(const Board* board) {
 void board_init_list(Board* board) {
   constexpr const char* Illegal = "board_init_list(): illegal position\n";
   for (int s = 0; s < 256; ++s) board->list_index[s] = -1;
+  // Entries past the terminators stay 0, so that equal positions are equal records.
+  std::memset(board->piece_list, 0, sizeof board->piece_list);
+  std::memset(board->pawn_list, 0, sizeof board->pawn_list);
   board->total_count = 0;
   for (int i = 0; i < 12; ++i) board->kind_count[i] = 0;
 
