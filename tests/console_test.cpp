@@ -1,0 +1,145 @@
+// The program at the console: a short game on a pseudo-terminal, solving an EPD file, the log,
+// game and players files of a named opponent, and the end of a piped script.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "process.h"
+#include "terminal.h"
+
+namespace {
+
+const std::string kDataDir = std::string("TARVIKCHESS_PKGDATADIR=") + TARVIK_SOURCE_DATA;
+
+// A working directory of its own for the files the program writes.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/tarvik-e2e-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const {
+    std::ifstream in(path + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string path;
+};
+
+int Count(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(Console, PlaysAShortGameAtTheTerminal) {
+  TempDir dir;
+  e2e::Terminal t({}, {kDataDir}, dir.path);
+  ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
+  t.Type("st 1\n");
+  ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
+
+  t.Type("e4\n");
+  ASSERT_TRUE(t.WaitFor("1. e4\n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("\nblack  KQkq  e3\n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("P P P P . P P P \nR N B Q K B N R \n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("Thinking...\n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("\nwhite  ", 60)) << t.output();  // the board after the reply
+  ASSERT_TRUE(t.WaitFor("\nMy move is : ")) << t.output();
+  ASSERT_TRUE(t.WaitFor("White (2) : ")) << t.output();
+
+  t.Type("hint\n");
+  ASSERT_TRUE(t.WaitFor("White (2) : ")) << t.output();
+  t.Type("show board\n");
+  ASSERT_TRUE(t.WaitFor("\nwhite  ")) << t.output();
+  ASSERT_TRUE(t.WaitFor("White (2) : ")) << t.output();
+  t.Type("show game\n");
+  ASSERT_TRUE(t.WaitFor("      White   Black\n  1.  e4      ")) << t.output();
+  ASSERT_TRUE(t.WaitFor("White (2) : ")) << t.output();
+
+  t.Type("help\n");
+  ASSERT_TRUE(t.WaitFor("quit  exit  help  book  version  previous  p  ")) << t.output();
+  ASSERT_TRUE(t.WaitFor("graphic  nographic  \n")) << t.output();
+  t.Type("help p\n");
+  ASSERT_TRUE(t.WaitFor("previous\n Backs up one move in pgn loaded game.\n")) << t.output();
+
+  t.Type("graphic\nshow board\n");
+  ASSERT_TRUE(t.WaitFor("\n  white  ")) << t.output();
+  ASSERT_TRUE(t.WaitFor("8 \x1b[0m\x1b[7;37m")) << t.output();
+  t.Type("nographic\nshow board\n");
+  ASSERT_TRUE(t.WaitFor("\nwhite  ")) << t.output();
+
+  t.Type("undo\n");
+  ASSERT_TRUE(t.WaitFor("\nblack  KQkq  e3\n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("Black (1) : ")) << t.output();
+  t.Type("remove\n");
+  ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
+
+  t.Type("quit\n");
+  EXPECT_EQ(t.Wait(), 0);
+  EXPECT_NE(dir.File("game.log").find("[Result \"\"]"), std::string::npos);
+}
+
+TEST(Console, SolveReportsEveryPositionAndTheCount) {
+  TempDir dir;
+  std::ofstream(dir.path + "/ten.epd")
+      << "# ten positions\n"
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4 d4; id \"t1\";\n"
+         "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"t2\";\n"
+         "r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - bm Ra1#; id \"t3\";\n"
+         "4k3/8/8/8/8/8/4P3/4K3 w - - bm e4; id \"t4\";\n"
+         "4k3/8/8/3q4/4P3/8/8/4K3 w - - bm exd5; id \"t5\";\n"
+         "4k3/8/8/8/8/8/8/R3K2R w KQ - bm O-O-O; id \"t6\";\n"
+         "7k/8/8/8/8/8/1q6/K7 w - - bm Kxb2; id \"t7\";\n"
+         "4k3/P7/8/8/8/8/8/4K3 w - - bm a8=Q+; id \"t8\";\n"
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 bm Nf3; id \"t9\";\n"
+         "4k3/8/8/8/8/8/8/3QK3 w - - bm Qd7+; id \"t10\";\n";
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 2\nst 1\nsolve ten.epd\nquit\n");
+  EXPECT_EQ(p.Wait(120), 0);
+  const std::string& out = p.output();
+  EXPECT_EQ(Count(out, "\nSolve position:\n\t"), 10) << out;
+  EXPECT_EQ(Count(out, "\nid: \"t"), 10) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nid: \"t10\" : (Correct|Incorrect):  <[^>]*> Qd7\\+\n"
+                                                "Correct=[0-9]+ Total=10\n")))
+      << out;
+}
+
+TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
+  TempDir dir;
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("force\nname Test Player\ne4\ne5\nresult 1-0\nlist\nquit\n");
+  EXPECT_EQ(p.Wait(30), 0);
+  EXPECT_NE(dir.File("log.000").find("1. e4\n1. e5\n"), std::string::npos);
+  EXPECT_NE(dir.File("log.000").find("result: 1-0\n"), std::string::npos);
+  EXPECT_NE(dir.File("game.000").find("[White \"Test Player\"]"), std::string::npos)
+      << dir.File("game.000");
+  EXPECT_NE(dir.File("game.000").find("\n1. e4 e5 1-0\n"), std::string::npos);
+  EXPECT_EQ(dir.File("players.dat"), "TestPlayer 1 0 0\n");
+  EXPECT_NE(p.output().find("TestPlayer 100% 1 0 0\n"), std::string::npos) << p.output();
+}
+
+TEST(Console, PipedScriptEndsAtEndOfInput) {
+  auto [status, out] = e2e::RunProgram({"-q"}, "force\ne4\n", 20, {kDataDir});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("1. e4\n"), std::string::npos);
+}
+
+TEST(Console, HugeAndBinaryInputLeavesTheGameIntact) {
+  std::string input = "force\n" + std::string(100000, 'x') + "\n";
+  for (int c = 0; c < 256; ++c) input += static_cast<char>(c == '\n' ? ' ' : c);
+  input += "\ne4\nshow game\nquit\n";
+  auto [status, out] = e2e::RunProgram({"-q"}, input, 20, {kDataDir});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("Input line too long"), std::string::npos);
+  EXPECT_NE(out.find("      White   Black\n  1.  e4      "), std::string::npos) << out;
+}
+
+}  // namespace
