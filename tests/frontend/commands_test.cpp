@@ -2,6 +2,7 @@
 // adapter, moves typed by the user, and the help texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console_fixture.h"
@@ -207,6 +208,65 @@ TEST_F(CommandsTest, OverLongAndBinaryLinesAreHarmless) {
   EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')).size(), BUF_SIZE - 4);
   EXPECT_EQ(std::string(command_for_adapter).size(), BUF_SIZE - 5);
   EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "book ");
+}
+
+}  // namespace
+}  // namespace frontend
+
+namespace frontend {
+namespace {
+
+using PgnCommandsTest = ConsoleTest;
+
+constexpr const char* kGame =
+    "[Event \"Test\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n";
+
+TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
+  WriteFile("game.pgn", kGame);
+  flags = XBOARD;
+  ::testing::internal::CaptureStdout();
+  Run("pgnload game.pgn");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string(command_for_adapter),
+            "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - bm 1; id 1;");
+  EXPECT_EQ(auto_go, 1);
+  EXPECT_EQ(replay_mode, 0);
+  EXPECT_EQ(game_record.last_ply, 4);
+  EXPECT_FALSE(std::filesystem::exists(".tmp.epd"));
+
+  ::testing::internal::CaptureStdout();
+  Run("pgnload missing.pgn");  // the board and the adapter keep the game
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot open file missing.pgn\n");
+  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(game_record.last_ply, 4);
+}
+
+TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {
+  WriteFile("game.pgn", kGame);
+  flags = XBOARD;
+  ::testing::internal::CaptureStdout();
+  Run("pgnreplay game.pgn");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(replay_mode, 1);
+  EXPECT_EQ(replay_last, 4);
+  EXPECT_EQ(game_record.last_ply, -1);
+
+  auto Step = [](const char* command) {
+    std::string printed = Printed(command);
+    return printed.substr(0, printed.find('\n') + 1);  // the line before the board
+  };
+  EXPECT_EQ(Step("next"), "1. e4\n");
+  EXPECT_EQ(Step("n"), "1. e5\n");
+  EXPECT_EQ(Step("last"), "3. Bb5\n");
+  EXPECT_EQ(Step("next"), "");  // already at the end: nothing happens
+  EXPECT_EQ(Step("previous"), "2. Nc6\n");
+  EXPECT_EQ(Step("first"), "\n");  // straight to the board
+  EXPECT_EQ(game_record.last_ply, -1);
+  EXPECT_EQ(Step("p"), "");
+  Run("next");
+  Run("e5");  // a move of one's own ends the replay
+  EXPECT_EQ(replay_mode, 0);
+  EXPECT_EQ(Printed("next"), "");
 }
 
 }  // namespace
