@@ -1,0 +1,121 @@
+// The board display in both looks, move lists with exchange values, and the game listing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "frontend/display.h"
+
+namespace frontend {
+namespace {
+
+using Display = BoardTest;
+
+std::string Board() {
+  CapturedOutput output;
+  PrintBoard();
+  return output.Text();
+}
+
+TEST_F(Display, ClassicLookOfTheOpeningPosition) {
+  EXPECT_EQ(Board(),
+            "\nwhite  KQkq\n"
+            "r n b q k b n r \n"
+            "p p p p p p p p \n"
+            ". . . . . . . . \n"
+            ". . . . . . . . \n"
+            ". . . . . . . . \n"
+            ". . . . . . . . \n"
+            "P P P P P P P P \n"
+            "R N B Q K B N R \n");
+}
+
+TEST_F(Display, HeaderShowsSideRightsAndEnPassantSquare) {
+  struct Case {
+    const char* fen;
+    const char* header;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "\nblack  KQkq  e3\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "\nwhite  \n"},
+      {"4k2r/8/8/8/8/8/8/R3K3 b Qk - 0 1", "\nblack  Qk\n"},
+  };
+  for (const Case& c : cases) {
+    SetFen(c.fen);
+    EXPECT_EQ(Board().rfind(c.header, 0), 0u) << c.fen;
+  }
+}
+
+TEST_F(Display, GraphicLookUsesSymbolsOnColouredSquares) {
+  graphic_mode = 1;
+  SetFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  const std::string text = Board();
+  const std::string light = "\033[7;37m", dark = "\033[7;35m", reset = "\033[0m";
+  std::string rank8 = "8 " + reset;
+  for (int file = 0; file < 8; ++file)
+    rank8 += (file % 2 == 0 ? light : dark) + (file == 4 ? "\u265A " : "  ") + reset;
+  EXPECT_EQ(text.rfind("\n  white  \n" + rank8 + "\n7 ", 0), 0u) << text;
+  const std::string tail = "\u2654 " + reset + light + "  " + reset + dark + "  " + reset + light +
+                           "  " + reset + "\n" + reset + "  a b c d e f g h \n";
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(Display, BoardGoesToTheLogStream) {
+  std::FILE* file = std::tmpfile();
+  log_stream = file;
+  EXPECT_EQ(Board(), "");
+  std::rewind(file);
+  char line[64] = "";
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "white  KQkq\n");
+  log_stream = stdout;
+  std::fclose(file);
+}
+
+TEST_F(Display, MoveListPrintsFivePerLine) {
+  SetFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  ListLegalMoves(1);
+  ply_list[1 + 1] = ply_list[1] + 7;
+  CapturedOutput output;
+  PrintMoveList(1);
+  const std::string text = output.Text();
+  EXPECT_EQ(text, "  Kd1   0\t  Kf1   0\t  Kd2   0\t  Ke2   0\t  Kf2   0\t\n  Rb1   0\t  Rc1   0\t\n");
+}
+
+TEST_F(Display, MoveListShowsExchangeValues) {
+  SetFen("4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1");
+  ply_list[2] = ply_list[1];
+  ListCaptures(1);
+  RemoveIllegalMoves(1);
+  CapturedOutput output;
+  PrintMoveList(1);
+  EXPECT_EQ(output.Text(), " exd5 250\t\n");
+}
+
+TEST_F(Display, GameListing) {
+  struct Case {
+    const char* fen;
+    std::vector<const char*> moves;
+    const char* listing;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       {"e4", "e5", "Nf3"},
+       "      White   Black\n  1.  e4      e5     \n  2.  Nf3            \n\n"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       {"e5", "Nf3", "Nc6"},
+       "      White   Black\n  1.          e5     \n  2.  Nf3     Nc6    \n\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SetFen(c.fen);
+    for (const char* move : c.moves) Play(move);
+    CapturedOutput output;
+    PrintGameListing();
+    EXPECT_EQ(output.Text(), c.listing);
+  }
+}
+
+}  // namespace
+}  // namespace frontend
