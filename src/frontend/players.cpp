@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/engine.h"
@@ -44,6 +45,7 @@ void WritePlayers() {
   char temp_name[] = "players.dat.XXXXXX";
   int fd = mkstemp(temp_name);
   if (fd < 0) return;
+  fchmod(fd, 0644);  // as an ordinary new file, not private to the user
   FILE* file = fdopen(fd, "w");
   if (file == nullptr) {
     close(fd);
