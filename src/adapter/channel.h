@@ -33,8 +33,9 @@ void io_get_update(LineChannel* channel);
 // Takes one line (carriage returns dropped) into `line` of `size` bytes: true when a line was
 // taken, false at end of file. A line of size or more characters is fatal, never overrun.
 bool io_get_line(LineChannel* channel, char* line, int size);
-// Sends the queued text followed by the formatted text as one line. A peer that has gone away
-// drops the line quietly.
+// Sends the queued text followed by the formatted text as one line (send the queue alone with
+// the format "%s" and "": an empty format draws a warning). A peer that has gone away drops the
+// line quietly.
 void io_send(LineChannel* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Appends the formatted text to the queue without sending.
 void io_send_queue(LineChannel* channel, const char* format, ...)

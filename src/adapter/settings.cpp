@@ -14,6 +14,7 @@
 
 #include "adapter/adapter.h"
 #include "adapter/board.h"
+#include "adapter/book.h"
 #include "adapter/channel.h"
 #include "adapter/uci_client.h"
 #include "adapter/xboard.h"
@@ -370,6 +371,8 @@ void adapter_main(int frontend_in, int frontend_out, int engine_in, int engine_o
   board_tables_init();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   parse_option(engine_in, engine_out);
+  book_reset();
+  if (option_flag("Book")) book_open(option_get("BookFile"), option_flag("BookLearn"));
   if (signal_ready != nullptr) signal_ready();
   adapter_step(frontend_in, frontend_out);
 }

@@ -381,7 +381,8 @@ bool words_until_stop(WordReader* reader, char* buffer, int size) {
       if (stored + 1 < size) buffer[stored++] = line[i];
     }
   }
-  if (size > 0) buffer[stored < size ? stored : size - 1] = '\0';
+  while (stored > 0 && buffer[stored - 1] == ' ') stored--;  // a cut may end on a space
+  if (size > 0) buffer[stored] = '\0';
   reader->pos = pos;
   return stored > 0;
 }

@@ -1,0 +1,362 @@
+// Settings table, INI file, log, fatal path and shutdown of the adapter.
+#include "adapter/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "adapter/uci_client.h"
+#include "base_support.h"
+
+namespace adapter {
+namespace {
+
+using base_test::AdapterExit;
+using base_test::FakeEngine;
+using base_test::TempFile;
+
+constexpr const char* EngineReply =
+    "id name Scripted Engine 1.0\n"
+    "id author Test\n"
+    "option name Hash type spin default 16 min 4 max 1024\n"
+    "option name NullMove Pruning type combo default Fail High var Always var Fail High var Never\n"
+    "option name Ponder type check default false\n";
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { base_test::fresh_adapter(); }
+  void TearDown() override {
+    log_close();
+    set_exit_hook(nullptr);
+  }
+
+  // Runs parse_option on `ini` (no file when null) against the scripted engine; returns the exit
+  // status when the adapter tried to end, -1 otherwise.
+  int parse(FakeEngine* engine, const TempFile& ini) {
+    option_put("OptionFile", ini.path.c_str());
+    try {
+      parse_option(engine->adapter_reads(), engine->adapter_writes());
+    } catch (const AdapterExit& end) {
+      return end.status;
+    }
+    return -1;
+  }
+
+  // The lines the engine received, once it has seen all of them.
+  std::vector<std::string> engine_lines(FakeEngine* engine) {
+    engine->finish();
+    return engine->received();
+  }
+};
+
+TEST_F(SettingsTest, DefaultsOfTheTable) {
+  EXPECT_STREQ(option_get("EngineName"), "Tarvik Chess");
+  EXPECT_STREQ(option_get("LogFile"), "adapter.log");
+  EXPECT_STREQ(option_get("KibitzCommand"), "tellall");
+  EXPECT_STREQ(option_get("BookFile"), "book.bin");
+  EXPECT_FALSE(option_flag("Book"));
+  EXPECT_TRUE(option_flag("BookRandom"));
+  EXPECT_TRUE(option_flag("ShowPonder"));
+  EXPECT_EQ(option_int("ResignMoves"), 3);
+  EXPECT_EQ(option_int("ResignScore"), 600);
+  EXPECT_EQ(option_int("MateScore"), 10000);
+  EXPECT_EQ(option_int("UCIVersion"), 2);
+  EXPECT_DOUBLE_EQ(option_real("KibitzDelay"), 5.0);
+  EXPECT_EQ(hash_size(), 0);
+  // Names are matched ignoring letter case.
+  EXPECT_STREQ(option_get("bookfile"), "book.bin");
+}
+
+TEST_F(SettingsTest, OptionFileFallsBackToTheDataDirectory) {
+  setenv("TARVIKCHESS_PKGDATADIR", "/some/data", 1);
+  option_init();
+  unsetenv("TARVIKCHESS_PKGDATADIR");
+  // The tests do not run where a tarvikchess.ini lies.
+  EXPECT_STREQ(option_get("OptionFile"), "/some/data/tarvikchess.ini");
+}
+
+TEST_F(SettingsTest, FlagAndNumberConversions) {
+  struct Case {
+    const char* value;
+    bool flag;
+    int number;
+  } cases[] = {
+      {"true", true, 0}, {"TRUE", true, 0}, {"yes", true, 0}, {"YES", true, 0},
+      {"1", true, 1},    {"on", false, 0},  {"false", false, 0}, {"", false, 0},
+      {"01", false, 1},  {"42abc", false, 42}, {"-7", false, -7},
+      {"99999999999", false, 2147483647},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(option_put("ResignMoves", c.value));
+    EXPECT_EQ(option_flag("ResignMoves"), c.flag) << c.value;
+    EXPECT_EQ(option_int("ResignMoves"), c.number) << c.value;
+  }
+}
+
+TEST_F(SettingsTest, UnknownNames) {
+  EXPECT_FALSE(option_put("NoSuchSetting", "1"));
+  testing::internal::CaptureStderr();
+  try {
+    option_get("NoSuchSetting");
+    FAIL() << "option_get of an unknown name returned";
+  } catch (const AdapterExit& end) {
+    EXPECT_EQ(end.status, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "option_get(): unknown option \"NoSuchSetting\"\n");
+}
+
+TEST_F(SettingsTest, MissingIniFileUsesDefaults) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("", false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse(&engine, ini), -1);
+  std::string notice = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(notice, "Can't open file \"" + ini.path + "\": No such file or directory - using defaults\n");
+  EXPECT_STREQ(option_get("EngineName"), "Tarvik Chess");
+  EXPECT_FALSE(option_flag("Book"));
+  EXPECT_TRUE(engine_started());
+  EXPECT_EQ(engine_link()->readyok_due, 1);
+  EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"}));
+}
+
+TEST_F(SettingsTest, AdapterSectionAssignments) {
+  FakeEngine engine(EngineReply);
+  TempFile ini(
+      "; the adapter's own section\n"
+      "  ResignScore   =   450   ; a comment\n"
+      "KibitzCommand = whisper # another comment\n"
+      "KibitzDelay=2.5\r\n"
+      "MateScore =\n"
+      "= 3\n"
+      "BookFile = a book.bin\n"
+      "Resign\n"
+      "[something]\n"
+      "NoSuchSetting = 5\n"
+      "Book = YES\n"
+      "[ENGINE]\n");
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(option_int("ResignScore"), 450);
+  EXPECT_STREQ(option_get("KibitzCommand"), "whisper");
+  EXPECT_DOUBLE_EQ(option_real("KibitzDelay"), 2.5);
+  EXPECT_EQ(option_int("MateScore"), 10000);  // an empty value is no assignment
+  EXPECT_STREQ(option_get("BookFile"), "a book.bin");
+  EXPECT_FALSE(option_flag("Resign"));
+  EXPECT_TRUE(option_flag("Book"));
+}
+
+TEST_F(SettingsTest, BookFlagValues) {
+  struct Case {
+    const char* value;
+    bool on;
+  } cases[] = {{"yes", true}, {"YES", true}, {"1", true}, {"on", false}};
+  for (const Case& c : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    TempFile ini(std::string("Book = ") + c.value + "\n[engine]\n");
+    ASSERT_EQ(parse(&engine, ini), -1);
+    EXPECT_EQ(option_flag("Book"), c.on) << c.value;
+  }
+}
+
+TEST_F(SettingsTest, EngineSectionHeaders) {
+  struct Case {
+    const char* header;
+    bool opens;
+  } cases[] = {{"[engine]", true}, {"[ENGINE]", true}, {"[Engine]", true},
+               {" [engine]", false}, {"[engine] ", false}};
+  for (const Case& c : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    TempFile ini(std::string("ResignMoves = 5\n") + c.header + "\n");
+    testing::internal::CaptureStderr();
+    int status = parse(&engine, ini);
+    std::string errors = testing::internal::GetCapturedStderr();
+    if (c.opens) {
+      EXPECT_EQ(status, -1) << c.header;
+      EXPECT_EQ(option_int("ResignMoves"), 5);
+    } else {
+      EXPECT_EQ(status, 1) << c.header;
+      EXPECT_EQ(errors, "parse_option(): missing [Engine] section\n");
+      EXPECT_FALSE(engine_started());  // the engine was never spoken to
+    }
+  }
+}
+
+TEST_F(SettingsTest, SecondSectionIsFatal) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("[engine]\nHash = 32\n[other]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse(&engine, ini), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "parse_option(): unknown section [other]\n");
+  // A failure must not tell the engine to quit: its exit would report success.
+  std::vector<std::string> lines = engine_lines(&engine);
+  EXPECT_EQ(lines, (std::vector<std::string>{"uci", "setoption name Hash value 32"}));
+}
+
+TEST_F(SettingsTest, EngineOptionsSentOnlyWhenDeclaredAndChanged) {
+  FakeEngine engine(EngineReply);
+  TempFile ini(
+      "[engine]\n"
+      "Hash = 64\n"
+      "hash = 64\n"                       // same value again: not sent twice
+      "NullMove Pruning = Fail High\n"    // the declared default: not sent
+      "nullmove pruning = Never ; off\n"  // name as written, case ignored in the match
+      "Unknown Option = 3\n"              // never declared: not sent
+      "Ponder =\n");                      // no value: no assignment
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(hash_size(), 64);
+  EXPECT_EQ(engine_lines(&engine),
+            (std::vector<std::string>{"uci", "setoption name Hash value 64",
+                                      "setoption name nullmove pruning value Never",
+                                      "isready"}));
+}
+
+TEST_F(SettingsTest, HashAssignmentIsCaseSensitiveForHashSize) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("[engine]\nHASH = 128\n");
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(hash_size(), 16);  // the engine's declared default, not the INI's "HASH"
+  EXPECT_EQ(engine_lines(&engine)[1], "setoption name HASH value 128");
+}
+
+TEST_F(SettingsTest, EmptyEngineNameTakesTheEnginesOwn) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("EngineName = <empty>\n[engine]\n");
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_STREQ(option_get("EngineName"), "Scripted Engine 1.0");
+}
+
+TEST_F(SettingsTest, LinesOfAnyLength) {
+  // A long comment must not spill into a following "line" that looks like a section header.
+  FakeEngine engine(EngineReply);
+  std::string comment = "; " + std::string(253, 'x') + "[oops]\n";
+  std::string long_value(5000, 'k');
+  TempFile ini(comment + "KibitzCommand = " + long_value + "\n[engine]\n" + comment);
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(option_get("KibitzCommand"), long_value);
+}
+
+TEST_F(SettingsTest, LogShowsStartIniExchangeAndQuit) {
+  TempFile log("", false);
+  FakeEngine engine(EngineReply);
+  TempFile ini("Log = true\nLogFile = " + log.path + "\n[engine]\n");
+  ASSERT_EQ(parse(&engine, ini), -1);
+  int status = -1;
+  try {
+    adapter_quit();
+  } catch (const AdapterExit& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 0);  // the engine answered "quit" by closing its output
+  std::string text = log.read();
+  const char* expected[] = {
+      "VESKAR *** START ***\n",
+      "VESKAR INI file \"",
+      "> ENGINE uci\n",
+      "< ENGINE id name Scripted Engine 1.0\n",
+      "< ENGINE uciok\n",
+      "> ENGINE isready\n",
+      "VESKAR *** QUIT ***\n",
+      "> ENGINE quit\n",
+      "< ENGINE EOF\n",
+  };
+  size_t at = 0;
+  for (const char* piece : expected) {
+    size_t found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << piece << "\n" << text;
+    at = found;
+  }
+  EXPECT_NE(text.find("VESKAR INI file \"" + ini.path + "\"\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, UnopenableLogRunsWithoutLog) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("Log = true\nLogFile = /nonexistent/dir/adapter.log\n[engine]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(log_is_open());
+}
+
+TEST_F(SettingsTest, QuitStopsARunningSearch) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("SyncStop = false\n[engine]\n");
+  ASSERT_EQ(parse(&engine, ini), -1);
+  engine_link()->engine_searching = true;
+  engine_link()->bestmove_due = 1;
+  EXPECT_THROW(adapter_quit(), AdapterExit);
+  std::vector<std::string> lines = engine_lines(&engine);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "stop");
+  EXPECT_EQ(lines.back(), "quit");
+}
+
+TEST_F(SettingsTest, FatalErrorsEndWithFailureAndGuardRecursion) {
+  TempFile log("", false);
+  ASSERT_TRUE(log_open(log.path.c_str()));
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    adapter_fatal("first(): %s\n", "broken");
+  } catch (const AdapterExit& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  // A second error while the first is being handled ends at once.
+  try {
+    adapter_fatal("second(): again\n");
+  } catch (const AdapterExit& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "first(): broken\nsecond(): again\n");
+  log_close();
+  EXPECT_EQ(log.read(),
+            "first(): broken\nVESKAR *** QUIT ***\nsecond(): again\n"
+            "VESKAR *** RECURSIVE ERROR ***\n");
+}
+
+TEST(TextHelpers, AssignCopiesAndFrees) {
+  char* slot = nullptr;
+  text_assign(&slot, "first");
+  EXPECT_STREQ(slot, "first");
+  text_assign(&slot, slot);  // assigning the slot's own text keeps it
+  EXPECT_STREQ(slot, "first");
+  text_assign(&slot, nullptr);
+  EXPECT_TRUE(text_is_empty(slot));
+  text_free(&slot);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_TRUE(text_is_empty(nullptr));
+  EXPECT_TRUE(text_equal_nocase("Fail High", "fail HIGH"));
+  EXPECT_FALSE(text_equal("Hash", "hash"));
+}
+
+TEST(TextHelpers, RandomStaysInRange) {
+  for (int i = 0; i < 1000; i++) {
+    int r = adapter_random(7);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 7);
+  }
+}
+
+TEST(TextHelpers, FileReadLineDropsLineEndsAndTheRestOfALongLine) {
+  TempFile file("short\r\n" + std::string(300, 'a') + "\nnext\nlast");
+  std::FILE* in = std::fopen(file.path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char buffer[256];
+  ASSERT_TRUE(my_file_read_line(in, buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "short");
+  ASSERT_TRUE(my_file_read_line(in, buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), std::string(255, 'a'));
+  ASSERT_TRUE(my_file_read_line(in, buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "next");
+  ASSERT_TRUE(my_file_read_line(in, buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "last");
+  EXPECT_FALSE(my_file_read_line(in, buffer, sizeof buffer));
+  std::fclose(in);
+}
+
+}  // namespace
+}  // namespace adapter
