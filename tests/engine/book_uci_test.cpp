@@ -1,0 +1,87 @@
+// The engine's own book as the UCI peer sees it: a "go" answered from a book file without a
+// search, and no book for infinite analysis.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_session.h"
+
+namespace {
+
+using engine_test::EngineSession;
+
+constexpr uint64_t StartKey = 0x463B96181691FC9CULL;
+
+// A one-entry book for the start position: e2e4 (origin 12, destination 28).
+std::string WriteStartBook() {
+  char path[] = "/tmp/tarvik_uci_book_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  unsigned char entry[16] = {};
+  for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(StartKey >> (56 - 8 * i));
+  const unsigned move = 12 << 6 | 28;
+  entry[8] = static_cast<unsigned char>(move >> 8);
+  entry[9] = static_cast<unsigned char>(move & 0xFF);
+  entry[11] = 1;  // weight 1
+  const bool written = write(fd, entry, sizeof entry) == static_cast<ssize_t>(sizeof entry);
+  close(fd);
+  return written ? path : "";
+}
+
+std::vector<std::string> LinesUntilBestmove(EngineSession& engine) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (engine.ReadLine(line, 20.0)) {
+    lines.push_back(line);
+    if (line.compare(0, 9, "bestmove ") == 0) break;
+  }
+  return lines;
+}
+
+TEST(BookUci, GoIsAnsweredFromTheBookWithoutSearching) {
+  const std::string book = WriteStartBook();
+  ASSERT_FALSE(book.empty());
+  {
+    EngineSession engine;
+    engine.Send("setoption name BookFile value " + book);
+    engine.Send("position startpos");
+    engine.Send("go depth 6");
+    const std::vector<std::string> lines = LinesUntilBestmove(engine);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().compare(0, 13, "bestmove e2e4"), 0) << lines.back();
+    for (const std::string& line : lines) {
+      EXPECT_FALSE(std::regex_match(line, std::regex(R"(info depth \d+( seldepth \d+ time .*)?)"))) << line;
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines.front(),
+                                 std::regex(R"(info depth 1 seldepth \d+ score cp 1 time \d+ nodes \d+ pv e2e4)")))
+        << lines.front();
+  }
+  std::remove(book.c_str());
+}
+
+TEST(BookUci, InfiniteAnalysisAndOwnBookOffSearchInstead) {
+  const std::string book = WriteStartBook();
+  ASSERT_FALSE(book.empty());
+  {
+    EngineSession engine;
+    engine.Send("setoption name BookFile value " + book);
+    engine.Send("position startpos");
+    engine.Send("go infinite");
+    EXPECT_EQ(engine.WaitFor("info depth 2"), "info depth 2");
+    engine.Send("stop");
+    EXPECT_FALSE(engine.WaitFor("bestmove").empty());
+    engine.Send("setoption name OwnBook value false");
+    engine.Send("go depth 2");
+    EXPECT_EQ(engine.WaitFor("info depth 1"), "info depth 1");
+    EXPECT_FALSE(engine.WaitFor("bestmove").empty());
+  }
+  std::remove(book.c_str());
+}
+
+}  // namespace
