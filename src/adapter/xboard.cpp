@@ -1,53 +1,643 @@
-// The adapter's main loop and xboard command interpreter.
+// The adapter's main loop and xboard command interpreter: every command line of the front end is
+// matched against the command table in its order; anything else is read as a move.
 #include "adapter/xboard.h"
 
+#include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "adapter/board.h"
+#include "adapter/book.h"
+#include "adapter/book_make.h"
+#include "adapter/channel.h"
+#include "adapter/game.h"
+#include "adapter/notation.h"
+#include "adapter/settings.h"
+#include "adapter/states.h"
+#include "adapter/uci_client.h"
 
 namespace adapter {
 
 namespace {
 
-int g_in = -1;
-int g_out = -1;
-std::string g_pending;
+// Clock and level values beyond these are taken as these (about 31 years, and a control of a
+// million moves); the "go" line clamps its milliseconds on top of that.
+constexpr double MaxSeconds = 1e9;
+constexpr long MaxCount = 1000000;
+constexpr int MaxDepth = 127;
 
-// Temporary end until the settings module's shutdown lands.
-[[noreturn]] void stub_end(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
+XbSettings xb;
+
+// Set when "book add" failed; the "quit" that follows at once then ends with a failure status,
+// so that compiling a book from the command line reports it.
+bool book_make_failed = false;
+
+// --- Matching ---
+
+struct Matcher {
+  const char* line;
+  const char* pattern;
+  int starts[MaxPatternArgs];
+  int ends[MaxPatternArgs];
+  std::vector<char> failed;  // (pattern index, line index) pairs already known not to match
+  int line_length;
+
+  bool known_failure(int pi, int li) const {
+    return failed[static_cast<size_t>(pi) * (line_length + 1) + li] != 0;
+  }
+  void note_failure(int pi, int li) { failed[static_cast<size_t>(pi) * (line_length + 1) + li] = 1; }
+
+  // Matches pattern[pi..] against line[li..], filling the stars from `star` on.
+  bool from(int pi, int li, int star) {
+    for (;;) {
+      char p = pattern[pi];
+      if (p == '\0') {
+        while (line[li] == ' ') li++;
+        return line[li] == '\0';
+      }
+      if (p == ' ') {
+        if (line[li] != ' ') return false;
+        while (line[li] == ' ') li++;
+        pi++;
+        continue;
+      }
+      if (p != '*') {
+        if (line[li] != p) return false;
+        pi++;
+        li++;
+        continue;
+      }
+      while (line[li] == ' ') li++;
+      if (line[li] == '\0' || star >= MaxPatternArgs || known_failure(pi, li)) return false;
+      for (int end = li; line[end] != '\0'; end++) {
+        if (line[end] == ' ') continue;
+        if (from(pi + 1, end + 1, star + 1)) {
+          starts[star] = li;
+          ends[star] = end + 1;
+          return true;
+        }
+      }
+      note_failure(pi, li);
+      return false;
+    }
+  }
+};
+
+// --- Numbers: decimal integers (leading digits, none give 0), saturated rather than overflowing.
+
+long read_integer(const char* text) {
+  errno = 0;
+  long value = std::strtol(text, nullptr, 10);
+  return std::clamp(value, -MaxCount * 1000, MaxCount * 1000);
 }
+
+double read_real(const char* text) {
+  double value = std::strtod(text, nullptr);
+  if (!(value >= -MaxSeconds)) return 0;  // negative overflow and NaN
+  return std::min(value, MaxSeconds);
+}
+
+double clock_from_centiseconds(const char* text) {
+  double value = static_cast<double>(read_integer(text)) / 100.0;
+  return value < 0 ? 0 : value;
+}
+
+double non_negative_seconds(double value) { return std::clamp(value, 0.0, MaxSeconds); }
+
+// --- Commands ---
+
+Game* game() { return adapter_game(); }
+State* state() { return play_state(); }
+
+void set_sides(bool white, bool black) {
+  state()->engine_plays[White] = white;
+  state()->engine_plays[Black] = black;
+}
+
+void play_user_move(Move move) {
+  xb.hold = false;
+  xb.result_seen = false;
+  move_step(move);
+  advance_after_move(move);
+}
+
+// A line that is no command: a move in SAN or coordinate notation.
+void read_move_line(const char* text, bool prefixed) {
+  Move move = move_read_san(text, &game()->current);
+  if (move == NoMove && !prefixed) {
+    xboard_write("Error (unknown command): %s", text);
+  } else if (move == NoMove || !move_allowed(move, &game()->current)) {
+    xboard_write("Illegal move: %s", text);
+  } else {
+    play_user_move(move);
+  }
+}
+
+void cmd_nothing(char**) {}
+
+void cmd_analyze(char**) {
+  set_sides(false, false);
+  xb.analysis_mode = true;
+  xb.hold = false;
+  xb.result_seen = false;
+  replan();
+}
+
+void cmd_bk(char**) {
+  if (option_flag("Book") && book_is_open()) book_print(&game()->current);
+}
+
+void cmd_black(char**) {
+  if (game_to_move(game()) != Black) return;
+  set_sides(true, false);
+  xb.hold = true;
+  xb.result_seen = false;
+  replan();
+}
+
+void cmd_computer(char**) { xb.opponent_is_computer = true; }
+
+void cmd_easy(char**) {
+  xb.pondering_on = false;
+  replan();
+}
+
+void cmd_exit(char**) {
+  set_sides(false, false);
+  xb.analysis_mode = false;
+  replan();
+}
+
+void cmd_force(char**) {
+  set_sides(false, false);
+  replan();
+}
+
+void cmd_go(char**) {
+  int side = game_to_move(game());
+  state()->engine_plays[side] = true;
+  state()->engine_plays[side ^ 3] = false;
+  xb.hold = false;
+  xb.result_seen = false;
+  replan();
+}
+
+void cmd_hard(char**) {
+  xb.pondering_on = true;
+  replan();
+}
+
+void cmd_hint(char**) {
+  if (!option_flag("Book") || !book_is_open()) return;
+  Move move = book_top_move(&game()->current);
+  char san[MoveTextSize];
+  if (move != NoMove && move_allowed(move, &game()->current) &&
+      move_to_san(move, &game()->current, san, sizeof san)) {
+    xboard_write("Hint: %s", san);
+  }
+}
+
+void set_level(const char* moves, double seconds, const char* increment) {
+  xb.moves_per_control = static_cast<int>(std::clamp(read_integer(moves), 0L, MaxCount));
+  xb.control_seconds = non_negative_seconds(seconds);
+  xb.increment_seconds = non_negative_seconds(read_real(increment));
+}
+
+void cmd_level_clock(char** args) {
+  set_level(args[0], read_real(args[1]) * 60 + read_real(args[2]), args[3]);
+}
+
+void cmd_level(char** args) { set_level(args[0], read_real(args[1]) * 60, args[2]); }
+
+void cmd_name(char** args) { text_assign(&xb.opponent_name, args[0]); }
+
+void cmd_new(char**) {
+  adapter_log("VESKAR NEW GAME\n");
+  option_put("Chess960", "false");
+  game_reset(game());
+  set_sides(false, !xb.analysis_mode);
+  text_assign(&xb.opponent_name, "<empty>");
+  xb.hold = true;
+  xb.result_seen = false;
+  xb.depth_on = false;
+  xb.opponent_is_computer = false;
+  send_result_line();
+  replan();
+  engine_newgame(engine_link());
+}
+
+void cmd_nopost(char**) { xb.post_on = false; }
+
+void cmd_otim(char** args) { xb.opponent_clock = clock_from_centiseconds(args[0]); }
+
+void cmd_ping(char** args) { xboard_write("pong %s", args[0]); }
+
+void cmd_playother(char**) {
+  int side = game_to_move(game());
+  state()->engine_plays[side] = false;
+  state()->engine_plays[side ^ 3] = true;
+  xb.hold = false;
+  xb.result_seen = false;
+  replan();
+}
+
+void cmd_post(char**) { xb.post_on = true; }
+
+void cmd_protover(char** args) {
+  xb.protover = static_cast<int>(read_integer(args[0]));
+  EngineLink* link = engine_link();
+  xboard_write("feature done=0");
+  xboard_write("feature analyze=1");
+  xboard_write("feature colors=0");
+  xboard_write("feature draw=1");
+  xboard_write("feature ics=1");
+  xboard_write("feature myname=\"%s\"", option_get("EngineName"));
+  xboard_write("feature name=1");
+  xboard_write("feature pause=0");
+  xboard_write("feature ping=1");
+  xboard_write("feature playother=1");
+  xboard_write("feature reuse=1");
+  xboard_write("feature san=0");
+  xboard_write("feature setboard=1");
+  xboard_write("feature sigint=0");
+  xboard_write("feature sigterm=0");
+  xboard_write("feature time=1");
+  xboard_write("feature usermove=1");
+  if (engine_has_option(link, "UCI_Chess960")) {
+    xboard_write("feature variants=\"normal,fischerandom\"");
+  } else {
+    xboard_write("feature variants=\"normal\"");
+  }
+  if (link->first_readyok_seen) xboard_write("feature done=1");
+}
+
+[[noreturn]] void end_adapter() {
+  if (book_make_failed) {
+    // A failed book compile must not end through the engine's "quit", whose status is success.
+    adapter_log("VESKAR *** QUIT ***\n");
+    adapter_exit(1);
+  }
+  adapter_quit();
+}
+
+void cmd_quit(char**) {
+  adapter_log("VESKAR *** \"quit\" from XBoard ***\n");
+  end_adapter();
+}
+
+void take_back(int plies) {
+  if (game_played(game()) < plies) return;
+  game_seek(game(), game_played(game()) - plies);
+  xb.hold = false;
+  xb.result_seen = false;
+  send_result_line();
+  replan();
+}
+
+void cmd_remove(char**) { take_back(2); }
+
+void cmd_undo(char**) { take_back(1); }
+
+void cmd_result(char** args) {
+  adapter_log("VESKAR GAME END\n");
+  xb.result_seen = true;
+  replan();
+  if (!option_flag("Book") || !option_flag("BookLearn") || !book_is_open()) return;
+  const State* s = state();
+  if (!s->engine_plays[White] && !s->engine_plays[Black]) return;  // no side to learn for
+  int result;
+  if (std::strcmp(args[0], "1-0") == 0) {
+    result = 1;
+  } else if (std::strcmp(args[0], "0-1") == 0) {
+    result = -1;
+  } else if (std::strcmp(args[0], "1/2-1/2") == 0) {
+    result = 0;
+  } else {
+    return;
+  }
+  learn(game(), s->engine_plays[White], s->engine_plays[Black], result);
+}
+
+void cmd_sd(char** args) {
+  xb.depth_on = true;
+  xb.depth_value = static_cast<int>(std::clamp(read_integer(args[0]), 1L, static_cast<long>(MaxDepth)));
+}
+
+void cmd_setboard(char** args) {
+  adapter_log("VESKAR FEN %s\n", args[0]);
+  if (!game_try_setup(game(), args[0])) {
+    // The game goes on unchanged: a position the adapter cannot read or play is refused.
+    xboard_write("tellusererror Illegal position");
+    return;
+  }
+  set_sides(false, false);
+  xb.hold = true;
+  xb.result_seen = false;
+  send_result_line();
+  replan();
+}
+
+void cmd_st(char** args) {
+  xb.movetime_on = true;
+  xb.movetime_seconds = non_negative_seconds(static_cast<double>(read_integer(args[0])));
+}
+
+void cmd_time(char** args) { xb.own_clock = clock_from_centiseconds(args[0]); }
+
+void cmd_usermove(char** args) { read_move_line(args[0], true); }
+
+void cmd_variant(char** args) {
+  option_put("Chess960", std::strcmp(args[0], "fischerandom") == 0 ? "true" : "false");
+}
+
+void cmd_white(char**) {
+  if (game_to_move(game()) != White) return;
+  set_sides(false, true);
+  xb.hold = true;
+  xb.result_seen = false;
+  replan();
+}
+
+void cmd_status(char**) {
+  if (state()->phase != ANALYSE) return;
+  const EngineLink* link = engine_link();
+  const AdapterBoard* board = &link->search_board;
+  long long nodes = static_cast<long long>(link->info_nodes);
+  double centis = link->info_time * 100.0;
+  char san[MoveTextSize];
+  if (link->info_currmove != NoMove && move_allowed(link->info_currmove, board) &&
+      move_to_san(link->info_currmove, board, san, sizeof san)) {
+    xboard_write("stat01: %.0f %lld %d %d %d %s", centis, nodes, link->info_depth,
+                 link->root_legal_count - link->info_currmove_index - 1, link->root_legal_count, san);
+  } else {
+    xboard_write("stat01: %.0f %lld %d %d %d", centis, nodes, link->info_depth, 0, 0);
+  }
+}
+
+void cmd_stop(char**) {
+  if (state()->phase != THINK || !engine_link()->engine_searching) return;
+  // A bare "stop": the search stays current, so its "bestmove" is played as usual.
+  adapter_log("VESKAR STOP SEARCH\n");
+  engine_write("stop");
+}
+
+// The book file as "book on" will find it: as written, else under the data directory.
+bool book_file_usable(bool read_write, std::string* reason) {
+  std::string path = option_get("BookFile");
+  std::string candidates[2] = {path, data_dir() + "/" + path};
+  for (const std::string& candidate : candidates) {
+    std::FILE* file = std::fopen(candidate.c_str(), "rb");
+    if (file == nullptr) continue;
+    std::fclose(file);
+    if (read_write) {
+      file = std::fopen(candidate.c_str(), "r+b");
+      if (file == nullptr) {
+        *reason = "book file \"" + path + "\" is read only";
+        return false;
+      }
+      std::fclose(file);
+    }
+    return true;
+  }
+  *reason = "can't open book file \"" + path + "\"";
+  return false;
+}
+
+void book_add(const char* file) {
+  if (file == nullptr) {
+    xboard_write("tellusererror book add: a PGN file name is needed");
+    book_make_failed = true;
+    return;
+  }
+  if (std::FILE* probe = std::fopen(file, "r")) {
+    std::fclose(probe);
+  } else {
+    xboard_write("tellusererror book add: can't open file \"%s\": %s", file, std::strerror(errno));
+    book_make_failed = true;
+    return;
+  }
+  if (!book_make(file)) {
+    xboard_write("tellusererror book add: no book made from \"%s\"", file);
+    book_make_failed = true;
+  }
+}
+
+void cmd_book(char** args) {
+  char* words[3] = {nullptr, nullptr, nullptr};
+  int count = 0;
+  for (char* word = std::strtok(args[0], " "); word != nullptr && count < 3;
+       word = std::strtok(nullptr, " ")) {
+    words[count++] = word;
+  }
+  if (count == 0) return;
+  const char* first = words[0];
+  if (std::strcmp(first, "add") == 0) {
+    book_add(words[1]);
+  } else if (std::strcmp(first, "on") == 0) {
+    bool read_write = option_flag("BookLearn");
+    std::string reason;
+    if (!book_file_usable(read_write, &reason)) {
+      // Refused rather than fatal: the game goes on without the book.
+      xboard_write("tellusererror book on: %s", reason.c_str());
+      return;
+    }
+    option_put("Book", "true");
+    book_open(option_get("BookFile"), read_write);
+  } else if (std::strcmp(first, "off") == 0) {
+    option_put("Book", "false");
+  } else if (std::strcmp(first, "best") == 0) {
+    option_put("BookRandom", "false");
+    option_put("BookWorst", "false");
+  } else if (std::strcmp(first, "worst") == 0) {
+    option_put("BookWorst", "true");
+  }
+}
+
+void cmd_hashon(char**) { engine_write("hashon"); }
+void cmd_hashoff(char**) { engine_write("hashoff"); }
+
+void cmd_memory(char**) { xboard_write("Current HashSize is %d MB", hash_size()); }
+
+void cmd_memory_set(char** args) {
+  char* end = nullptr;
+  long megabytes = std::strtol(args[0], &end, 10);
+  if (end != args[0] && megabytes >= 0 && megabytes <= INT_MAX) {
+    set_hash_size(static_cast<int>(megabytes));
+    engine_set_option(engine_link(), "Hash", "%d", static_cast<int>(megabytes));
+  }
+  engine_write("uci");
+}
+
+void cmd_nullon(char**) { engine_set_option(engine_link(), "NullMove Pruning", "%s", "Always"); }
+void cmd_nulloff(char**) { engine_set_option(engine_link(), "NullMove Pruning", "%s", "Never"); }
+
+struct Command {
+  const char* pattern;
+  void (*run)(char** args);
+};
+
+// The command table, tried in this order; the first pattern that matches is run.
+constexpr Command Commands[] = {
+    {"accepted *", cmd_nothing},
+    {"analyze", cmd_analyze},
+    {"bk", cmd_bk},
+    {"black", cmd_black},
+    {"computer", cmd_computer},
+    {"draw", cmd_nothing},
+    {"easy", cmd_easy},
+    {"edit", nullptr},
+    {"exit", cmd_exit},
+    {"force", cmd_force},
+    {"go", cmd_go},
+    {"hard", cmd_hard},
+    {"hint", cmd_hint},
+    {"ics *", cmd_nothing},
+    {"level * *:* *", cmd_level_clock},
+    {"level * * *", cmd_level},
+    {"name *", cmd_name},
+    {"new", cmd_new},
+    {"nopost", cmd_nopost},
+    {"otim *", cmd_otim},
+    {"pause", nullptr},
+    {"ping *", cmd_ping},
+    {"playother", cmd_playother},
+    {"post", cmd_post},
+    {"protover *", cmd_protover},
+    {"quit", cmd_quit},
+    {"random", cmd_nothing},
+    {"rating * *", cmd_nothing},
+    {"remove", cmd_remove},
+    {"rejected *", cmd_nothing},
+    {"reset", nullptr},
+    {"result * {*}", cmd_result},
+    {"result * {* }", cmd_result},
+    {"result * { *}", cmd_result},
+    {"result * { * }", cmd_result},
+    {"resume", nullptr},
+    {"sd *", cmd_sd},
+    {"setboard *", cmd_setboard},
+    {"st *", cmd_st},
+    {"time *", cmd_time},
+    {"undo", cmd_undo},
+    {"usermove *", cmd_usermove},
+    {"variant *", cmd_variant},
+    {"white", cmd_white},
+    {"xboard", cmd_nothing},
+    {".", cmd_status},
+    {"?", cmd_stop},
+    {"book *", cmd_book},
+    {"hashon", cmd_hashon},
+    {"hashoff", cmd_hashoff},
+    {"memory", cmd_memory},
+    {"memory *", cmd_memory_set},
+    {"nullon", cmd_nullon},
+    {"nulloff", cmd_nulloff},
+};
 
 }  // namespace
 
-bool match_pattern(char* line, const char* pattern, char** args, int max_args) {
-  (void)args;
-  (void)max_args;
-  return std::strcmp(line, pattern) == 0;
+XbSettings* xb_settings() { return &xb; }
+
+void xb_settings_reset() {
+  xb.analysis_mode = false;
+  xb.opponent_is_computer = false;
+  text_assign(&xb.opponent_name, "<empty>");
+  xb.hold = true;
+  xb.pondering_on = true;
+  xb.post_on = false;
+  xb.protover = 1;
+  xb.result_seen = false;
+  xb.moves_per_control = 0;
+  xb.control_seconds = 300;
+  xb.increment_seconds = 0;
+  xb.movetime_on = false;
+  xb.movetime_seconds = 5;
+  xb.depth_on = false;
+  xb.depth_value = MaxDepth;
+  xb.own_clock = 300;
+  xb.opponent_clock = 300;
+  book_make_failed = false;
+}
+
+bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]) {
+  Matcher m;
+  m.line = line;
+  m.pattern = pattern;
+  m.line_length = static_cast<int>(std::strlen(line));
+  int pattern_length = static_cast<int>(std::strlen(pattern));
+  int stars = static_cast<int>(std::count(pattern, pattern + pattern_length, '*'));
+  if (stars > MaxPatternArgs) return false;
+  if (stars > 0) m.failed.assign(static_cast<size_t>(pattern_length + 1) * (m.line_length + 1), 0);
+  if (!m.from(0, 0, 0)) return false;
+  for (int i = 0; i < stars; i++) {
+    line[m.ends[i]] = '\0';
+    args[i] = line + m.starts[i];
+  }
+  return true;
+}
+
+void xboard_execute(char* line) {
+  char original[LineSize];
+  std::snprintf(original, sizeof original, "%s", line);
+  // A failed "book add" counts only for the command right after it.
+  bool failure_pending = book_make_failed;
+  book_make_failed = false;
+  for (const Command& command : Commands) {
+    char* args[MaxPatternArgs] = {};
+    if (!match_pattern(line, command.pattern, args)) continue;
+    if (command.run == nullptr) {
+      xboard_write("Error (unknown command): %s", original);
+      return;
+    }
+    if (command.run == cmd_quit) book_make_failed = failure_pending;
+    command.run(args);
+    return;
+  }
+  read_move_line(original, false);
 }
 
 void xboard_step() {
-  size_t nl;
-  while ((nl = g_pending.find('\n')) == std::string::npos) {
-    char buf[4096];
-    ssize_t n = read(g_in, buf, sizeof buf);
-    if (n <= 0) stub_end(0);
-    g_pending.append(buf, static_cast<size_t>(n));
+  char line[LineSize];
+  if (!io_get_line(xboard_channel(), line, sizeof line)) {
+    adapter_log("VESKAR *** EOF from XBoard ***\n");
+    end_adapter();
   }
-  std::string line = g_pending.substr(0, nl);
-  g_pending.erase(0, nl + 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line == "quit") stub_end(0);
+  xboard_execute(line);
 }
 
 void adapter_step(int frontend_in, int frontend_out) {
-  g_in = frontend_in;
-  g_out = frontend_out;
-  for (;;) xboard_step();
+  states_reset();
+  channel_open(xboard_channel(), frontend_in, frontend_out, "XBOARD");
+  xb_settings_reset();
+  for (;;) {
+    LineChannel* front = xboard_channel();
+    LineChannel* engine = engine_channel();
+    if (channel_has_line(front)) {
+      xboard_step();
+      continue;
+    }
+    while (channel_has_line(engine)) engine_line_step();
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(front->read_fd, &readable);
+    FD_SET(engine->read_fd, &readable);
+    int highest = std::max(front->read_fd, engine->read_fd);
+    if (select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      adapter_fatal("adapter_step(): select(): %s\n", std::strerror(errno));
+    }
+    if (FD_ISSET(front->read_fd, &readable)) io_get_update(front);
+    if (FD_ISSET(engine->read_fd, &readable)) io_get_update(engine);
+    usleep(0);
+  }
 }
 
 }  // namespace adapter

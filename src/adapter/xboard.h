@@ -4,6 +4,31 @@
 
 namespace adapter {
 
+// The settings the front end gives (clocks, levels, modes).
+struct XbSettings {
+  bool analysis_mode;
+  bool opponent_is_computer;
+  char* opponent_name;  // "<empty>" when none
+  bool hold;            // the engine must not start before "go", a move, "playother", ...
+  bool pondering_on;    // "hard" / "easy"
+  bool post_on;
+  int protover;
+  bool result_seen;
+  int moves_per_control;  // 0 = the whole game
+  double control_seconds;
+  double increment_seconds;
+  bool movetime_on;
+  double movetime_seconds;
+  bool depth_on;
+  int depth_value;
+  double own_clock;       // seconds
+  double opponent_clock;  // seconds
+};
+
+XbSettings* xb_settings();
+// Every field to its start value.
+void xb_settings_reset();
+
 // Main loop: serves every waiting front-end line before any engine line and blocks in select
 // otherwise. The engine channel must already be open (parse_option). Never returns.
 [[noreturn]] void adapter_step(int frontend_in, int frontend_out);
@@ -11,9 +36,14 @@ namespace adapter {
 // Reads and executes one command line from the front end.
 void xboard_step();
 
-// Command matcher: literals, spaces (one or more) and "*" (a run beginning and ending with a
-// non-space). Each "*" match is cut out of `line` in place and stored in `args`, in order; at most
-// `max_args` slots are filled. Returns true when the whole line matches.
-bool match_pattern(char* line, const char* pattern, char** args, int max_args);
+// Executes one command line (modified in place by the matcher).
+void xboard_execute(char* line);
+
+constexpr int MaxPatternArgs = 8;
+
+// Command matcher: literals (case significant), spaces (one or more) and "*" (the shortest run
+// that begins and ends with a non-space after which the rest matches). On a match each "*" run is
+// cut out of `line` in place and stored in `args`, in order, and true is returned.
+bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]);
 
 }  // namespace adapter

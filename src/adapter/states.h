@@ -1,0 +1,55 @@
+#pragma once
+// The adapter's play state: whether the engine waits, thinks about its own move, ponders on the
+// opponent's time or analyses; the "position" and "go" lines that follow from it, book moves,
+// the engine's moves with the resign rule, result lines, and thinking and kibitz output.
+#include "adapter/board.h"
+#include "adapter/channel.h"
+#include "adapter/game.h"
+
+namespace adapter {
+
+enum Phase : int { WAIT, THINK, PONDER, ANALYSE };
+
+struct State {
+  Phase phase;
+  bool engine_plays[3];  // indexed by colour (Black 1, White 2)
+  Move expected_move;    // in PONDER, the opponent move the engine ponders on
+  int resign_nb;         // consecutive engine moves with a resign score
+  Stopwatch search_watch;
+};
+
+// The adapter's one play state and one game record.
+State* play_state();
+Game* adapter_game();
+
+// Start of the main loop: a new game from the standard position, WAIT, the engine playing Black.
+void states_reset();
+
+// Reads and handles one engine line.
+void engine_line_step();
+
+bool engine_should_work();
+bool may_ponder();
+bool ponder_move_usable(Move move);
+
+// Re-plans after a command that changed the situation.
+void replan();
+// State change after a move (the user's or the engine's) was added to the game.
+void advance_after_move(Move move);
+// Sends the engine what the current state asks for (nothing in WAIT).
+void launch_search();
+void halt_search();
+void restart_search_info();
+// The engine's move: announce it, apply the resign rule, play it.
+void comp_move(Move move);
+// Plays a legal move on the game; an illegal one is fatal.
+void move_step(Move move);
+// The result line when the game has ended.
+void send_result_line();
+void emit_thinking();
+
+// The "go" line's clock part for the searched position (exposed for tests). Every millisecond
+// value is kept within 0 .. 2^31-1.
+void go_line_clocks(const AdapterBoard* searched, char* buffer, int size);
+
+}  // namespace adapter
