@@ -70,9 +70,11 @@ Outcome ReadPawnMove(const char* copy, int length, MoveEntry** result) {
     char promotion = copy[2] ? copy[2] : ' ';
     if (from < 1 || from > 63) return Outcome::None;
     if (!(pawns & SquareBit[from])) {
+      // A double step: nothing may follow the square (so an annotated e4! is no move).
       from += behind;
       promotion = ' ';
-      if (from < 1 || from > 63 || !(pawns & SquareBit[from])) return Outcome::None;
+      if (length != 2 || from < 1 || from > 63 || !(pawns & SquareBit[from]))
+        return Outcome::None;
     }
     *result = FindListMove(1, from, to, promotion);
     return *result ? Outcome::Move : Outcome::None;
