@@ -163,5 +163,6 @@ void tt_report_fill() {
 
 uint64_t tt_size() { return table.size; }
 int tt_generation() { return table.generation; }
+uint64_t tt_used() { return table.used; }
 
 }  // namespace engine

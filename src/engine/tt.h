@@ -42,5 +42,6 @@ void tt_report_fill();
 // Introspection for tests and reports.
 uint64_t tt_size();
 int tt_generation();
+uint64_t tt_used();
 
 }  // namespace engine

@@ -240,9 +240,19 @@ TEST(SearchUci, BenchNodeCountIsDeterministic) {
   const std::string first = run();
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(run(), first);
-  int positions = 0;
-  for (const auto& line : engine.Lines()) positions += line.compare(0, 6, "bench ") == 0;
-  EXPECT_GE(positions, 2 * 30);
+  // Every position of the list is searched: lines "bench i/n" for i = 1..n in both runs.
+  const std::regex row(R"(bench (\d+)/(\d+) depth 3 nodes \d+ .*)");
+  int expected = 1, count = 0, rows = 0;
+  std::smatch m;
+  for (const auto& line : engine.Lines()) {
+    if (!std::regex_match(line, m, row)) continue;
+    count = std::stoi(m[2]);
+    EXPECT_EQ(std::stoi(m[1]), expected) << line;
+    expected = expected == count ? 1 : expected + 1;
+    rows++;
+  }
+  EXPECT_GE(count, 30);
+  EXPECT_EQ(rows, 2 * count);
 }
 
 }  // namespace
