@@ -37,6 +37,7 @@ void engine_init() {
   attacks_setup();
   castle_mask_init();
   castle_keys_init();
+  tt_release();  // a table of an earlier start in this process (tests) is given back
   tt_init();
   engine_book_reset();
   ready = false;
