@@ -93,7 +93,9 @@ void open_log_if_wanted() {
   EngineLink* link = engine_link();
   if (link->engine_searching) {
     adapter_log("VESKAR STOP SEARCH\n");
-    if (option_flag("SyncStop")) {
+    // After a failure the engine's answer is not waited for: its end of output would end the
+    // process with a success status.
+    if (option_flag("SyncStop") && !failed) {
       engine_stop_wait(link);
     } else {
       engine_stop(link);

@@ -340,7 +340,7 @@ void words_begin(WordReader* reader, const char* line) {
 
 void words_add_stop(WordReader* reader, const char* word) {
   if (reader->stop_count >= MaxStopWords) return;
-  reader->stops[reader->stop_count++] = text_copy(word);
+  reader->stops[reader->stop_count++] = word;
 }
 
 bool words_next(WordReader* reader, char* buffer, int size) {
@@ -388,7 +388,6 @@ bool words_until_stop(WordReader* reader, char* buffer, int size) {
 }
 
 void words_end(WordReader* reader) {
-  for (int i = 0; i < reader->stop_count; i++) std::free(reader->stops[i]);
   reader->stop_count = 0;
 }
 

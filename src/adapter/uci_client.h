@@ -88,7 +88,7 @@ struct WordReader {
   const char* line;
   int pos;
   int stop_count;
-  char* stops[MaxStopWords];
+  const char* stops[MaxStopWords];  // borrowed: each keyword text must outlive the reader
 };
 
 void words_begin(WordReader* reader, const char* line);
@@ -97,6 +97,6 @@ void words_add_stop(WordReader* reader, const char* word);  // ignored beyond 25
 bool words_next(WordReader* reader, char* buffer, int size);
 // The words up to the next keyword, with the spaces between them; false when empty.
 bool words_until_stop(WordReader* reader, char* buffer, int size);
-void words_end(WordReader* reader);  // frees the keywords
+void words_end(WordReader* reader);  // forgets the keywords
 
 }  // namespace adapter

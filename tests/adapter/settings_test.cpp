@@ -2,10 +2,15 @@
 #include "adapter/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "adapter/adapter.h"
+#include "adapter/book.h"
 #include "adapter/uci_client.h"
 #include "base_support.h"
 
@@ -14,6 +19,7 @@ namespace {
 
 using base_test::AdapterExit;
 using base_test::FakeEngine;
+using base_test::Pipe;
 using base_test::TempFile;
 
 constexpr const char* EngineReply =
@@ -316,6 +322,63 @@ TEST_F(SettingsTest, FatalErrorsEndWithFailureAndGuardRecursion) {
   EXPECT_EQ(log.read(),
             "first(): broken\nVESKAR *** QUIT ***\nsecond(): again\n"
             "VESKAR *** RECURSIVE ERROR ***\n");
+}
+
+// The start-up order: the ready signal comes after "uciok", the INI's options and "isready",
+// without waiting for "readyok". The callback throws to get control back from adapter_main.
+struct ReadySignalled {};
+int ready_readyok_due = -1;
+bool ready_engine_started = false;
+bool ready_book_open = false;
+
+void record_ready() {
+  ready_readyok_due = engine_link()->readyok_due;
+  ready_engine_started = engine_started();
+  ready_book_open = book_is_open();
+  throw ReadySignalled{};
+}
+
+// Runs adapter_main with the data directory `dir` until its ready signal.
+void start_until_ready(FakeEngine* engine, const std::string& dir) {
+  setenv("TARVIKCHESS_PKGDATADIR", dir.c_str(), 1);
+  Pipe front_in, front_out;
+  EXPECT_THROW(adapter_main(front_in.read_end, front_out.write_end, engine->adapter_reads(),
+                            engine->adapter_writes(), record_ready),
+               ReadySignalled);
+  unsetenv("TARVIKCHESS_PKGDATADIR");
+}
+
+TEST_F(SettingsTest, StartUpSignalsReadyAfterTheHandshake) {
+  char dir[] = "/tmp/tarvik_base_dir_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string ini = std::string(dir) + "/tarvikchess.ini";
+  std::ofstream(ini) << "ResignMoves = 4\n[engine]\nHash = 32\n";
+  FakeEngine engine(EngineReply);
+  start_until_ready(&engine, dir);
+  std::remove(ini.c_str());
+  rmdir(dir);
+  EXPECT_EQ(ready_readyok_due, 1);
+  EXPECT_TRUE(ready_engine_started);
+  EXPECT_FALSE(ready_book_open);
+  EXPECT_EQ(option_int("ResignMoves"), 4);
+  EXPECT_EQ(hash_size(), 32);
+  EXPECT_EQ(engine_lines(&engine),
+            (std::vector<std::string>{"uci", "setoption name Hash value 32", "isready"}));
+}
+
+TEST_F(SettingsTest, DefaultIniFileParses) {
+  FakeEngine engine(EngineReply);
+  start_until_ready(&engine, TARVIK_SOURCE_DATA);
+  EXPECT_EQ(ready_readyok_due, 1);
+  EXPECT_TRUE(option_flag("Book"));
+  EXPECT_TRUE(ready_book_open);
+  EXPECT_FALSE(option_flag("BookLearn"));
+  EXPECT_FALSE(option_flag("CanPonder"));
+  EXPECT_FALSE(option_flag("Log"));
+  EXPECT_EQ(hash_size(), 16);
+  // Every engine option there is the engine's default, so none is sent.
+  EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"}));
+  book_reset();
 }
 
 TEST(TextHelpers, AssignCopiesAndFrees) {
