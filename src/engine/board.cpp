@@ -115,6 +115,7 @@ void board_duplicate(Board* dst, const Board* src) { std::memcpy(dst, src, sizeo
 
 const char* board_check(const Board* board) {
   int men[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0};
+  int kinds[12] = {};
   for (int i = 0; i < 64; ++i) {
     const int s = square_of_index[i];
     const int piece = board->square[s];
@@ -122,6 +123,7 @@ const char* board_check(const Board* board) {
     if (!piece_valid(piece)) return "invalid piece code";
     const int colour = piece_colour(piece);
     ++men[colour];
+    ++kinds[index12_of_piece[piece]];
     if (piece_is_pawn(piece)) {
       ++pawns[colour];
       if (is_promotion_square[s]) return "pawn on the first or last rank";
@@ -133,6 +135,16 @@ const char* board_check(const Board* board) {
     if (kings[colour] != 1) return colour == White ? "not exactly one white king" : "not exactly one black king";
     if (pawns[colour] > 8) return colour == White ? "more than 8 white pawns" : "more than 8 black pawns";
     if (men[colour] > 16) return colour == White ? "more than 16 white men" : "more than 16 black men";
+    // Men beyond the initial set must be promoted pawns; this also bounds the length of move lists.
+    constexpr int initial[4] = {2, 2, 2, 1};  // knights, bishops, rooks, queens
+    int promoted = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      const int extra = kinds[2 + 2 * kind + colour] - initial[kind];
+      if (extra > 0) promoted += extra;
+    }
+    if (promoted > 8 - pawns[colour]) {
+      return colour == White ? "more white promoted men than missing pawns" : "more black promoted men than missing pawns";
+    }
   }
   if (board->turn != White && board->turn != Black) return "no side to move";
   // The side not to move must not be in check: find its king and test it on a scratch board.

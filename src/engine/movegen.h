@@ -24,7 +24,9 @@ constexpr int PromoteBishop = 0x9000;
 constexpr int PromoteRook = 0xA000;
 constexpr int PromoteQueen = 0xB000;
 
-constexpr int MoveListCapacity = 256;
+// Room for every pseudo-legal move of any position the engine accepts (the FEN reader refuses more
+// promoted men than missing pawns, which bounds the count at 327).
+constexpr int MoveListCapacity = 384;
 
 struct MoveList {
   int size;

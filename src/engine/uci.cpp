@@ -62,11 +62,14 @@ void play_moves(const char* text) {
     // Anything after a fifth letter belongs to no move: treat the token as a whole.
     const bool whole_token = *p == '\0' || *p == ' ';
     if (m == NoMove || !whole_token || !list_contains(&legal, m)) {
-      const char* end = p;
-      while (*end != '\0' && *end != ' ') ++end;
-      const int shown = static_cast<int>(end - (p - length));
-      engine_print("info string illegal move %.*s, moves from here on are ignored", shown > 32 ? 32 : shown,
-                   p - length);
+      // Show the offending token, shortened and with unprintable bytes replaced.
+      char shown[33];
+      int n = 0;
+      for (const char* q = p - length; *q != '\0' && *q != ' ' && n < 32; ++q) {
+        shown[n++] = (*q >= 33 && *q <= 126) ? *q : '?';
+      }
+      shown[n] = '\0';
+      engine_print("info string illegal move %s, moves from here on are ignored", shown);
       return;
     }
     UndoInfo undo;

@@ -76,13 +76,26 @@ void engine_print(const char* format, ...) {
 
 bool my_file_read_line(std::FILE* stream, char* buffer, int size, bool* complete) {
   if (size < 2) engine_fatal("my_file_read_line(): buffer too small\n");
-  if (std::fgets(buffer, size, stream) == nullptr) {
-    if (std::ferror(stream)) engine_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
-    return false;
+  // Character by character (the stream is unbuffered anyway), so that a NUL byte inside a line
+  // cannot hide its newline.
+  int length = 0;
+  bool whole = false;
+  while (length < size - 1) {
+    const int c = std::getc(stream);
+    if (c == EOF) {
+      if (std::ferror(stream)) engine_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+      if (length == 0) return false;
+      whole = true;
+      break;
+    }
+    if (c == '\n') {
+      whole = true;
+      break;
+    }
+    buffer[length++] = static_cast<char>(c);
   }
-  char* newline = std::strchr(buffer, '\n');
-  if (newline != nullptr) *newline = '\0';
-  if (complete != nullptr) *complete = newline != nullptr || std::feof(stream);
+  buffer[length] = '\0';
+  if (complete != nullptr) *complete = whole;
   return true;
 }
 

@@ -223,6 +223,19 @@ TEST(Fen, RoundTrips) {
   EXPECT_FALSE(fen_from_board(&board, small, sizeof small));
 }
 
+TEST(Fen, AcceptsAllMenPromoted) {
+  // Nine queens with no pawns left is possible; the longest move lists still fit.
+  engine_test::tables_once();
+  Board board;
+  char error[96];
+  ASSERT_TRUE(board_try_fen(&board, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", error, sizeof error)) << error;
+  MoveList list;
+  generate_legal_moves(&list, &board);
+  EXPECT_EQ(list.size, 218);
+  generate_all_moves(&list, &board);
+  EXPECT_LE(list.size, MoveListCapacity);
+}
+
 TEST(Fen, LenientFields) {
   struct Case {
     const char* fen;
@@ -265,6 +278,9 @@ TEST(Fen, RejectsMalformedAndIllegalTextsWithoutEndingTheProcess) {
       {"7k/8/8/8/8/P7/PPPPPPPP/K7 w - - 0 1", "illegal position: more than 8 white pawns"},
       {"6Pk/8/8/8/8/8/8/K7 w - - 0 1", "illegal position: pawn on the first or last rank"},
       {"k7/8/8/8/8/8/8/K6r b - - 0 1", "illegal position: the side to move can capture the king"},
+      {"k7/8/8/8/8/8/2n5/K7 b - - 0 1", "illegal position: the side to move can capture the king"},
+      {"k7/8/8/8/8/8/1p6/K7 b - - 0 1", "illegal position: the side to move can capture the king"},
+      {"k7/pppppppp/rrr5/8/8/8/8/K7 w - - 0 1", "illegal position: more black promoted men than missing pawns"},
   };
   for (const auto& c : cases) {
     Board board;

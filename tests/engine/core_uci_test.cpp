@@ -120,6 +120,8 @@ TEST(UciLoop, BadPositionKeepsThePreviousOneAndSaysWhy) {
       {"position fen 7k/PPPPPPPP/8/8/8/8/PPPPPPPP/K7 w - - 0 1",
        "info string illegal position: more than 8 white pawns, position unchanged"},
       {"position fen ", "info string bad FEN (pos=0), position unchanged"},
+      {"position fen QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k w - - 0 1",
+       "info string illegal position: more white promoted men than missing pawns, position unchanged"},
   };
   for (const auto& c : cases) {
     engine.Send(c.line);
@@ -160,6 +162,10 @@ TEST(UciLoop, LongAndGarbageLinesAreSurvived) {
     if (i != '\n') garbage += static_cast<char>(i);
   }
   engine.Send(garbage);
+  // A NUL byte inside a line must not swallow the line after it.
+  engine.Send(std::string("go\0 depth 1", 11));
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok", 2.0), "readyok");
   engine.Send("setoption name BookFile value " + std::string(60000, 'b'));
   engine.Send("position startpos moves " + std::string(60000, 'e'));
   engine.WaitFor("info string illegal move");
