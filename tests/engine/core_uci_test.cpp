@@ -189,6 +189,29 @@ TEST(UciLoop, QuitAndEndOfInputEndWithStatusZero) {
     ASSERT_TRUE(engine.WaitExit());
     EXPECT_EQ(engine_test::last_exit_status(), 0);
   }
+  // End of input, without a newline after the last command.
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  engine::set_exit_hook(engine_test::throwing_exit_hook);
+  engine_test::last_exit_status() = -1;
+  std::thread thread([&] {
+    try {
+      engine::engine_thread_main(in[0], out[1]);
+    } catch (const engine_test::EngineExited&) {
+    }
+  });
+  ASSERT_EQ(write(in[1], "isready", 7), 7);
+  close(in[1]);
+  thread.join();
+  engine::set_exit_hook(nullptr);
+  EXPECT_EQ(engine_test::last_exit_status(), 0);
+  char reply[64] = {};
+  ASSERT_GT(read(out[0], reply, sizeof reply - 1), 0);
+  EXPECT_STREQ(reply, "readyok\n");
+  close(in[0]);
+  close(out[0]);
+  close(out[1]);
 }
 
 TEST(Options, FlagsNumbersAndWeights) {
