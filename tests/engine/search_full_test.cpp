@@ -32,14 +32,16 @@ long long NodesOf(EngineSession& engine, const std::string& fen, int depth) {
 TEST(SearchOptions, EachOptionChangesTheTreeAndUnknownTextsMeanTheDefault) {
   EngineSession engine;
   engine.Send("setoption name OwnBook value false");
-  const long long base = NodesOf(engine, Middlegame, 7);
+  // A short verification reduction lets verification happen in a tree this shallow.
+  engine.Send("setoption name Verification Reduction value 2");
+  const long long base = NodesOf(engine, Middlegame, 6);
   ASSERT_GT(base, 0);
   // Texts that map to the defaults search the same tree.
   for (const char* same : {"setoption name NullMove Pruning value fail high",
                            "setoption name NullMove Pruning value whatever",
                            "setoption name Verification Search value ENDGAME"}) {
     engine.Send(same);
-    EXPECT_EQ(NodesOf(engine, Middlegame, 7), base) << same;
+    EXPECT_EQ(NodesOf(engine, Middlegame, 6), base) << same;
   }
   engine.Send("setoption name NullMove Pruning value Fail High");
   engine.Send("setoption name Verification Search value Endgame");
@@ -60,10 +62,10 @@ TEST(SearchOptions, EachOptionChangesTheTreeAndUnknownTextsMeanTheDefault) {
   };
   for (const auto& c : changes) {
     engine.Send(c.set);
-    EXPECT_NE(NodesOf(engine, Middlegame, 7), base) << c.set;
+    EXPECT_NE(NodesOf(engine, Middlegame, 6), base) << c.set;
     engine.Send(c.reset);
   }
-  EXPECT_EQ(NodesOf(engine, Middlegame, 7), base);
+  EXPECT_EQ(NodesOf(engine, Middlegame, 6), base);
 }
 
 TEST(SearchOptions, DepthAndMateLimitTheIterations) {
