@@ -1,0 +1,250 @@
+// The opening book file: entries read one at a time by index, the lower-bound search by key, the
+// move choice rules, the "bk" listing and learning.
+#include "adapter/book.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "adapter/notation.h"
+#include "adapter/settings.h"
+
+namespace adapter {
+
+namespace {
+
+struct OpenBook {
+  std::FILE* file = nullptr;
+  int64_t count = 0;
+};
+
+OpenBook book;
+
+// Calls `visit` for every legal book move of the board, in file order, until it returns false.
+template <typename Visit>
+void for_each_candidate(const AdapterBoard* board, Visit visit) {
+  BookEntry entry;
+  for (int64_t index = book_lower_bound(board->hash_key);
+       read_entry(&entry, index) && entry.key == board->hash_key; index++) {
+    if (entry.move == NoMove || !move_allowed(entry.move, board)) continue;
+    if (!visit(entry)) return;
+  }
+}
+
+}  // namespace
+
+void book_reset() {
+  if (book.file != nullptr) std::fclose(book.file);
+  book.file = nullptr;
+  book.count = 0;
+}
+
+void book_open(const char* path, bool read_write) {
+  std::string name = path == nullptr ? "" : path;
+  std::FILE* probe = std::fopen(name.c_str(), "rb");
+  if (probe == nullptr) {
+    name = data_dir() + "/" + name;
+  } else {
+    std::fclose(probe);
+  }
+  std::FILE* file = std::fopen(name.c_str(), read_write ? "r+b" : "rb");
+  if (file == nullptr) {
+    int error = errno;
+    std::FILE* reader = read_write ? std::fopen(name.c_str(), "rb") : nullptr;
+    if (reader != nullptr) {
+      std::fclose(reader);
+      adapter_fatal("book_open(): file \"%s\" is read only\n", name.c_str());
+    }
+    adapter_fatal("book_open(): can't open file \"%s\": %s\n", name.c_str(), std::strerror(error));
+  }
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    int error = errno;
+    std::fclose(file);
+    adapter_fatal("book_open(): fseek(): %s\n", std::strerror(error));
+  }
+  long size = std::ftell(file);
+  book_reset();
+  book.file = file;
+  book.count = size > 0 ? size / BookEntrySize : 0;
+  if (book.count == 0) adapter_fatal("book_open(): empty file\n");
+}
+
+bool book_is_open() { return book.file != nullptr; }
+
+int64_t book_entry_count() { return book.count; }
+
+void book_flush() {
+  if (book.file != nullptr && std::fflush(book.file) != 0) {
+    adapter_fatal("book_flush(): fflush(): %s\n", std::strerror(errno));
+  }
+}
+
+void book_entry_pack(const BookEntry* entry, unsigned char bytes[BookEntrySize]) {
+  for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>(entry->key >> (56 - 8 * i));
+  const uint16_t fields[4] = {entry->move, entry->weight, entry->learn_nb, entry->learn_sum};
+  for (int i = 0; i < 4; i++) {
+    bytes[8 + 2 * i] = static_cast<unsigned char>(fields[i] >> 8);
+    bytes[9 + 2 * i] = static_cast<unsigned char>(fields[i]);
+  }
+}
+
+void book_entry_unpack(BookEntry* entry, const unsigned char bytes[BookEntrySize]) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; i++) key = key << 8 | bytes[i];
+  auto field = [bytes](int offset) { return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]); };
+  entry->key = key;
+  entry->move = field(8);
+  entry->weight = field(10);
+  entry->learn_nb = field(12);
+  entry->learn_sum = field(14);
+}
+
+bool read_entry(BookEntry* entry, int64_t index) {
+  if (book.file == nullptr || index < 0 || index >= book.count) return false;
+  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0) {
+    adapter_fatal("read_entry(): fseek(): %s\n", std::strerror(errno));
+  }
+  unsigned char bytes[BookEntrySize];
+  if (std::fread(bytes, 1, BookEntrySize, book.file) != BookEntrySize) {
+    if (std::feof(book.file)) adapter_fatal("read_integer(): fgetc(): EOF reached\n");
+    adapter_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
+  }
+  book_entry_unpack(entry, bytes);
+  return true;
+}
+
+void write_entry(const BookEntry* entry, int64_t index) {
+  if (book.file == nullptr || index < 0 || index >= book.count) return;
+  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0) {
+    adapter_fatal("write_entry(): fseek(): %s\n", std::strerror(errno));
+  }
+  // One write of the whole entry, pushed out at once, so that an interrupted game never leaves
+  // a half-written entry behind.
+  unsigned char bytes[BookEntrySize];
+  book_entry_pack(entry, bytes);
+  if (std::fwrite(bytes, 1, BookEntrySize, book.file) != BookEntrySize || std::fflush(book.file) != 0) {
+    adapter_fatal("write_integer(): fputc(): %s\n", std::strerror(errno));
+  }
+}
+
+int64_t book_lower_bound(uint64_t key) {
+  if (book.file == nullptr || book.count == 0) return book.count;
+  int64_t low = 0;
+  int64_t high = book.count - 1;
+  BookEntry entry;
+  while (low < high) {
+    int64_t middle = (low + high) / 2;
+    read_entry(&entry, middle);
+    if (entry.key >= key) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  read_entry(&entry, low);
+  return entry.key == key ? low : book.count;
+}
+
+bool book_knows(const AdapterBoard* board) {
+  BookEntry entry;
+  return read_entry(&entry, book_lower_bound(board->hash_key));
+}
+
+Move book_top_move(const AdapterBoard* board) {
+  Move best = NoMove;
+  int best_weight = 0;
+  for_each_candidate(board, [&](const BookEntry& entry) {
+    if (entry.weight > best_weight) {
+      best = entry.move;
+      best_weight = entry.weight;
+    }
+    return true;
+  });
+  return best;
+}
+
+Move book_select_move(const AdapterBoard* board, bool random, bool worst) {
+  if (worst) {
+    Move choice = NoMove;
+    int lightest = 10000;
+    for_each_candidate(board, [&](const BookEntry& entry) {
+      if (entry.weight < lightest) {
+        choice = entry.move;
+        lightest = entry.weight;
+      }
+      return true;
+    });
+    return choice;
+  }
+  if (!random) return book_top_move(board);
+  Move choice = NoMove;
+  int total = 0;
+  for_each_candidate(board, [&](const BookEntry& entry) {
+    if (entry.weight == 0) return true;
+    if (total > INT_MAX - entry.weight) return false;  // the rest could never be drawn anyway
+    total += entry.weight;
+    if (adapter_random(total) < entry.weight) choice = entry.move;
+    return true;
+  });
+  return choice;
+}
+
+void book_print(const AdapterBoard* board, std::FILE* out) {
+  double total = 0;
+  BookEntry entry;
+  for (int64_t index = book_lower_bound(board->hash_key);
+       read_entry(&entry, index) && entry.key == board->hash_key; index++) {
+    total += entry.weight;
+  }
+  for_each_candidate(board, [&](const BookEntry& candidate) {
+    char san[MoveTextSize];
+    if (candidate.weight > 0 && move_to_san(candidate.move, board, san, sizeof san)) {
+      std::fprintf(out, " %s (%.0f%%)\n", san, candidate.weight / total * 100.0);
+    }
+    return true;
+  });
+  std::fputs("\n", out);
+  std::fflush(out);
+}
+
+void book_update_entry(const AdapterBoard* board, Move move, int result) {
+  BookEntry entry;
+  for (int64_t index = book_lower_bound(board->hash_key);
+       read_entry(&entry, index) && entry.key == board->hash_key; index++) {
+    if (entry.move != move) continue;
+    entry.learn_nb = static_cast<uint16_t>(entry.learn_nb + 1);
+    entry.learn_sum = static_cast<uint16_t>(entry.learn_sum + result + 1);
+    write_entry(&entry, index);
+    return;
+  }
+}
+
+void learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result) {
+  int first;
+  if (engine_plays_white) {
+    first = 0;
+  } else if (engine_plays_black) {
+    first = 1;
+    result = -result;
+  } else {
+    adapter_fatal("learn(): unknown side\n");
+  }
+  if (result > 0) {
+    adapter_log("VESKAR *LEARN WIN*\n");
+  } else if (result < 0) {
+    adapter_log("VESKAR *LEARN LOSS*\n");
+  } else {
+    adapter_log("VESKAR *LEARN DRAW*\n");
+  }
+  if (book.file == nullptr) return;
+  AdapterBoard position = game->initial_board;
+  for (int index = 0; index < game->stored; index++) {
+    Move move = game->moves[index];
+    if (index % 2 == first) book_update_entry(&position, move, result);
+    board_apply(&position, move);
+  }
+  book_flush();
+}
+
+}  // namespace adapter

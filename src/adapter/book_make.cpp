@@ -1,0 +1,256 @@
+// Book making: a growable store of (position, move) counts with an open-addressing index, filled
+// from the games of a PGN file, then filtered, sorted and written as a book file.
+#include "adapter/book_make.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/board.h"
+#include "adapter/book.h"
+#include "adapter/notation.h"
+#include "adapter/pgn.h"
+#include "adapter/settings.h"
+
+namespace adapter {
+
+namespace {
+
+constexpr int HalvingLimit = 16383;
+
+struct MakeEntry {
+  uint64_t key;
+  uint16_t move;
+  uint16_t times;   // times played
+  uint16_t points;  // sum of result + 1 for the mover
+  uint16_t mover;   // 1 Black, 2 White
+};
+
+struct MakeStore {
+  MakeEntry* entries = nullptr;
+  int capacity = 0;
+  int count = 0;
+  int32_t* slots = nullptr;  // entry index, -1 for empty
+  int slot_count = 0;
+};
+
+void make_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reports a failure of the run on standard error and in the log; the program goes on.
+void make_error(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fputs(message, stderr);
+  std::fflush(stderr);
+  adapter_log("%s", message);
+}
+
+void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void progress(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+uint32_t home_slot(const MakeStore* store, uint64_t key) {
+  return static_cast<uint32_t>(key) & static_cast<uint32_t>(store->slot_count - 1);
+}
+
+void store_init(MakeStore* store) {
+  store->capacity = 1;
+  store->count = 0;
+  store->slot_count = 2;
+  store->entries = static_cast<MakeEntry*>(my_malloc(sizeof(MakeEntry)));
+  store->slots = static_cast<int32_t*>(my_malloc(2 * sizeof(int32_t)));
+  store->slots[0] = store->slots[1] = -1;
+}
+
+void store_free(MakeStore* store) {
+  my_free(store->entries);
+  my_free(store->slots);
+  *store = MakeStore{};
+}
+
+// The slot holding (key, move), or the empty slot where it belongs.
+uint32_t find_slot(const MakeStore* store, uint64_t key, uint16_t move) {
+  uint32_t mask = static_cast<uint32_t>(store->slot_count - 1);
+  uint32_t slot = home_slot(store, key);
+  while (store->slots[slot] >= 0) {
+    const MakeEntry& entry = store->entries[store->slots[slot]];
+    if (entry.key == key && entry.move == move) break;
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void store_grow(MakeStore* store) {
+  store->capacity *= 2;
+  store->slot_count = 2 * store->capacity;
+  size_t bytes = static_cast<size_t>(store->capacity) * sizeof(MakeEntry);
+  if (bytes >= 1024 * 1024) progress("allocating %gMB ...\n", static_cast<double>(bytes) / (1024 * 1024));
+  store->entries = static_cast<MakeEntry*>(my_realloc(store->entries, bytes));
+  store->slots = static_cast<int32_t*>(
+      my_realloc(store->slots, static_cast<size_t>(store->slot_count) * sizeof(int32_t)));
+  for (int i = 0; i < store->slot_count; i++) store->slots[i] = -1;
+  for (int index = 0; index < store->count; index++) {
+    const MakeEntry& entry = store->entries[index];
+    store->slots[find_slot(store, entry.key, entry.move)] = index;
+  }
+}
+
+// Halves the counts of every move of the position; all of them lie in the probe run that starts
+// at the key's home slot.
+void halve_position(MakeStore* store, uint64_t key) {
+  uint32_t mask = static_cast<uint32_t>(store->slot_count - 1);
+  for (uint32_t slot = home_slot(store, key); store->slots[slot] >= 0; slot = (slot + 1) & mask) {
+    MakeEntry& entry = store->entries[store->slots[slot]];
+    if (entry.key != key) continue;
+    entry.times = static_cast<uint16_t>((entry.times + 1) / 2);
+    entry.points = static_cast<uint16_t>((entry.points + 1) / 2);
+  }
+}
+
+void store_count(MakeStore* store, const AdapterBoard* board, Move move, int result) {
+  uint32_t slot = find_slot(store, board->hash_key, move);
+  int index = store->slots[slot];
+  if (index >= 0) {
+    MakeEntry& entry = store->entries[index];
+    entry.times++;
+    entry.points = static_cast<uint16_t>(entry.points + result + 1);
+    if (entry.times > HalvingLimit) halve_position(store, board->hash_key);
+    return;
+  }
+  if (store->count == store->capacity) {
+    store_grow(store);
+    slot = find_slot(store, board->hash_key, move);
+  }
+  MakeEntry& entry = store->entries[store->count];
+  entry.key = board->hash_key;
+  entry.move = move;
+  entry.times = 1;
+  entry.points = static_cast<uint16_t>(result + 1);
+  entry.mover = board->to_move;
+  store->slots[slot] = store->count++;
+}
+
+int result_value(const char* result) {
+  if (std::strcmp(result, "1-0") == 0) return 1;
+  if (std::strcmp(result, "0-1") == 0) return -1;
+  return 0;
+}
+
+bool book_insert(MakeStore* store, const BookMakeSettings* settings) {
+  PgnReader reader;
+  if (!pgn_open(&reader, settings->pgn_file)) {
+    make_error("%s", reader.error);
+    return false;
+  }
+  int games = 0;
+  bool ok = true;
+  while (ok && (settings->max_games <= 0 || games < settings->max_games) && pgn_next_game(&reader)) {
+    AdapterBoard board;
+    board_set_initial(&board);
+    int result = result_value(reader.tag_result);
+    int plies = 0;
+    char text[PgnTextSize];
+    while (pgn_next_move(&reader, text, sizeof text)) {
+      if (plies >= settings->max_ply) continue;
+      Move move = move_read_san(text, &board);
+      if (move == NoMove || !move_allowed(move, &board)) {
+        make_error("book_insert(): illegal move \"%s\" at line %d, column %d\n", text,
+                   reader.last_move_line, reader.last_move_column);
+        ok = false;
+        break;
+      }
+      store_count(store, &board, move, result);
+      board_apply(&board, move);
+      result = -result;
+      plies++;
+    }
+    if (!ok) break;
+    if (reader.failed) break;
+    games++;
+    if (games % 10000 == 0) progress("%d games ...\n", games);
+  }
+  if (ok && reader.failed) {
+    make_error("%s", reader.error);
+    ok = false;
+  }
+  pgn_finish(&reader);
+  if (!ok) return false;
+  progress("%d game%s.\n", games, games >= 2 ? "s" : "");
+  progress("%d entries.\n", store->count);
+  return true;
+}
+
+bool book_save(const MakeStore* store, const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  bool written = true;
+  for (int index = 0; index < store->count; index++) {
+    const MakeEntry& made = store->entries[index];
+    BookEntry entry{made.key, made.move, made.points, 0, 0};
+    unsigned char bytes[BookEntrySize];
+    book_entry_pack(&entry, bytes);
+    if (std::fwrite(bytes, 1, BookEntrySize, file) != BookEntrySize) written = false;
+  }
+  if (std::fclose(file) != 0) written = false;
+  if (!written) {
+    make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool book_make(const char* pgn_path) {
+  if (text_is_empty(pgn_path)) {
+    make_error("book_make(): no PGN file given\n");
+    return false;
+  }
+  const BookMakeSettings settings{pgn_path, "book.bin", 1024, 3, 0};
+  return book_make_with(&settings);
+}
+
+bool book_make_with(const BookMakeSettings* settings) {
+  MakeStore store;
+  store_init(&store);
+  progress("inserting games ...\n");
+  if (!book_insert(&store, settings)) {
+    store_free(&store);
+    return false;
+  }
+  progress("filtering entries ...\n");
+  int kept = 0;
+  for (int index = 0; index < store.count; index++) {
+    const MakeEntry& entry = store.entries[index];
+    if (entry.times >= settings->min_game && entry.points > 0) store.entries[kept++] = entry;
+  }
+  store.count = kept;
+  progress("%d entries.\n", kept);
+  progress("sorting entries ...\n");
+  std::stable_sort(store.entries, store.entries + store.count, [](const MakeEntry& a, const MakeEntry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.points > b.points;
+  });
+  progress("saving entries ...\n");
+  bool saved = book_save(&store, settings->book_file);
+  store_free(&store);
+  if (saved) progress("all done!\n");
+  return saved;
+}
+
+}  // namespace adapter
