@@ -92,6 +92,11 @@ bool pawn_to_rank(Move m, const Board* board, int min_relative_rank) {
 constexpr int Rank7 = 10;  // relative ranks on the 16 x 16 board
 constexpr int Rank2 = 5;
 
+bool pawn_to_seventh(Move m, const Board* board) {
+  const int piece = board->square[move_origin_cell(m)];
+  return piece_is_pawn(piece) && relative_rank(move_target_cell(m), piece_colour(piece)) == Rank7;
+}
+
 // Mate-distance bounds; true when the node is decided by them and `result` holds its value.
 bool mate_distance_prune(const Board* board, int& alpha, int& beta, int height, int& result) {
   int bound = height - 29998;
@@ -180,10 +185,7 @@ void search_prepare(MoveList* list, Board* board) {
 int next_depth(int depth, Move m, const Board* board, bool single_reply, bool in_pv) {
   if (single_reply) return depth;
   if (in_pv && move_target_cell(m) == board->capture_square && see_value(m, board) > 0) return depth;
-  if (in_pv && pawn_to_rank(m, board, Rank7) && relative_rank(move_target_cell(m), board->turn) == Rank7 &&
-      see_value(m, board) >= 0) {
-    return depth;
-  }
+  if (in_pv && pawn_to_seventh(m, board) && see_value(m, board) >= 0) return depth;
   if (move_gives_check(m, board)) return depth;
   return depth - 1;
 }
