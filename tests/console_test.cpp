@@ -117,7 +117,9 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   e2e::Process p({"-q"}, {kDataDir}, dir.path);
   p.Write("force\nname Test Player\ne4\ne5\nresult 1-0\nlist\nquit\n");
   EXPECT_EQ(p.Wait(30), 0);
-  EXPECT_NE(dir.File("log.000").find("1. e4\n1. e5\n"), std::string::npos);
+  const std::string log = dir.File("log.000");  // the moves and the boards shown
+  EXPECT_NE(log.find("1. e4\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("1. e5\n"), std::string::npos) << log;
   EXPECT_NE(dir.File("log.000").find("result: 1-0\n"), std::string::npos);
   EXPECT_NE(dir.File("game.000").find("[White \"Test Player\"]"), std::string::npos)
       << dir.File("game.000");

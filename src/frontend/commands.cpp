@@ -298,17 +298,24 @@ void CmdAnalyze() {
   Send("hard\npost\nanalyze");
 }
 
+// The adapter hears "quit" too: it stops the engine, whose thread would otherwise sit in a read
+// while the process ends.
+void Quit() {
+  SendTextToEngine("quit");
+  SetFlag(QUIT);
+}
+
 void CmdExit() {
   if (flags & ANALYZE) {
     flags = saved_flags & ~static_cast<uint32_t>(ANALYZE);
     Trace("Clear 0x%x\n", static_cast<unsigned>(ANALYZE));
     Forward();
   } else {
-    SetFlag(QUIT);
+    Quit();
   }
 }
 
-void CmdQuit() { SetFlag(QUIT); }
+void CmdQuit() { Quit(); }
 
 void CmdForce() {
   SetFlag(MANUAL);

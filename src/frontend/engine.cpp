@@ -228,8 +228,10 @@ void PrintPrompt() {
 void NextUserCommand() {
   if (pending_user_input[0] == '\0') {
     // A script piped into the program has ended: stop once its last awaited reply is in.
-    if (user_input.closed && (!awaiting_move || Now() - input_end_time > kReplyGraceSeconds))
+    if (user_input.closed && (!awaiting_move || Now() - input_end_time > kReplyGraceSeconds)) {
+      SendTextToEngine("quit");
       SetFlag(QUIT);
+    }
     return;
   }
   std::printf("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));

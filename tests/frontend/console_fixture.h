@@ -2,6 +2,7 @@
 // A fresh front end for command tests: tables built once, a new game, the flag word cleared,
 // and a private working directory for the files commands write.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ class ConsoleTest : public ::testing::Test {
     directory_ = pattern;
     old_directory_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
+    // Lines for the adapter go to a pipe the test can read.
+    ASSERT_EQ(pipe(to_adapter), 0);
+    fcntl(to_adapter[0], F_SETFL, O_NONBLOCK);
     Reset();
   }
 
@@ -49,6 +53,9 @@ class ConsoleTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    close(to_adapter[0]);
+    close(to_adapter[1]);
+    to_adapter[0] = to_adapter[1] = -1;
     std::filesystem::current_path(old_directory_);
     std::filesystem::remove_all(directory_);
   }

@@ -27,8 +27,6 @@ class LoopTest : public ConsoleTest {
     close(user[0]);
     user_ = user[1];
     ASSERT_EQ(pipe(from_adapter), 0);
-    ASSERT_EQ(pipe(to_adapter), 0);
-    fcntl(to_adapter[0], F_SETFL, O_NONBLOCK);
     ResetChannel();
     show_prompt = 1;
   }
@@ -36,7 +34,7 @@ class LoopTest : public ConsoleTest {
     dup2(saved_stdin_, 0);
     close(saved_stdin_);
     if (user_ >= 0) close(user_);
-    for (int fd : {from_adapter[0], from_adapter[1], to_adapter[0], to_adapter[1]}) close(fd);
+    for (int fd : {from_adapter[0], from_adapter[1]}) close(fd);
     ResetChannel();
     ConsoleTest::TearDown();
   }
@@ -115,7 +113,7 @@ TEST_F(LoopTest, EndOfInputRunsTheLastLineAndQuits) {
   Type("hint");
   EndInput();
   for (int i = 0; i < 4 && !(flags & QUIT); ++i) Pass();
-  EXPECT_EQ(Sent(), "hint\n");
+  EXPECT_EQ(Sent(), "hint\nquit\n");
   EXPECT_TRUE(flags & QUIT);
 }
 

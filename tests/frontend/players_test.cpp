@@ -52,7 +52,7 @@ TEST_F(PlayersTest, ListSortsByKey) {
 
 TEST_F(PlayersTest, ListPausesAfterTenRecords) {
   std::string file;
-  for (int i = 0; i < 12; ++i) file += "p" + std::to_string(i) + " 1 0 0\n";
+  for (int i = 0; i < 12; ++i) file.append("p").append(std::to_string(i)).append(" 1 0 0\n");
   WriteFile("players.dat", file);
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
