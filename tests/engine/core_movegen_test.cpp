@@ -2,6 +2,7 @@
 // and the attack tests they rest on.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core_fixture.h"
@@ -145,6 +146,47 @@ TEST(MoveGen, GivesCheckMatchesMakingTheMove) {
       make_move(&board, list.move[i], &undo);
       EXPECT_EQ(claimed, board_in_check(&board)) << fen << " " << list.move[i];
       unmake_move(&board, list.move[i], &undo);
+    }
+  }
+}
+
+// Along random games: the legal list equals the pseudo-legal moves that do not leave the king
+// attacked, tested by making each one; out of check the evasion generator agrees with it.
+TEST(MoveGen, LegalMovesMatchMakeAndTestAlongRandomGames) {
+  std::mt19937 random(777);
+  for (int game = 0; game < 40; ++game) {
+    Board board = board_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < 120; ++ply) {
+      MoveList all, legal;
+      generate_all_moves(&all, &board);
+      generate_legal_moves(&legal, &board);
+      int expected = 0;
+      const bool in_check = board_in_check(&board);
+      for (int i = 0; i < all.size; ++i) {
+        if (in_check && move_is_castle(all.move[i])) continue;  // never out of check
+        UndoInfo undo;
+        make_move(&board, all.move[i], &undo);
+        const bool ok = board_is_sound(&board);
+        unmake_move(&board, all.move[i], &undo);
+        if (!ok) continue;
+        ++expected;
+        ASSERT_TRUE(list_contains(&legal, all.move[i])) << game << " " << ply << " " << all.move[i];
+      }
+      ASSERT_EQ(legal.size, expected) << game << " " << ply;
+      CheckInfo info;
+      find_checkers(&board, &info);
+      if (info.count > 0) {
+        MoveList evasions;
+        generate_evasions(&evasions, &board, &info, false);
+        for (int i = 0; i < legal.size; ++i) ASSERT_TRUE(list_contains(&evasions, legal.move[i]));
+        EXPECT_EQ(evasion_exists(&board, &info), legal.size > 0);
+        EXPECT_EQ(is_checkmate(&board), legal.size == 0);
+      } else {
+        EXPECT_EQ(is_stalemate(&board), legal.size == 0);
+      }
+      if (legal.size == 0) break;
+      UndoInfo undo;
+      make_move(&board, legal.move[random() % legal.size], &undo);
     }
   }
 }
