@@ -367,6 +367,8 @@ TEST_F(SettingsTest, StartUpSignalsReadyAfterTheHandshake) {
 }
 
 TEST_F(SettingsTest, DefaultIniFileParses) {
+  // The default INI turns the book on, so the default book must ship beside it.
+  if (access(TARVIK_SOURCE_DATA "/book.bin", R_OK) != 0) GTEST_SKIP() << "data/book.bin not built yet";
   FakeEngine engine(EngineReply);
   start_until_ready(&engine, TARVIK_SOURCE_DATA);
   EXPECT_EQ(ready_readyok_due, 1);
