@@ -1,0 +1,408 @@
+// Scripted xboard sessions over real pipes: a whole adapter on a thread with a scripted engine,
+// checking the exact "position" and "go" lines, the replies, pondering, analysis, results and the
+// resign rule.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "play_session.h"
+
+namespace {
+
+using play_test::Session;
+
+std::string next_line(play_test::LineLog& log, const std::string& prefix) {
+  std::string line;
+  EXPECT_TRUE(log.next(prefix, &line)) << "no line starting with \"" << prefix << "\"";
+  return line;
+}
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const std::string& line : lines) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(XboardSession, UserMoveAfterNewMakesTheEngineAnswer) {
+  std::string log_path = "/tmp/tarvik_play_" + std::to_string(getpid()) + ".log";
+  std::remove(log_path.c_str());
+  Session s("Log=true\nLogFile=" + log_path);
+  s.send("new");
+  s.send("easy");
+  s.send("e2e4");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  s.engine_say("info depth 4 score cp 20 time 120 nodes 5000 pv e7e5 g1f3");
+  s.engine_say("bestmove e7e5");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e7e5");
+  EXPECT_EQ(s.finish(), 0);
+  std::string log = read_file(log_path);
+  EXPECT_NE(log.find("VESKAR WAIT -> THINK\n"), std::string::npos);
+  EXPECT_NE(log.find("VESKAR MOVE e5\n"), std::string::npos);
+  std::remove(log_path.c_str());
+}
+
+TEST(XboardSession, SidesAndHolding) {
+  Session s;
+  s.send("new");
+  s.send("go");  // the engine takes White from the starting position
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  s.send("easy");  // re-plans: the search is stopped and started afresh
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  s.engine_say("bestmove e2e4");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e2e4");
+  s.send("e7e5");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove g1f3");
+  EXPECT_EQ(next_line(s.replies, "move"), "move g1f3");
+
+  // "black" with White to move changes nothing: the engine still plays White.
+  s.send("force");
+  s.send("b8c6");
+  s.send("black");
+  s.send("f1c4");
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go")) << "force: no search";
+  s.send("new");
+  s.send("black");  // White to move: ignored, the engine keeps Black
+  s.send("e2e4");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4");
+  s.engine_say("bestmove c7c5");
+  EXPECT_EQ(next_line(s.replies, "move"), "move c7c5");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, ClocksLevelsAndLimits) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("time 30000");
+  s.send("otim 500");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 5000");
+  s.send("force");
+  s.send("new");
+  s.send("level 0 2:30 5");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 5000 winc 5000 binc 5000");
+  s.send("force");
+  s.send("st 10");
+  s.send("sd 6");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000 depth 6");
+  s.send("force");
+  s.send("new");  // "new" forgets the depth, not the time per move
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, MovesToGoAndTheNewControlInTheOwnClock) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("level 40 5 0");
+  s.send("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 11");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "position"),
+            "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 11");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000 movestogo 30");
+  s.send("force");
+  s.send("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 40");
+  s.send("time 1000");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 10000 btime 300000 movestogo 1");
+  s.engine_say("bestmove e2e4");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e2e4");
+  s.send("e7e5");
+  // The engine's 40th move brought the next 300 seconds.
+  std::string go = next_line(s.engine, "go");
+  long wtime = 0;
+  ASSERT_EQ(std::sscanf(go.c_str(), "go wtime %ld", &wtime), 1) << go;
+  EXPECT_GT(wtime, 305000);
+  EXPECT_LE(wtime, 310000);
+  EXPECT_NE(go.find(" movestogo 40"), std::string::npos) << go;
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, PonderHitAndMiss) {
+  Session s;
+  s.send("new");
+  s.send("e2e4");
+  EXPECT_EQ(next_line(s.engine, "setoption name Ponder"), "setoption name Ponder value true");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove e7e5 ponder g1f3");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e7e5");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000 ponder");
+  s.send("?");  // pondering: nothing to stop
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "stop"));
+
+  s.send("g1f3");  // the expected move: the ponder search becomes the real one
+  EXPECT_EQ(next_line(s.engine, "ponderhit"), "ponderhit");
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "position"));
+  s.engine_say("bestmove b8c6 ponder f1b5");
+  EXPECT_EQ(next_line(s.replies, "move"), "move b8c6");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5");
+  next_line(s.engine, "go");
+
+  s.set_stop_reply("a7a6");  // the stopped ponder search's answer, discarded
+  s.send("d2d4");            // another move: stop, then a new search
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3 b8c6 d2d4");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  s.engine_say("bestmove e5d4");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e5d4");
+  std::vector<std::string> replies = s.replies.all();
+  EXPECT_FALSE(contains_line(replies, "move a7a6"));
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, QuestionMarkStopsTheSearchAndTheMoveIsPlayed) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("go");
+  next_line(s.engine, "go");
+  s.set_stop_reply("d2d4");
+  s.send("?");
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  EXPECT_EQ(next_line(s.replies, "move"), "move d2d4");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, AnalysisAndItsStatusLine) {
+  Session s;
+  s.send("new");
+  s.send("post");
+  s.send(".");  // not analysing: no status line
+  s.send("analyze");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos");
+  EXPECT_EQ(next_line(s.engine, "go"), "go infinite");
+  s.engine_say("info depth 5 score cp 12 time 500 nodes 1000 currmove e2e4 currmovenumber 1 pv e2e4 e7e5");
+  EXPECT_EQ(next_line(s.replies, "5 "), "5 +12 50 1000 e4 e5");
+  s.send(".");
+  EXPECT_EQ(next_line(s.replies, "stat01"), "stat01: 50 1000 5 19 20 e4");
+  s.send("d2d4");  // a move while analysing: the new position is analysed
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves d2d4");
+  EXPECT_EQ(next_line(s.engine, "go"), "go infinite");
+  s.send(".");
+  EXPECT_EQ(next_line(s.replies, "stat01"), "stat01: 0 0 0 0 0");
+  s.send("exit");
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+  EXPECT_FALSE(contains_line(s.replies.all(), "stat01: 0 0 0 0 0 "));
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, ResultLines) {
+  struct Case {
+    const char* fen;
+    std::vector<std::string> moves;
+    const char* result;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}, "1-0 {White mates}"},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", {"Ra1#"}, "0-1 {Black mates}"},
+      {"7k/8/4Q3/8/8/8/8/6K1 w - - 0 1", {"Qg6"}, "1/2-1/2 {Stalemate}"},
+      {"k7/8/8/8/8/8/1n6/KB6 w - - 0 1", {"Kxb2"}, "1/2-1/2 {Draw by insufficient material}"},
+      {"k7/8/8/8/8/8/8/KR6 w - - 99 80", {"b1b2"}, "1/2-1/2 {Draw by fifty-move rule}"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"},
+       "1/2-1/2 {Draw by repetition}"},
+  };
+  Session s;
+  s.send("new");
+  s.send("force");
+  for (const Case& c : cases) {
+    s.send(std::string("setboard ") + c.fen);
+    for (const std::string& move : c.moves) s.send(move);
+    s.sync();
+    std::vector<std::string> replies = s.replies.take();
+    int results = 0;
+    for (const std::string& line : replies) {
+      if (line.find('{') != std::string::npos) {
+        EXPECT_EQ(line, c.result) << c.fen;
+        results++;
+      }
+    }
+    EXPECT_EQ(results, 1) << c.fen;
+  }
+  // The engine does not play on in a finished game.
+  s.send("go");
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, ResignAfterThreeMovesAtTheResignScore) {
+  Session s("Resign=true");
+  s.send("new");
+  s.send("easy");
+  s.send("go");
+  struct Step {
+    const char* score;
+    const char* engine_move;
+    const char* user_move;
+    bool resigns;
+  } steps[] = {
+      {"-700", "e2e4", "e7e5", false}, {"-700", "g1f3", "b8c6", false},
+      {"-100", "f1c4", "g8f6", false},  // a better score in between starts the count again
+      {"-700", "d2d3", "f8c5", false}, {"-650", "c2c3", "d7d6", false},
+      {"-600", "b2b4", nullptr, true},
+  };
+  for (const Step& step : steps) {
+    next_line(s.engine, "go");
+    s.engine_say(std::string("info depth 6 score cp ") + step.score + " time 10 nodes 100 pv " +
+                 step.engine_move);
+    s.engine_say(std::string("bestmove ") + step.engine_move);
+    EXPECT_EQ(next_line(s.replies, "move"), std::string("move ") + step.engine_move);
+    s.sync();
+    EXPECT_EQ(contains_line(s.replies.take(), "resign"), step.resigns) << step.engine_move;
+    if (step.user_move != nullptr) s.send(step.user_move);
+  }
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, BadInputIsAnsweredAndTheGameGoesOn) {
+  Session s;
+  s.send("new");
+  s.send("force");
+  s.send("e2e4");
+  struct Case {
+    const char* line;
+    const char* reply;
+  } cases[] = {
+      {"foo", "Error (unknown command): foo"},
+      {"edit", "Error (unknown command): edit"},
+      {"ping", "Error (unknown command): ping"},
+      {"e7e4", "Illegal move: e7e4"},
+      {"Ke7", "Illegal move: Ke7"},
+      {"Ke2", "Error (unknown command): Ke2"},
+      {"usermove e2e4", "Illegal move: e2e4"},
+      {"usermove hello", "Illegal move: hello"},
+      {"setboard nonsense", "tellusererror Illegal position"},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position"},
+      {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",
+       "tellusererror Illegal position"},
+      {"setboard k6R/8/8/8/8/8/8/K7 w - - 0 1", "tellusererror Illegal position"},
+  };
+  for (const Case& c : cases) {
+    s.send(c.line);
+    EXPECT_EQ(next_line(s.replies, ""), c.reply) << c.line;
+  }
+  // The game after 1. e4 is still there: Black's reply is legal, a second White move is not.
+  s.send("e7e5");
+  s.send("e4e5");
+  EXPECT_EQ(next_line(s.replies, ""), "Illegal move: e4e5");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, FeatureListPingAndMemory) {
+  Session s;
+  s.send("xboard");
+  s.send("protover 2");
+  const char* features[] = {
+      "feature done=0",          "feature analyze=1",   "feature colors=0",
+      "feature draw=1",          "feature ics=1",       "feature myname=\"Tarvik Chess\"",
+      "feature name=1",          "feature pause=0",     "feature ping=1",
+      "feature playother=1",     "feature reuse=1",     "feature san=0",
+      "feature setboard=1",      "feature sigint=0",    "feature sigterm=0",
+      "feature time=1",          "feature usermove=1",  "feature variants=\"normal,fischerandom\"",
+  };
+  for (const char* feature : features) EXPECT_EQ(next_line(s.replies, ""), feature);
+  EXPECT_EQ(next_line(s.replies, "feature done=1"), "feature done=1");
+  s.send("ping 12");
+  EXPECT_EQ(next_line(s.replies, ""), "pong 12");
+  s.send("memory");
+  EXPECT_EQ(next_line(s.replies, ""), "Current HashSize is 16 MB");
+  s.send("memory 64");
+  s.send("memory");
+  EXPECT_EQ(next_line(s.replies, ""), "Current HashSize is 64 MB");
+  EXPECT_EQ(next_line(s.engine, "setoption name Hash"), "setoption name Hash value 64");
+  EXPECT_EQ(next_line(s.engine, "uci"), "uci");
+  s.send("nulloff");
+  EXPECT_EQ(next_line(s.engine, "setoption"), "setoption name NullMove Pruning value Never");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, TakeBacks) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("e2e4");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove e7e5");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e7e5");
+  s.send("remove");  // back to the start, the user to move again
+  s.send("d2d4");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves d2d4");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove d7d5");
+  EXPECT_EQ(next_line(s.replies, "move"), "move d7d5");
+  s.send("undo");  // the engine's move taken back: it is to move, and thinks again
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves d2d4");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, BookAddFailuresAreReported) {
+  {
+    Session s;
+    s.send("book add");
+    EXPECT_EQ(next_line(s.replies, ""), "tellusererror book add: a PGN file name is needed");
+    s.send("book add /nonexistent/games.pgn");
+    EXPECT_EQ(next_line(s.replies, "tellusererror"),
+              "tellusererror book add: can't open file \"/nonexistent/games.pgn\": No such file or directory");
+    s.send("ping 3");  // the adapter goes on, and a later "quit" is an ordinary one
+    EXPECT_EQ(next_line(s.replies, ""), "pong 3");
+    EXPECT_EQ(s.finish(), 0);
+  }
+  {
+    // As the command line's --addbook sends it: the failure makes the process fail.
+    Session s;
+    s.send("book add /nonexistent/games.pgn\nquit");
+    EXPECT_EQ(s.finish(false), 1);
+  }
+}
+
+TEST(XboardSession, BookOnWithoutAFileIsRefused) {
+  Session s("BookFile=/nonexistent/book.bin");
+  s.send("book on");
+  EXPECT_EQ(next_line(s.replies, "tellusererror"),
+            "tellusererror book on: can't open book file \"/nonexistent/book.bin\"");
+  s.send("new");
+  s.send("e2e4");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardSession, EndOfInputEndsTheAdapter) {
+  Session s;
+  s.send("new");
+  EXPECT_EQ(s.finish(false), 0);
+  EXPECT_TRUE(contains_line(s.engine.all(), "quit"));
+}
+
+}  // namespace
