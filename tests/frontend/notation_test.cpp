@@ -147,7 +147,8 @@ TEST_F(Notation, CoordinatesUseLowerCasePromotionInXboardMode) {
 TEST_F(Notation, OverlongTextIsCutNotOverrun) {
   const std::string text(5000, 'a');
   EXPECT_EQ(Read(text.c_str()), "none");
-  const std::string spaced = "e" + std::string(3000, ' ') + "4";
+  std::string spaced(1, 'e');
+  spaced.append(3000, ' ').append(1, '4');
   EXPECT_EQ(Read(spaced.c_str()), "e2e4");
 }
 
