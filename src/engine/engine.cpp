@@ -57,6 +57,8 @@ void engine_prepare() {
 
 bool engine_ready() { return ready; }
 
+void engine_set_exit_hook(EngineExitHook hook) { set_exit_hook(hook); }
+
 void engine_thread_main(int in_fd, int out_fd) {
   streams_open(in_fd, out_fd);
   engine_init();

@@ -14,4 +14,10 @@ void engine_init();
 void engine_prepare();
 bool engine_ready();
 
+// Replaces what the engine does to end the process ("quit", end of input, fatal errors); the
+// default flushes the C streams and calls _Exit. A starter that copies the engine's output on
+// another thread can use it to pass on what is still in the pipe first. nullptr: the default.
+using EngineExitHook = void (*)(int status);
+void engine_set_exit_hook(EngineExitHook hook);
+
 }  // namespace engine
