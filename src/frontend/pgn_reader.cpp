@@ -338,6 +338,8 @@ Scanner::Step Scanner::BraceComment() {
     Append(comment, static_cast<char>(c));
     if (c == '}') return Step::Continue;
   }
+  // Closed here so that the game written back does not swallow what follows it.
+  Append(comment, '}');
   return Step::FileEnd;
 }
 
@@ -349,6 +351,7 @@ Scanner::Step Scanner::Variation() {
     if (c == '(') ++depth;
     if (c == ')' && --depth == 0) return Step::Continue;
   }
+  while (depth-- > 0) Append(comment, ')');
   return Step::FileEnd;
 }
 

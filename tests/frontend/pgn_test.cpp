@@ -296,9 +296,18 @@ TEST_F(Pgn, HostileFilesNeverOverrun) {
   EXPECT_EQ(Load(huge_name).find("Error, tagname too long: NNN"), 0u);
   Load(many);
   EXPECT_EQ(Sans(), "e4 e5");
+  // A file that ends inside a comment or a variation gives a closed one, so that the game
+  // written back does not swallow the games appended after it.
   Load("1. e4 {never closed");
   EXPECT_EQ(Sans(), "e4");
-  EXPECT_EQ(game_record.plies[0].comment, "{never closed");
+  EXPECT_EQ(game_record.plies[0].comment, "{never closed}");
+  Load("1. e4 (1. d4 ((1. c4");
+  EXPECT_EQ(game_record.plies[0].comment, "(1. d4 ((1. c4)))");
+  WritePgn("twice.pgn", "*");
+  WritePgn("twice.pgn", "*");
+  Load(ReadFile("twice.pgn"));
+  EXPECT_EQ(Sans(), "e4");
+  EXPECT_EQ(game_record.plies[0].comment, "(1. d4 ((1. c4)))");
 }
 
 TEST_F(Pgn, NumberedLogAndGameFiles) {
