@@ -2,6 +2,7 @@
 // the front end by pipes, the start-up lines for the adapter, and the front end's main loop.
 #include "frontend/startup.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -49,6 +50,24 @@ void SignalAdapterReady() {
   adapter_ready = true;
   pthread_cond_signal(&adapter_ready_cond);
   pthread_mutex_unlock(&adapter_ready_mutex);
+}
+
+// In --uci mode the engine's end must not cut off output still in the pipe: the engine thread
+// records its status and closes its output, and the main thread copies the rest, then ends.
+std::atomic<int> uci_engine_status{-1};
+
+[[noreturn]] void ParkEngineThread(int status) {
+  uci_engine_status = status;
+  close(from_engine[1]);
+  for (;;) pause();
+}
+
+int DrainEngineOutput() {
+  char buffer[BUF_SIZE];
+  ssize_t n;
+  while ((n = read(from_engine[0], buffer, sizeof buffer)) > 0)
+    if (write(1, buffer, static_cast<std::size_t>(n)) != n) break;
+  return uci_engine_status;
 }
 
 void* EngineThreadMain(void*) { engine::engine_thread_main(to_engine[0], from_engine[1]); }
@@ -223,6 +242,7 @@ int Main(int argc, char** argv) {
   if (flags & UCI) {
     // The adapter's start-up lines have no receiver in this mode.
     if (!easy) SetFlag(HARD);
+    engine::engine_set_exit_hook(ParkEngineThread);
     StartEngineThread();
   } else {
     StartAdapterThread();
@@ -257,6 +277,7 @@ int Main(int argc, char** argv) {
       WaitForPassThroughInput();
       ForwardUserInputToEngine();
       ForwardEngineOutputToUser();
+      if (uci_engine_status >= 0) return DrainEngineOutput();
       continue;
     }
     PrintPrompt();
