@@ -49,8 +49,12 @@ bool engine_is_started = false;
 bool in_fatal = false;
 std::FILE* log_stream = nullptr;
 
+// Flushes only the streams the adapter writes: flushing every stream would wait forever for the
+// lock of the engine's input stream, held by the engine thread while it blocks reading.
 [[noreturn]] void default_exit(int status) {
-  std::fflush(nullptr);
+  if (log_stream != nullptr) std::fflush(log_stream);
+  std::fflush(stderr);
+  std::fflush(stdout);
   std::_Exit(status);
 }
 
