@@ -3,18 +3,30 @@
 // resign rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "adapter/board.h"
+#include "adapter/key.h"
+#include "adapter/notation.h"
 #include "play_session.h"
 
 namespace {
 
 using play_test::Session;
+
+// A line that matches the regular expression as a whole.
+::testing::AssertionResult Matches(const std::string& line, const char* pattern) {
+  if (std::regex_match(line, std::regex(pattern))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << line << "\" does not match " << pattern;
+}
 
 std::string next_line(play_test::LineLog& log, const std::string& prefix) {
   std::string line;
@@ -151,7 +163,8 @@ TEST(XboardSession, PonderHitAndMiss) {
   s.engine_say("bestmove e7e5 ponder g1f3");
   EXPECT_EQ(next_line(s.replies, "move"), "move e7e5");
   EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3");
-  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000 ponder");
+  // The engine (Black) has used a little of its clock on its first move.
+  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|29999[0-9]) ponder"));
   s.send("?");  // pondering: nothing to stop
   s.sync();
   EXPECT_FALSE(contains_line(s.engine.take(), "stop"));
@@ -169,7 +182,7 @@ TEST(XboardSession, PonderHitAndMiss) {
   s.send("d2d4");            // another move: stop, then a new search
   EXPECT_EQ(next_line(s.engine, "stop"), "stop");
   EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3 b8c6 d2d4");
-  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000");
+  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|2999[0-9][0-9])"));
   s.engine_say("bestmove e5d4");
   EXPECT_EQ(next_line(s.replies, "move"), "move e5d4");
   std::vector<std::string> replies = s.replies.all();
@@ -403,6 +416,108 @@ TEST(XboardSession, EndOfInputEndsTheAdapter) {
   s.send("new");
   EXPECT_EQ(s.finish(false), 0);
   EXPECT_TRUE(contains_line(s.engine.all(), "quit"));
+}
+
+}  // namespace
+
+namespace {
+
+// A book file of (FEN, move, weight) entries, keys from the adapter's own board.
+struct BookLine {
+  const char* fen;
+  const char* move;
+  int weight;
+};
+
+std::string write_book(const std::string& path, const std::vector<BookLine>& lines) {
+  struct Entry {
+    uint64_t key;
+    adapter::Move move;
+    int weight;
+  };
+  adapter::board_tables_init();
+  std::vector<Entry> entries;
+  for (const BookLine& line : lines) {
+    adapter::AdapterBoard board;
+    adapter::board_from_fen(&board, line.fen);
+    adapter::Move move = adapter::move_read_coord(line.move, &board);
+    entries.push_back({adapter::key_compute(&board), move, line.weight});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::string bytes;
+  for (const Entry& entry : entries) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(entry.key >> shift);
+    bytes += static_cast<char>(entry.move >> 8);
+    bytes += static_cast<char>(entry.move);
+    bytes += static_cast<char>(entry.weight >> 8);
+    bytes += static_cast<char>(entry.weight);
+    bytes += std::string(4, '\0');
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+  return bytes;
+}
+
+constexpr const char* Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+
+TEST(XboardSession, BookMovesHintAndLearning) {
+  std::string book = "/tmp/tarvik_play_book_" + std::to_string(getpid()) + ".bin";
+  std::string before = write_book(book, {{Start, "e2e4", 10}, {Start, "d2d4", 3},
+                                         {AfterE4, "e7e5", 5}});
+  {
+    Session s("Book=true\nBookLearn=true\nBookRandom=false\nBookFile=" + book);
+    s.send("new");
+    s.send("hint");
+    EXPECT_EQ(next_line(s.replies, "Hint"), "Hint: e4");
+    s.send("go");  // the book answers: no search for the engine's move
+    EXPECT_EQ(next_line(s.replies, "move"), "move e2e4");
+    // The book's reply is pondered on.
+    EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5");
+    EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000 ponder");  // no search time used
+    std::vector<std::string> sent = s.engine.all();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& l) { return l.compare(0, 2, "go") == 0; }),
+              1);
+    s.send("result 1-0 {White wins}");
+    EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+    s.sync();
+    EXPECT_EQ(s.finish(), 0);
+  }
+  std::ifstream in(book, std::ios::binary);
+  std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(after.size(), before.size());
+  int learned = 0;
+  for (size_t at = 0; at < after.size(); at += 16) {
+    if (after.compare(at, 12, before, at, 12) != 0) continue;
+    if (after[at + 13] == 1 && after[at + 15] == 2) learned++;  // one game, a win
+  }
+  EXPECT_EQ(learned, 1) << "only the engine's move e2e4 learns the win";
+  std::remove(book.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XboardSession, ThinkingAndKibitzLines) {
+  Session s("KibitzMove=true");
+  s.send("new");
+  s.send("post");
+  s.send("e2e4");
+  next_line(s.engine, "go");
+  s.engine_say("info depth 7 score cp -15 time 250 nodes 12345 nps 49380 pv e7e5 g1f3");
+  EXPECT_EQ(next_line(s.replies, ""), "7 -15 25 12345 e5 Nf3");
+  s.engine_say("info depth 7 nodes 20000 time 300");  // no "pv": nothing to show
+  s.engine_say("bestmove e7e5 ponder g1f3");
+  EXPECT_EQ(next_line(s.replies, ""), "7 -15 30 20000 e5 Nf3");
+  EXPECT_EQ(next_line(s.replies, ""),
+            "tellall depth=7 time=0.30 node=20000 speed=49380 score=-0.15 pv=\"e5 Nf3\"");
+  EXPECT_EQ(next_line(s.replies, ""), "move e7e5");
+  next_line(s.engine, "go");
+  s.engine_say("info depth 3 score mate 2 time 50 nodes 300 pv b8c6");  // pondering after Nf3
+  EXPECT_EQ(next_line(s.replies, ""), "3 +9997 5 300 (Nf3) Nc6");
+  EXPECT_EQ(s.finish(), 0);
 }
 
 }  // namespace
