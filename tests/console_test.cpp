@@ -16,11 +16,13 @@ namespace {
 
 const std::string kDataDir = std::string("TARVIKCHESS_PKGDATADIR=") + TARVIK_SOURCE_DATA;
 
-// A working directory of its own for the files the program writes.
+// A working directory of its own for the files the program writes, with settings that need no
+// opening book.
 struct TempDir {
   TempDir() {
     char pattern[] = "/tmp/tarvik-e2e-XXXXXX";
     path = mkdtemp(pattern);
+    std::ofstream(path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
   }
   ~TempDir() { std::filesystem::remove_all(path); }
   std::string File(const std::string& name) const {
@@ -128,8 +130,18 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   EXPECT_NE(p.output().find("TestPlayer 100% 1 0 0\n"), std::string::npos) << p.output();
 }
 
+// Runs the program to its end in `dir` with `input` on standard input.
+std::pair<int, std::string> RunIn(const TempDir& dir, const std::string& input) {
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write(input);
+  p.CloseInput();
+  int status = p.Wait(20);
+  return {status, p.output()};
+}
+
 TEST(Console, PipedScriptEndsAtEndOfInput) {
-  auto [status, out] = e2e::RunProgram({"-q"}, "force\ne4\n", 20, {kDataDir});
+  TempDir dir;
+  auto [status, out] = RunIn(dir, "force\ne4\n");
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("1. e4\n"), std::string::npos);
 }
@@ -138,7 +150,8 @@ TEST(Console, HugeAndBinaryInputLeavesTheGameIntact) {
   std::string input = "force\n" + std::string(100000, 'x') + "\n";
   for (int c = 0; c < 256; ++c) input += static_cast<char>(c == '\n' ? ' ' : c);
   input += "\ne4\nshow game\nquit\n";
-  auto [status, out] = e2e::RunProgram({"-q"}, input, 20, {kDataDir});
+  TempDir dir;
+  auto [status, out] = RunIn(dir, input);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("Input line too long"), std::string::npos);
   EXPECT_NE(out.find("      White   Black\n  1.  e4      "), std::string::npos) << out;
