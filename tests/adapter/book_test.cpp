@@ -1,0 +1,269 @@
+// The opening book: file format, lookup, choice rules, the "bk" listing, learning, and files of
+// any content.
+#include "adapter/book.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adapter/key.h"
+#include "adapter/notation.h"
+#include "adapter/settings.h"
+#include "base_support.h"
+
+namespace {
+
+using namespace adapter;
+
+constexpr const char* Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct Line {
+  std::vector<std::string> moves;  // coordinates from the start, the last one is the book move
+  uint16_t weight;
+};
+
+class BookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_test::fresh_adapter();
+    book_reset();
+    board_set_initial(&start_);
+  }
+  void TearDown() override { book_reset(); }
+
+  static AdapterBoard after(const std::vector<std::string>& moves) {
+    AdapterBoard board;
+    board_set_initial(&board);
+    for (const std::string& text : moves) board_apply(&board, move_read_coord(text.c_str(), &board));
+    return board;
+  }
+  static BookEntry entry_for(const Line& line) {
+    std::vector<std::string> before(line.moves.begin(), line.moves.end() - 1);
+    AdapterBoard board = after(before);
+    Move move = move_read_coord(line.moves.back().c_str(), &board);
+    if (move == NoMove) {  // an unreadable move stands for itself as raw coordinates
+      const std::string& t = line.moves.back();
+      move = move_encode(cell_from_text(t.c_str()), cell_from_text(t.c_str() + 2));
+    }
+    return BookEntry{board.hash_key, move, line.weight, 0, 0};
+  }
+  // Writes the entries as given (callers sort them) and opens the book.
+  void open_book(const std::vector<BookEntry>& entries, bool read_write = false) {
+    std::FILE* out = std::fopen(file_.path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (const BookEntry& entry : entries) {
+      unsigned char bytes[BookEntrySize];
+      book_entry_pack(&entry, bytes);
+      std::fwrite(bytes, 1, sizeof bytes, out);
+    }
+    std::fclose(out);
+    book_open(file_.path.c_str(), read_write);
+  }
+  void open_lines(const std::vector<Line>& lines, bool read_write = false) {
+    std::vector<BookEntry> entries;
+    for (const Line& line : lines) entries.push_back(entry_for(line));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; });
+    open_book(entries, read_write);
+  }
+  std::string print(const AdapterBoard& board) {
+    base_test::TempFile out("", false);
+    std::FILE* file = std::fopen(out.path.c_str(), "w");
+    book_print(&board, file);
+    std::fclose(file);
+    return out.read();
+  }
+  static Move coord(const char* text) { return move_encode(cell_from_text(text), cell_from_text(text + 2)); }
+
+  base_test::TempFile file_{"", false};
+  AdapterBoard start_;
+};
+
+TEST_F(BookTest, EntriesAreBigEndian) {
+  BookEntry entry{0x0102030405060708ULL, 0x090A, 0x0B0C, 0x0D0E, 0x0F10};
+  unsigned char bytes[BookEntrySize];
+  book_entry_pack(&entry, bytes);
+  for (int i = 0; i < BookEntrySize; i++) EXPECT_EQ(bytes[i], i + 1);
+  BookEntry back;
+  book_entry_unpack(&back, bytes);
+  EXPECT_EQ(back.key, entry.key);
+  EXPECT_EQ(back.learn_sum, 0x0F10);
+}
+
+TEST_F(BookTest, LowerBoundFindsTheFirstEntryOfEveryKey) {
+  std::vector<BookEntry> entries;
+  for (uint64_t key = 10; key < 40; key += 3) {
+    for (int copy = 0; copy < static_cast<int>(key % 4) + 1; copy++) {
+      entries.push_back(BookEntry{key, static_cast<uint16_t>(copy + 1), 1, 0, 0});
+    }
+  }
+  open_book(entries);
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (i > 0 && entries[i - 1].key == entries[i].key) continue;
+    EXPECT_EQ(book_lower_bound(entries[i].key), static_cast<int64_t>(i));
+  }
+  EXPECT_EQ(book_lower_bound(9), book_entry_count());
+  EXPECT_EQ(book_lower_bound(11), book_entry_count());
+  EXPECT_EQ(book_lower_bound(~0ULL), book_entry_count());
+}
+
+TEST_F(BookTest, ChoiceRules) {
+  open_lines({{{"e2e4"}, 5}, {{"d2d4"}, 2}, {{"c2c4"}, 2}, {{"g1f3"}, 10000}, {{"e2e4", "e7e5"}, 7}});
+  EXPECT_EQ(book_top_move(&start_), coord("g1f3"));
+  EXPECT_EQ(book_select_move(&start_, false, false), coord("g1f3"));
+  EXPECT_EQ(book_select_move(&start_, true, true), coord("d2d4"));  // worst wins over random
+  EXPECT_TRUE(book_knows(&start_));
+  AdapterBoard e4 = after({"e2e4"});
+  EXPECT_EQ(book_select_move(&e4, false, true), coord("e7e5"));
+  AdapterBoard d4 = after({"d2d4"});
+  EXPECT_FALSE(book_knows(&d4));
+  EXPECT_EQ(book_top_move(&d4), NoMove);
+  EXPECT_EQ(book_select_move(&d4, true, false), NoMove);
+}
+
+TEST_F(BookTest, RandomChoiceFollowsTheWeights) {
+  open_lines({{{"e2e4"}, 3}, {{"d2d4"}, 1}, {{"c2c4"}, 0}});
+  std::srand(12345);
+  int first = 0, second = 0;
+  constexpr int Draws = 4000;
+  for (int i = 0; i < Draws; i++) {
+    Move move = book_select_move(&start_, true, false);
+    if (move == coord("e2e4")) first++;
+    if (move == coord("d2d4")) second++;
+  }
+  EXPECT_EQ(first + second, Draws);  // weight 0 is never chosen
+  EXPECT_NEAR(first, Draws * 3 / 4, Draws / 25);
+}
+
+TEST_F(BookTest, ZeroWeightsGiveNothing) {
+  open_lines({{{"e2e4"}, 0}, {{"d2d4"}, 0}});
+  EXPECT_EQ(book_top_move(&start_), NoMove);
+  EXPECT_EQ(book_select_move(&start_, true, false), NoMove);
+  EXPECT_EQ(book_select_move(&start_, false, false), NoMove);
+  EXPECT_EQ(book_select_move(&start_, false, true), coord("e2e4"));  // below 10000, first of equals
+  EXPECT_EQ(print(start_), "\n");
+}
+
+TEST_F(BookTest, IllegalEntriesAreSkippedButCountInTheShares) {
+  open_lines({{{"e2e5"}, 6}, {{"e2e4"}, 3}, {{"g1f3"}, 3}});
+  EXPECT_EQ(book_top_move(&start_), coord("e2e4"));
+  EXPECT_EQ(book_select_move(&start_, false, true), coord("e2e4"));
+  EXPECT_EQ(print(start_), " e4 (25%)\n Nf3 (25%)\n\n");
+}
+
+// Whatever a book file holds, no illegal move comes out of it.
+TEST_F(BookTest, AnyFileContentGivesOnlyLegalMoves) {
+  std::srand(7);
+  const std::vector<std::string> lines[] = {{}, {"e2e4"}, {"e2e4", "e7e5"}};
+  for (int size : {16, 17, 31, 160, 1600}) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(std::rand());
+    // Make some entries carry real keys with random moves, sorted or not.
+    for (int at = 0; at + 16 <= size; at += 48) {
+      AdapterBoard board = after(lines[(at / 48) % 3]);
+      for (int i = 0; i < 8; i++) bytes[static_cast<size_t>(at + i)] = static_cast<unsigned char>(board.hash_key >> (56 - 8 * i));
+    }
+    std::FILE* out = std::fopen(file_.path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    book_open(file_.path.c_str(), false);
+    EXPECT_EQ(book_entry_count(), size / 16);
+    for (const auto& moves : lines) {
+      AdapterBoard board = after(moves);
+      for (Move move : {book_top_move(&board), book_select_move(&board, true, false),
+                        book_select_move(&board, false, true)}) {
+        EXPECT_TRUE(move == NoMove || move_allowed(move, &board)) << size;
+      }
+      print(board);
+    }
+  }
+}
+
+TEST_F(BookTest, LearningUpdatesTheEnginesMovesInPlace) {
+  // 1. e4 e5 2. Nf3, each move in the book; plus a second move of the start position.
+  open_lines({{{"e2e4"}, 10}, {{"d2d4"}, 4}, {{"e2e4", "e7e5"}, 8}, {{"e2e4", "e7e5", "g1f3"}, 6}},
+             true);
+  Game game;
+  game_reset(&game);
+  for (const char* text : {"e2e4", "e7e5", "g1f3", "b8c6"}) {
+    game_add_move(&game, move_read_coord(text, &game.current));
+  }
+  base_test::TempFile log("", false);
+  ASSERT_TRUE(log_open(log.path.c_str()));
+  learn(&game, true, false, 1);
+  learn(&game, false, true, 1);  // the same win seen from Black's side is a loss
+  log_close();
+  EXPECT_NE(log.read().find("VESKAR *LEARN WIN*\nVESKAR *LEARN LOSS*\n"), std::string::npos);
+  struct Expect {
+    std::vector<std::string> before;
+    const char* move;
+    int nb;
+    int sum;
+  };
+  const Expect expects[] = {
+      {{}, "e2e4", 1, 2}, {{}, "d2d4", 0, 0}, {{"e2e4"}, "e7e5", 1, 0}, {{"e2e4", "e7e5"}, "g1f3", 1, 2}};
+  for (const Expect& e : expects) {
+    AdapterBoard board = after(e.before);
+    BookEntry entry;
+    int64_t index = book_lower_bound(board.hash_key);
+    bool found = false;
+    while (read_entry(&entry, index++) && entry.key == board.hash_key) {
+      if (entry.move != move_read_coord(e.move, &board)) continue;
+      found = true;
+      EXPECT_EQ(entry.learn_nb, e.nb) << e.move;
+      EXPECT_EQ(entry.learn_sum, e.sum) << e.move;
+    }
+    EXPECT_TRUE(found) << e.move;
+  }
+  struct stat info;
+  ASSERT_EQ(stat(file_.path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 4 * BookEntrySize);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(learn(&game, false, false, 0), base_test::AdapterExit);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "learn(): unknown side\n");
+}
+
+TEST_F(BookTest, OpeningFailuresAreFatal) {
+  struct Case {
+    std::string path;
+    bool read_write;
+    std::string message;
+  };
+  base_test::TempFile empty("");
+  base_test::TempFile missing("", false);
+  std::vector<Case> cases = {
+      {empty.path, false, "book_open(): empty file\n"},
+      {missing.path, false,
+       "book_open(): can't open file \"" + data_dir() + "/" + missing.path + "\": No such file or directory\n"},
+  };
+  base_test::TempFile locked(std::string(16, 'x'));
+  chmod(locked.path.c_str(), 0444);
+  if (access(locked.path.c_str(), W_OK) != 0) {  // not when the tests run with every permission
+    cases.push_back({locked.path, true, "book_open(): file \"" + locked.path + "\" is read only\n"});
+  }
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(book_open(c.path.c_str(), c.read_write), base_test::AdapterExit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    base_test::fresh_adapter();
+  }
+}
+
+TEST_F(BookTest, RelativePathsFallBackToTheDataDirectory) {
+  open_lines({{{"e2e4"}, 1}});
+  book_reset();
+  std::string dir = file_.path.substr(0, file_.path.rfind('/'));
+  setenv("TARVIKCHESS_PKGDATADIR", dir.c_str(), 1);
+  book_open(file_.path.substr(dir.size() + 1).c_str(), false);
+  unsetenv("TARVIKCHESS_PKGDATADIR");
+  EXPECT_EQ(book_top_move(&start_), coord("e2e4"));
+}
+
+}  // namespace
