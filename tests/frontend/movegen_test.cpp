@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -162,7 +163,10 @@ TEST_F(MoveGen, PerftMatchesTheReferenceCounts) {
     std::istringstream counts(line.substr(semicolon + 1));
     SetFen(fen.c_str());
     long long expected;
-    for (int depth = 1; depth <= 3 && counts >> expected; ++depth)
+    // CI walks three plies; TARVIK_DEEP_PERFT=N walks N (four takes a few seconds).
+    const char* deep = std::getenv("TARVIK_DEEP_PERFT");
+    const int max_depth = deep ? std::atoi(deep) : 3;
+    for (int depth = 1; depth <= max_depth && counts >> expected; ++depth)
       EXPECT_EQ(Perft(depth, 1), expected) << fen << " depth " << depth;
     ++positions;
   }
