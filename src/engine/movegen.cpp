@@ -490,7 +490,31 @@ void generate_legal_moves(MoveList* list, Board* board) {
     generate_evasions(list, board, &info, true);
   } else {
     generate_all_moves(list, board);
-    list_keep(list, board, pseudo_move_is_legal, true);
+    // The same filter as pseudo_move_is_legal, with the pin test made once per moving man (its
+    // moves are consecutive in the list).
+    const int colour = board->turn;
+    const int king = king_square(board, colour);
+    int last_from = -1;
+    bool pinned = false;
+    int size = 0;
+    for (int i = 0; i < list->size; ++i) {
+      const Move m = list->move[i];
+      const int from = move_origin_cell(m);
+      bool legal;
+      if (move_is_en_passant(m)) {
+        legal = pseudo_move_is_legal(m, board);
+      } else if (from == king) {
+        legal = !square_attacked_by(board, move_target_cell(m), colour ^ 1);
+      } else {
+        if (from != last_from) {
+          last_from = from;
+          pinned = delta_line_step(king - from) != 0 && shields_king(board, from, colour);
+        }
+        legal = !pinned || delta_line_step(king - from) == delta_line_step(king - move_target_cell(m));
+      }
+      if (legal) list->move[size++] = m;
+    }
+    list->size = size;
   }
 }
 
