@@ -9,6 +9,7 @@
 #include "core_fixture.h"
 #include "engine/option.h"
 #include "engine/pst.h"
+#include "engine/tt.h"
 #include "engine_session.h"
 
 namespace {
@@ -76,6 +77,23 @@ TEST(UciLoop, SetoptionChangesTheAnnouncedValueAndIgnoresUnknownNames) {
   engine.Send("isready");
   EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
   EXPECT_EQ(engine.Lines().size(), 1u);  // nothing printed for the unknown option
+}
+
+TEST(UciLoop, HashTakesEffectAtPreparationAndAtOnceAfterIt) {
+  EngineSession engine;
+  engine.Send("setoption name Hash value 8");
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  const uint64_t small = engine::tt_size();
+  engine.Send("setoption name Hash value 16");
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  const uint64_t large = engine::tt_size();
+  EXPECT_GT(large, small);
+  engine.Send("setoption name Hash value 2");  // below the minimum: the table stays
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  EXPECT_EQ(engine::tt_size(), large);
 }
 
 TEST(UciLoop, PositionCommandsAndPerftSplit) {
