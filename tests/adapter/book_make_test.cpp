@@ -33,7 +33,10 @@ class PgnTest : public ::testing::Test {
   std::string next_moves() {
     std::string moves;
     char buffer[PgnTextSize];
-    while (pgn_next_move(&reader_, buffer, sizeof buffer)) moves += (moves.empty() ? "" : " ") + std::string(buffer);
+    while (pgn_next_move(&reader_, buffer, sizeof buffer)) {
+      if (!moves.empty()) moves.push_back(' ');
+      moves.append(buffer);
+    }
     return moves;
   }
   // Reads every game; the error message, or "" when all went well.
