@@ -96,6 +96,20 @@ TEST(UciLoop, HashTakesEffectAtPreparationAndAtOnceAfterIt) {
   EXPECT_EQ(engine::tt_size(), large);
 }
 
+TEST(UciLoop, EvaluationOptionsCountOnlyBeforePreparation) {
+  EngineSession engine;
+  engine.Send("setoption name Piece Activity value 50");
+  engine.Send("position startpos");
+  engine.Send("setoption name Piece Activity value 100");
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  EXPECT_EQ(engine::pst[2][56][0], -67);  // white knight a8 at half weight
+  engine.Send("quit");
+  ASSERT_TRUE(engine.WaitExit());
+  engine::options_reset();  // leave the default tables to the tests after this one
+  engine::pst_build();
+}
+
 TEST(UciLoop, PositionCommandsAndPerftSplit) {
   EngineSession engine;
   struct Case {
