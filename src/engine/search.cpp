@@ -335,7 +335,7 @@ constexpr const char* BenchPositions[] = {
     "4r1k1/1q3ppp/8/8/2B5/8/1Q3PPP/4R1K1 w - - 0 28",
 };
 constexpr int BenchCount = sizeof(BenchPositions) / sizeof(BenchPositions[0]);
-constexpr int BenchDefaultDepth = 9;
+constexpr int BenchDefaultDepth = 8;
 
 }  // namespace
 
