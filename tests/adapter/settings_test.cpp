@@ -299,6 +299,25 @@ TEST_F(SettingsTest, QuitStopsARunningSearch) {
   EXPECT_EQ(lines.back(), "quit");
 }
 
+TEST_F(SettingsTest, FatalErrorDuringASearchStopsItWithoutQuit) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("[engine]\n");
+  ASSERT_EQ(parse(&engine, ini), -1);
+  engine_link()->engine_searching = true;
+  engine_link()->bestmove_due = 1;
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    adapter_fatal("parse_bestmove(): missing argument\n");
+  } catch (const AdapterExit& end) {
+    status = end.status;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  // "quit" would make the engine end the process with a success status.
+  EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready", "stop"}));
+}
+
 TEST_F(SettingsTest, FatalErrorsEndWithFailureAndGuardRecursion) {
   TempFile log("", false);
   ASSERT_TRUE(log_open(log.path.c_str()));
