@@ -1,5 +1,9 @@
 #include "engine/eval.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "engine/attack.h"
 #include "engine/board.h"
 #include "engine/endgame.h"
@@ -20,6 +24,8 @@ struct EvalWeights {
   // 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
   int mobility_unit[2][256] = {};
   int king_zone_unit[256] = {};
+  // [kind: knight, bishop, rook, queen][king - from + DeltaOffset]: 0-terminated steps.
+  int8_t zone_reach[4][DeltaCount][9] = {};
 };
 
 EvalWeights weights;
@@ -35,6 +41,9 @@ int storm_penalty(int rank) {
   }
 }
 
+// Kinds as piece_kind_code gives them.
+constexpr int KindKnight = 0, KindBishop = 1, KindRook = 2, KindQueen = 3;
+
 constexpr int KnightIncs[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int BishopIncs[4] = {-17, -15, 15, 17};
 constexpr int RookIncs[4] = {-16, -1, 1, 16};
@@ -44,10 +53,10 @@ int square_colour(int s) { return (file_of(s) + rank_of(s)) & 1; }
 int dist(int a, int b) { return delta_distance(b - a); }
 
 // Empty cells along each ray plus the unit of the cell that ends it.
-int slider_mobility(const Board* board, int from, const int* incs, int count, const int* unit) {
+template <int Count>
+int slider_mobility(const Board* board, int from, const int (&incs)[Count], const int* unit) {
   int total = 0;
-  for (int i = 0; i < count; i++) {
-    int inc = incs[i];
+  for (int inc : incs) {
     int t = from + inc;
     while (board->square[t] == Empty) {
       total++;
@@ -75,17 +84,22 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
     for (const int* p = board->piece_list[x] + 1; *p != 0; p++) {
       int from = *p;
       int piece = board->square[from];
-      if (piece == WhiteKnight + x) {
+      switch (piece_kind_code[piece]) {
+      case KindKnight: {
         int m = -4;
         for (int inc : KnightIncs) m += unit[board->square[from + inc]];
         op[x] += 4 * m;
         eg[x] += 4 * m;
-      } else if (piece == WhiteBishop + x) {
-        int m = slider_mobility(board, from, BishopIncs, 4, unit) - 6;
+        break;
+      }
+      case KindBishop: {
+        int m = slider_mobility(board, from, BishopIncs, unit) - 6;
         op[x] += 5 * m;
         eg[x] += 5 * m;
-      } else if (piece == WhiteRook + x) {
-        int m = slider_mobility(board, from, RookIncs, 4, unit) - 7;
+        break;
+      }
+      case KindRook: {
+        int m = slider_mobility(board, from, RookIncs, unit) - 7;
         op[x] += 2 * m;
         eg[x] += 4 * m;
         int file = file_of(from);
@@ -110,14 +124,20 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
           op[x] += 20;
           eg[x] += 40;
         }
-      } else if (piece == WhiteQueen + x) {
-        int m = slider_mobility(board, from, QueenIncs, 8, unit) - 13;
+        break;
+      }
+      case KindQueen: {
+        int m = slider_mobility(board, from, QueenIncs, unit) - 13;
         op[x] += m;
         eg[x] += 2 * m;
         if (on_seventh(board, pawns, x, from)) {
           op[x] += 10;
           eg[x] += 20;
         }
+        break;
+      }
+      default:
+        break;
       }
     }
   }
@@ -148,16 +168,59 @@ int shelter(const Board* board, int x, int s) {
 
 namespace {
 
-// Whether the man on `from` attacks a square next to `king` (the square may be occupied). Every
-// zone square is tried, so that a man beside a king on the edge of the board is seen alike on
-// either side of the board.
+// Whether the man on `from` attacks a square next to `king` (that square may be occupied): the
+// steps to such squares, per kind and delta, are listed in full, so that a man beside a king on
+// either edge of the board is seen alike.
 bool attacks_king_zone(const Board* board, int piece, int from, int king) {
-  for (int inc : QueenIncs) {
-    int zone = king + inc;
-    if (zone == from || !square_valid(zone)) continue;
-    if ((delta_pieces(zone - from) & piece) != 0 && ray_is_clear(board, from, zone)) return true;
+  const int8_t* step = weights.zone_reach[piece_kind_code[piece]][king - from + DeltaOffset];
+  if (!piece_is_slider(piece)) {
+    for (; *step != 0; step++) {
+      if (square_valid(from + *step)) return true;
+    }
+    return false;
+  }
+  for (; *step != 0; step++) {
+    int target = from + *step;
+    if (!square_valid(target)) continue;
+    int inc = delta_line_step(*step);
+    int t = from + inc;
+    while (t != target && board->square[t] == Empty) t += inc;
+    if (t == target) return true;
   }
   return false;
+}
+
+// For every delta from a man to a king, the steps of the man's kind to the first square next to
+// the king along each of its directions, on a board without edges.
+void zone_reach_build() {
+  static const int* const directions[4] = {KnightIncs, BishopIncs, RookIncs, QueenIncs};
+  static const int direction_count[4] = {8, 4, 4, 8};
+  auto file_part = [](int cell_delta) { return ((cell_delta + 8) & 15) - 8; };
+  for (int kind = 0; kind < 4; kind++) {
+    for (int delta = -DeltaOffset; delta <= DeltaOffset; delta++) {
+      int8_t* list = weights.zone_reach[kind][delta + DeltaOffset];
+      int size = 0;
+      int kf = file_part(delta), kr = (delta - kf) / 16;
+      if (kf < -7 || kf > 7 || kr < -7 || kr > 7) {
+        list[0] = 0;
+        continue;
+      }
+      for (int i = 0; i < direction_count[kind]; i++) {
+        int inc = directions[kind][i];
+        int df = file_part(inc), dr = (inc - df) / 16;
+        int reach = kind == 0 ? 1 : 7;
+        for (int n = 1; n <= reach; n++) {
+          int tf = n * df, tr = n * dr;
+          int gap = std::max(std::abs(tf - kf), std::abs(tr - kr));
+          if (gap == 1) {
+            list[size++] = int8_t(tr * 16 + tf);
+            break;
+          }
+        }
+      }
+      list[size] = 0;
+    }
+  }
 }
 
 void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
@@ -313,6 +376,7 @@ void evaluation_setup() {
     weights.king_zone_unit[WhiteRook + x] = 2;
     weights.king_zone_unit[WhiteQueen + x] = 4;
   }
+  zone_reach_build();
 }
 
 int evaluate(const Board* board) {
