@@ -256,3 +256,51 @@ TEST(SearchUci, BenchNodeCountIsDeterministic) {
 }
 
 }  // namespace
+
+#include <cstdio>
+
+#include "core_fixture.h"
+#include "engine/book.h"
+
+namespace {
+
+// A one-entry book for the start position holding e2e4.
+std::string WriteStartBook() {
+  const engine::Board start = engine_test::board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const std::string path = ::testing::TempDir() + "search_book_test.bin";
+  unsigned char entry[16] = {};
+  for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(start.key >> (56 - 8 * i));
+  const unsigned move = (12u << 6) | 28u;  // e2 -> e4
+  entry[8] = static_cast<unsigned char>(move >> 8);
+  entry[9] = static_cast<unsigned char>(move);
+  entry[11] = 1;  // weight
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(entry, 1, sizeof entry, f);
+  std::fclose(f);
+  return path;
+}
+
+TEST(SearchUci, BookMoveAnswersWithoutSearching) {
+  const std::string book = WriteStartBook();
+  EngineSession engine;
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  engine::book_open(book.c_str());  // the engine thread is idle, waiting for input
+  engine.Send("position startpos");
+  engine.Send("go wtime 10000 btime 10000");
+  std::vector<std::string> lines;
+  EXPECT_EQ(ReadUntilBestmove(engine, lines), "bestmove e2e4");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info depth 1 seldepth 0 score cp 1 time \d+ nodes 0 pv e2e4)")))
+      << lines[0];
+  EXPECT_EQ(lines[1].compare(0, 10, "info time "), 0);
+  EXPECT_EQ(lines[2].compare(0, 14, "info hashfull "), 0);
+  // Analysis never answers from the book.
+  engine.Send("go infinite");
+  EXPECT_NE(engine.WaitFor("info depth 2", 5.0), "");
+  engine.Send("stop");
+  EXPECT_NE(engine.WaitFor("bestmove", 5.0), "");
+  std::remove(book.c_str());
+}
+
+}  // namespace
