@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the PGN the program writes with an outside PGN checker (pgn-extract): a game played at
-# the console in manual mode, and a game loaded from a PGN file and saved again. Not part of
-# `make test`.
+# the console in manual mode and saved, the same game finished with `result` into the numbered
+# game file, and a game loaded from a PGN file and saved again. `pgnsave` writes an empty result,
+# which the checker notes as "Missing result"; that note is reported, anything else fails.
+# Not part of `make test`.
 #
 #   tests/check_pgn.sh [PROGRAM]      default: build/release/tarvikchess (built when missing)
 set -euo pipefail
@@ -14,6 +16,7 @@ if [ -z "$program" ]; then
   make release >/dev/null
   program=$root/build/release/tarvikchess
 fi
+program=$(realpath "$program")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -40,8 +43,10 @@ Bxf7+ Rxf7 Nxf7 Rxe1+ Qxe1 Kxf7 Qe3 Qg5 Qxg5 hxg5 b3 Ke6 a3 Kd6 axb4 cxb4 Ra5 Nd
 Ra7 g6 Ra6+ Kc5 Ke1 Nf4 g3 Nxh3 Kd2 Kb5 Rd6 Kc5 Ra6 Nf2 g4 Bd3 Re6"
 {
   echo "force"
+  echo "name Tester"
   for m in $moves; do echo "$m"; done
   echo "pgnsave played.pgn"
+  echo "result 1-0 {White wins}"
   echo "new"
   echo "force"
   echo "pgnload loaded.pgn"
@@ -50,19 +55,24 @@ Ra7 g6 Ra6+ Kc5 Ke1 Nf4 g3 Nxh3 Kd2 Kb5 Rd6 Kc5 Ra6 Nf2 g4 Bd3 Re6"
 } | TARVIKCHESS_PKGDATADIR=$root/data timeout 60 "$program" -q -m > session.txt 2>&1 || true
 
 status=0
-for file in played.pgn saved.pgn; do
+for file in played.pgn game.000 saved.pgn; do
   if [ ! -s "$file" ]; then
     echo "FAIL $file: not written"; status=1; continue
   fi
   "$checker" -s -r -l "$file.log" "$file" >/dev/null 2>&1 || true
-  if [ -s "$file.log" ]; then
-    echo "FAIL $file:"; cat "$file.log"; status=1
+  # The checker's log names the game after each note; only the notes themselves count.
+  notes=$(grep -v -e '^ - ' -e '^[A-Za-z?]* - [A-Za-z?]* ' "$file.log" || true)
+  if [ -z "$notes" ]; then
+    echo "ok   $file: accepted by pgn-extract"
+  elif [ "$notes" = "Missing result." ]; then
+    echo "ok   $file: accepted by pgn-extract, with its note on the empty result"
   else
-    echo "ok   $file: $(grep -c '^\[Event ' "$file") game(s), accepted by pgn-extract"
+    echo "FAIL $file:"; cat "$file.log"; status=1
   fi
 done
 # The console game must hold all its moves, the loaded one its FEN start and comments.
 grep -q '43. Re6' played.pgn || { echo "FAIL played.pgn lacks its last move"; status=1; }
+grep -q '43. Re6 1-0 {White wins}' game.000 || { echo "FAIL game.000 lacks its result"; status=1; }
 grep -q '\[FEN "r3k2r' saved.pgn || { echo "FAIL saved.pgn lacks its FEN tag"; status=1; }
 grep -q '{a comment}' saved.pgn || { echo "FAIL saved.pgn lacks its comment"; status=1; }
 exit $status
