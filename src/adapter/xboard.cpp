@@ -411,23 +411,29 @@ bool book_file_usable(bool read_write, std::string* reason) {
   return false;
 }
 
+// A failed "book add" is told to the front end and, as book making reports there too, on
+// standard error, where it is seen even when the process ends right after.
+void book_add_failed(const char* format, const char* file, const char* reason) {
+  char message[LineSize];
+  std::snprintf(message, sizeof message, format, file, reason);
+  std::fprintf(stderr, "%s\n", message);
+  adapter_log("VESKAR %s\n", message);
+  xboard_write("tellusererror %s", message);
+  book_make_failed = true;
+}
+
 void book_add(const char* file) {
   if (file == nullptr) {
-    xboard_write("tellusererror book add: a PGN file name is needed");
-    book_make_failed = true;
+    book_add_failed("book add: a PGN file name is needed%s%s", "", "");
     return;
   }
   if (std::FILE* probe = std::fopen(file, "r")) {
     std::fclose(probe);
   } else {
-    xboard_write("tellusererror book add: can't open file \"%s\": %s", file, std::strerror(errno));
-    book_make_failed = true;
+    book_add_failed("book add: can't open file \"%s\": %s", file, std::strerror(errno));
     return;
   }
-  if (!book_make(file)) {
-    xboard_write("tellusererror book add: no book made from \"%s\"", file);
-    book_make_failed = true;
-  }
+  if (!book_make(file)) book_add_failed("book add: no book made from \"%s\"%s", file, "");
 }
 
 void cmd_book(char** args) {
