@@ -41,10 +41,21 @@ TEST_F(Evaluation, MirroredPositionsScoreTheSame) {
       "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
       "2b1k3/p7/8/8/8/8/7P/4KB2 w - - 0 1",
       "4k3/8/8/8/8/8/1PP5/3RK3 w - - 0 1",
+      // Small endings where the draw rules and scale factors come into play.
+      "8/PK6/8/8/5k2/8/7q/8 w - - 0 1",
+      "8/8/8/8/3P4/8/2n1K3/k7 w - - 0 1",
+      "3k4/8/8/3P4/8/8/R7/4K2r w - - 0 1",
+      "4kb2/8/8/8/8/8/4P3/2B1K3 w - - 0 1",
+      "7k/8/8/8/8/8/4B2P/4K3 w - - 0 1",
+      "4k3/8/8/8/8/8/1p6/R3K3 w - - 0 1",
+      "4k3/8/8/8/8/8/1p6/2B1K3 w - - 0 1",
+      "4k3/P7/8/8/8/8/8/N3K3 w - - 0 1",
+      "4k3/8/4b3/8/3p4/8/3K4/N7 b - - 0 1",
+      "2k5/8/2PK4/8/8/8/8/8 w - - 0 1",
   };
   std::mt19937 random(20261220);
   int positions = 0;
-  for (int game = 0; game < 48; game++) {
+  for (int game = 0; game < 72; game++) {
     Board board = board_of(seeds[game % seeds.size()]);
     for (int ply = 0; ply < 80; ply++) {
       std::string fen = engine_test::fen_of(board);
