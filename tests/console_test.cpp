@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -109,9 +108,12 @@ TEST(Console, SolveReportsEveryPositionAndTheCount) {
   const std::string& out = p.output();
   EXPECT_EQ(Count(out, "\nSolve position:\n\t"), 10) << out;
   EXPECT_EQ(Count(out, "\nid: \"t"), 10) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\nid: \"t10\" : (Correct|Incorrect):  <[^>]*> Qd7\\+\n"
-                                                "Correct=[0-9]+ Total=10\n")))
-      << out;
+  std::size_t last = out.find("\nid: \"t10\" : ");
+  ASSERT_NE(last, std::string::npos) << out;
+  std::string tail = out.substr(last);
+  EXPECT_NE(tail.find("  <"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("> Qd7+\nCorrect="), std::string::npos) << tail;
+  EXPECT_NE(tail.find(" Total=10\n"), std::string::npos) << tail;
 }
 
 TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {

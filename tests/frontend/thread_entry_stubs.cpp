@@ -1,5 +1,5 @@
 // The front-end tests link only the front end's library; its start-up module names the other two
-// components' thread entries, which these tests never start.
+// components' entries, which these tests never call.
 #include <cstdlib>
 
 namespace adapter {
@@ -8,4 +8,5 @@ namespace adapter {
 
 namespace engine {
 [[noreturn]] void engine_thread_main(int, int) { std::abort(); }
+void engine_set_exit_hook(void (*)(int)) { std::abort(); }
 }  // namespace engine
