@@ -298,7 +298,11 @@ void SolvePosition(char* solution, const char* epd_line) {
   char engineinput[BUF_SIZE];
   for (;;) {
     if (!TakeLine(pending_adapter_output, engineinput)) {
-      if (adapter_output.closed || Now() > give_up) return;
+      if (adapter_output.closed || Now() > give_up) {
+        std::printf("No move from the engine: the position is not solved.\n");
+        std::fflush(stdout);
+        return;
+      }
       fd_set set;
       FD_ZERO(&set);
       FD_SET(from_adapter[0], &set);

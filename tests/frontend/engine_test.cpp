@@ -182,5 +182,16 @@ TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
   EXPECT_NE(printed.find("info depth 1\n\n"), std::string::npos);
 }
 
+TEST_F(LoopTest, SolvePositionGivesUpWhenTheAdapterIsGone) {
+  close(from_adapter[1]);
+  from_adapter[1] = -1;
+  char solution[8] = "x";
+  ::testing::internal::CaptureStdout();
+  SolvePosition(solution, "4k3/8/8/8/8/8/8/4K3 w - -\n");
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(solution, "");
+  EXPECT_NE(printed.find("No move from the engine"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace frontend
