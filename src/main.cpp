@@ -7,6 +7,9 @@
 int main(int argc, char** argv) {
   int status = frontend::Main(argc, argv);
   // The adapter and engine threads are still running: end without tearing down shared statics.
-  std::fflush(nullptr);
+  // Flush only our own streams: flushing all of them would wait on a stream lock that a thread
+  // blocked in a read holds.
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(status);
 }
