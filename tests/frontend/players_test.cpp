@@ -61,6 +61,7 @@ TEST_F(PlayersTest, ListPausesAfterTenRecords) {
   ResetChannel();
   ASSERT_EQ(write(keys[1], "x\nhint\n", 7), 7);
   std::string listed = Listed("");
+  EXPECT_EQ(WaitForUserKey(), 'h');  // the pause took the line "x" only
   dup2(saved, 0);
   close(saved);
   close(keys[0]);
