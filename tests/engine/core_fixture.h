@@ -3,23 +3,30 @@
 // tables built once, and boards read from FEN text.
 #include <string>
 
+#include "engine/attack.h"
 #include "engine/board.h"
-#include "engine/engine.h"
+#include "engine/key.h"
+#include "engine/make_move.h"
 #include "engine/fen.h"
 #include "engine/pst.h"
 
 namespace engine_test {
 
+// The constant tables and default piece-square tables, built before main so that every test in
+// the binary finds them, whichever fixture's helpers it calls. Touches no option.
 inline void tables_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::engine_init();
+  engine::squares_setup();
+  engine::pieces_setup();
+  engine::values_setup();
+  engine::distances_setup();
+  engine::attacks_setup();
+  engine::castle_mask_init();
+  engine::castle_keys_init();
   engine::pst_build();
 }
+inline const bool core_tables_built = (tables_once(), true);
 
 inline engine::Board board_of(const std::string& fen) {
-  tables_once();
   engine::Board board;
   engine::board_from_fen(&board, fen.c_str());
   return board;
