@@ -70,8 +70,9 @@ LoopState loop_state;
 
 LoopState* uci_state() { return &loop_state; }
 
-bool quiet = false;     // bench: no progress lines
-bool use_book = true;   // bench: never answer from the book
+// bench: no progress lines, no book, and input waits until the bench is over, so that commands
+// queued behind it (a "quit" piped after "bench") run after it.
+bool bench_mode = false;
 
 void reset_records();
 
@@ -96,7 +97,8 @@ void drain_input() {
 
 void search_poll() {
   progress_refresh();
-  if (!quiet && progress.elapsed >= control.last_stats_time + 1.0) {
+  if (bench_mode) return;
+  if (progress.elapsed >= control.last_stats_time + 1.0) {
     control.last_stats_time = progress.elapsed;
     print_stats();
   }
@@ -114,7 +116,7 @@ void search_poll() {
 void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
-  if (use_book && option_get_flag("OwnBook") && !limits.infinite) {
+  if (!bench_mode && option_get_flag("OwnBook") && !limits.infinite) {
     const Move m = book_choose_move(&limits.board);
     if (m != NoMove) {
       best.move = m;
@@ -139,13 +141,13 @@ void search_run() {
     ordering_reset();
     search_prepare(&root.moves, &progress.board);
     for (int depth = 1; depth < MaxIterations; depth++) {
-      if (!quiet) engine_print("info depth %d", depth);
+      if (!bench_mode) engine_print("info depth %d", depth);
       root.bad_now = false;
       root.changed = false;
       board_duplicate(&progress.board, &limits.board);
       root_search(&root.moves, &progress.board, depth, depth == 1 ? RootShort : RootNormal);
       progress_refresh();
-      if (!quiet) {
+      if (!bench_mode) {
         engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, progress.max_height,
                      progress.elapsed * 1000.0, static_cast<long long>(progress.nodes), progress.nps);
       }
@@ -431,7 +433,7 @@ void search_count_node(int height) {
 
 void report_best() {
   progress_refresh();
-  if (!quiet) {
+  if (!bench_mode) {
     char pv_text[PvTextSize];
     pv_to_text(best.pv, pv_text, sizeof pv_text);
     const int mate = score_to_mate(best.value);
@@ -453,7 +455,7 @@ void report_best() {
 
 void report_current_move() {
   progress_refresh();
-  if (quiet || progress.elapsed < 1.0) return;
+  if (bench_mode || progress.elapsed < 1.0) return;
   char text[8];
   move_to_text(root.move, text, sizeof text);
   engine_print("info currmove %s currmovenumber %d", text, root.move_index + 1);
@@ -471,11 +473,10 @@ void search_bench(const char* line) {
   }
   LoopState* state = uci_state();
   state->search_running = true;
-  quiet = true;
-  use_book = false;
+  bench_mode = true;
   uint64_t total_nodes = 0;
   const double start = now_real();
-  for (int i = 0; i < BenchCount && !control.stop; i++) {
+  for (int i = 0; i < BenchCount; i++) {
     char error[128];
     Board* board = &progress.board;  // reused as scratch: limits.board is filled by the search itself
     if (!board_try_fen(board, BenchPositions[i], error, sizeof error)) continue;
@@ -486,18 +487,15 @@ void search_bench(const char* line) {
     tt_clear();
     const double t0 = now_real();
     search_run();
-    const bool stopped = control.stop;
     const double t1 = now_real();
     total_nodes += progress.nodes;
     char move_text[8];
     move_to_text(best.move, move_text, sizeof move_text);
     engine_print("bench %d/%d depth %d nodes %llu time %.0f bestmove %s score %d", i + 1, BenchCount, depth,
                  static_cast<unsigned long long>(progress.nodes), (t1 - t0) * 1000.0, move_text, best.value);
-    if (stopped) break;
   }
   const double seconds = now_real() - start;
-  quiet = false;
-  use_book = true;
+  bench_mode = false;
   state->search_running = false;
   tt_clear();
   engine_print("Nodes searched: %llu", static_cast<unsigned long long>(total_nodes));

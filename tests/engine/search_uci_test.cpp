@@ -104,7 +104,9 @@ TEST(SearchUci, FindsTactics) {
     std::vector<std::string> lines;
     const std::string answer = Search(engine, c.fen, c.go, lines);
     ASSERT_FALSE(answer.empty()) << c.fen;
-    if (c.best[0] != '\0') EXPECT_EQ(answer.substr(9, 4), c.best) << c.fen;
+    if (c.best[0] != '\0') {
+      EXPECT_EQ(answer.substr(9, 4), c.best) << c.fen;
+    }
     if (c.score[0] != '\0') {
       std::string last_best;
       for (const auto& line : lines) {

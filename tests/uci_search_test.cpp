@@ -1,0 +1,43 @@
+// The search through the real program in --uci mode: a full "go", quit and end of input in the
+// middle of a search, and the bench command.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "process.h"
+
+namespace {
+
+TEST(UciSearch, GoDepthEightAnswersWithAPonderMove) {
+  e2e::Process p({"--uci"});
+  p.Write("setoption name OwnBook value false\nposition startpos\ngo depth 8\n");
+  ASSERT_TRUE(p.WaitFor("bestmove ", 30));
+  EXPECT_TRUE(p.WaitFor("\n", 5, p.output().find("bestmove ")));
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("\ninfo depth 8\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\ninfo hashfull \d+\nbestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]\n)")))
+      << out;
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
+TEST(UciSearch, QuitOrEndOfInputEndsASearchAtOnce) {
+  for (const char* end : {"quit\n", ""}) {
+    e2e::Process p({"--uci"});
+    p.Write("position startpos\ngo infinite\n");
+    ASSERT_TRUE(p.WaitFor("info depth 2", 10));
+    p.Write(end);
+    p.CloseInput();
+    EXPECT_EQ(p.Wait(5), 0) << end;
+    EXPECT_EQ(p.output().find("bestmove"), std::string::npos);
+  }
+}
+
+TEST(UciSearch, BenchPrintsTheTotals) {
+  e2e::Process p({"--uci"});
+  p.Write("bench 4\nquit\n");
+  EXPECT_EQ(p.Wait(60), 0);
+  EXPECT_TRUE(std::regex_search(p.output(), std::regex(R"(\nNodes searched: \d+\nNodes/second: \d+\n)"))) << p.output();
+}
+
+}  // namespace
