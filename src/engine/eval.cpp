@@ -17,6 +17,7 @@ namespace engine {
 
 namespace {
 
+// The weights and unit tables that evaluation_setup reads and builds once.
 struct EvalWeights {
   int activity = 256;
   int king = 256;

@@ -185,6 +185,20 @@ TEST_F(Book, NameIsLookedUpInTheDataDirectory) {
   EXPECT_EQ(move_text(engine::book_choose_move(&start)), "c2c4");
 }
 
+// The engine's default book, made from games by the program's own book maker, answers the
+// start position with a legal move.
+TEST_F(Book, ShippedBookAnswersTheStartPosition) {
+  const std::string path = std::string(TARVIK_SOURCE_DATA) + "/book_small.bin";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+  engine::book_open(path.c_str());
+  ASSERT_GT(engine::book_entry_count(), 0);
+  Board start = board_of(StartFen);
+  Move m = engine::book_choose_move(&start);
+  engine::MoveList legal;
+  engine::generate_legal_moves(&legal, &start);
+  EXPECT_TRUE(engine::list_contains(&legal, m)) << move_text(m);
+}
+
 // Random bytes, unsorted keys and a few entries for the real position: the engine either finds
 // nothing or plays a legal move.
 TEST_F(Book, GarbageBookNeverGivesAnIllegalMove) {
