@@ -59,7 +59,6 @@ const char* SkipWord(const char* p) {
 
 // Integer value of the text's leading number, 0 when there is none; clamped to int.
 int IntValue(const char* text) {
-  errno = 0;
   long value = std::strtol(text, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -103,14 +102,17 @@ void TakeBackLastMove() {
   TakeBackMove(board.side, &entry);
 }
 
-// Makes the next move of the game record again, keeping its SAN and comment.
-void ReplayNextMove() {
+// Makes the next move of the game record again, keeping its SAN and comment. False when the
+// record holds no move there.
+bool ReplayNextMove() {
   GamePly& ply = game_record.plies[game_record.last_ply + 1];
+  if (MoveFrom(ply.move) == MoveTo(ply.move)) return false;
   char san[sizeof ply.san];
   std::memcpy(san, ply.san, sizeof san);
   MoveEntry entry{ply.move & ~(7 << 15), 0};
   PlayMove(board.side, &entry);
   std::memcpy(ply.san, san, sizeof san);
+  return true;
 }
 
 void PrintLastMoveNumberAndSan() {
@@ -585,7 +587,7 @@ void CmdNext() {
   if (!replay_mode || game_record.last_ply >= replay_last) return;
   refresh_prompt = 1;
   auto_go = 1;
-  ReplayNextMove();
+  if (!ReplayNextMove()) return;
   PrintLastMoveNumberAndSan();
   PrintBoard();
 }
@@ -603,7 +605,8 @@ void CmdLast() {
   if (!replay_mode) return;
   refresh_prompt = 1;
   auto_go = 1;
-  while (game_record.last_ply < replay_last) ReplayNextMove();
+  while (game_record.last_ply < replay_last && ReplayNextMove()) {
+  }
   PrintLastMoveNumberAndSan();
   PrintBoard();
 }
@@ -612,7 +615,10 @@ void CmdPgnsave() {
   if (cmd_args[0] != '\0') WritePgn(cmd_args, "");
 }
 
-void CmdSolve() { SolveEpdFile(cmd_args); }
+void CmdSolve() {
+  replay_mode = 0;  // the solved positions replace the replayed game
+  SolveEpdFile(cmd_args);
+}
 
 void ShowList(void (*generate)(int), bool legal_only) {
   ply_list[2] = ply_list[1];

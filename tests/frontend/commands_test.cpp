@@ -267,6 +267,16 @@ TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {
   Run("e5");  // a move of one's own ends the replay
   EXPECT_EQ(replay_mode, 0);
   EXPECT_EQ(Printed("next"), "");
+
+  // A new game or position ends it too: the record no longer fits the board.
+  for (const char* command : {"new", "setboard 4k3/8/8/8/8/8/8/4K3 w - -"}) {
+    ::testing::internal::CaptureStdout();
+    Run("pgnreplay game.pgn");
+    ::testing::internal::GetCapturedStdout();
+    Run(command);
+    EXPECT_EQ(Printed("last"), "") << command;
+    EXPECT_EQ(game_record.last_ply, -1) << command;
+  }
 }
 
 }  // namespace
