@@ -50,10 +50,15 @@ struct Matcher {
   std::vector<char> failed;  // (pattern index, line index) pairs already known not to match
   int line_length;
 
-  bool known_failure(int pi, int li) const {
-    return failed[static_cast<size_t>(pi) * (line_length + 1) + li] != 0;
+  int pattern_length;
+
+  size_t slot(int pi, int li) const { return static_cast<size_t>(pi) * (line_length + 1) + li; }
+  bool known_failure(int pi, int li) const { return !failed.empty() && failed[slot(pi, li)] != 0; }
+  // The table is made at the first failed run, so most lines never need it.
+  void note_failure(int pi, int li) {
+    if (failed.empty()) failed.assign(slot(pattern_length + 1, 0), 0);
+    failed[slot(pi, li)] = 1;
   }
-  void note_failure(int pi, int li) { failed[static_cast<size_t>(pi) * (line_length + 1) + li] = 1; }
 
   // Matches pattern[pi..] against line[li..], filling the stars from `star` on.
   bool from(int pi, int li, int star) {
@@ -578,10 +583,9 @@ bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]) 
   m.line = line;
   m.pattern = pattern;
   m.line_length = static_cast<int>(std::strlen(line));
-  int pattern_length = static_cast<int>(std::strlen(pattern));
-  int stars = static_cast<int>(std::count(pattern, pattern + pattern_length, '*'));
+  m.pattern_length = static_cast<int>(std::strlen(pattern));
+  int stars = static_cast<int>(std::count(pattern, pattern + m.pattern_length, '*'));
   if (stars > MaxPatternArgs) return false;
-  if (stars > 0) m.failed.assign(static_cast<size_t>(pattern_length + 1) * (m.line_length + 1), 0);
   if (!m.from(0, 0, 0)) return false;
   for (int i = 0; i < stars; i++) {
     line[m.ends[i]] = '\0';

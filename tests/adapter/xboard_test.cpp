@@ -63,6 +63,20 @@ TEST(MatchPattern, LiteralsSpacesAndStars) {
   }
 }
 
+TEST(MatchPattern, LongLines) {
+  std::string comment;
+  for (int i = 0; i < 1000; i++) comment += "x y ";
+  comment += "z";
+  std::string text = "result 1-0 {" + comment + "}";
+  std::vector<char> line(text.begin(), text.end());
+  line.push_back('\0');
+  char* args[MaxPatternArgs] = {};
+  EXPECT_FALSE(match_pattern(line.data(), "level * *:* *", args));
+  ASSERT_TRUE(match_pattern(line.data(), "result * {*}", args));
+  EXPECT_STREQ(args[0], "1-0");
+  EXPECT_EQ(args[1], comment);
+}
+
 // Odd, negative and huge clock values never give a negative or overflowing "go" line.
 class GoLineClocks : public ::testing::Test {
  protected:
