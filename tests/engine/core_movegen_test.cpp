@@ -191,6 +191,40 @@ TEST(MoveGen, LegalMovesMatchMakeAndTestAlongRandomGames) {
   }
 }
 
+// Along random games out of check: every quiet check listed is quiet, pseudo-legal and checking,
+// and every legal quiet checking move of a man other than the king is listed.
+TEST(MoveGen, QuietChecksAreSoundAndCompleteAlongRandomGames) {
+  std::mt19937 random(5);
+  int listed = 0;
+  for (int game = 0; game < 60; ++game) {
+    Board board = board_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < 100; ++ply) {
+      MoveList legal;
+      generate_legal_moves(&legal, &board);
+      if (legal.size == 0) break;
+      if (!board_in_check(&board)) {
+        MoveList checks;
+        generate_quiet_checks(&checks, &board);
+        listed += checks.size;
+        for (int i = 0; i < checks.size; ++i) {
+          const Move m = checks.move[i];
+          ASSERT_TRUE(move_is_pseudo_legal(m, &board) && !is_tactical(m, &board) && move_gives_check(m, &board)) << m;
+        }
+        for (int i = 0; i < legal.size; ++i) {
+          const Move m = legal.move[i];
+          if (is_tactical(m, &board) || (board.square[move_origin_cell(m)] & KingBit)) continue;
+          if (move_gives_check(m, &board)) {
+            ASSERT_TRUE(list_contains(&checks, m)) << m;
+          }
+        }
+      }
+      UndoInfo undo;
+      make_move(&board, legal.move[random() % legal.size], &undo);
+    }
+  }
+  EXPECT_GT(listed, 1000);
+}
+
 TEST(MoveGen, MateAndStalemate) {
   Board mate = board_of("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   EXPECT_TRUE(is_checkmate(&mate));
