@@ -79,6 +79,46 @@ TEST_F(Evaluation, MirroredPositionsScoreTheSame) {
   EXPECT_GT(positions, 1000);
 }
 
+// Scores added up by hand, term by term, in the comments.
+TEST_F(Evaluation, SmallPositionsAddUpExactly) {
+  struct Case {
+    const char* fen;
+    int score;
+  };
+  const Case cases[] = {
+      // KPK, pawn e2: passed opening 10, endgame 20 (base 180, ramp 0 on the second rank);
+      // material 80/90; piece-square 5/0; pawn structure -20/-20 (isolated, open). Phase 256:
+      // endgame 20 + 90 - 20 = 90, White's factor 16.
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 90},
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", -90},
+      // KRK, rook a1: mobility 10 - 7 = 3 (6/12), open file 10/10; material 500/500;
+      // piece-square -6/0. Opening 510, endgame 522, phase 235: (510 * 21 + 522 * 235) / 256.
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 521},
+      // Black queen d4 and rook e8 against White's king and three pawns. Pieces: queen mobility
+      // 25 - 13 (12/24), rook 13 - 7 (12/24) and open file (10/10): -34/-58. King safety: the
+      // queen alone reaches the zone (weight 0), shelter 11 twice halved: -11. Passed pawns:
+      // f2, g2, h2 and a7 each 10 in the opening, 20 in the endgame: 20/40. Material
+      // -1340/-1320, piece-square 2/16, pawn structure 20/20 (a7 isolated). Opening -1343,
+      // endgame -1302, phase 192: (-1343 * 64 - 1302 * 192) / 256 = -1312.25.
+      {"k3r3/p7/8/8/3q4/8/5PPP/6K1 w - - 0 1", -1312},
+      // Bishop a7 trapped by b6 (-100/-100) and rook h1 shut in by the king on g1 (-50/0).
+      // Pieces: rook mobility 0 and open file 10/10, bishop 2 - 6 (-20/-20). Passed b6 for
+      // Black: 10/20. Material 745/735, piece-square 31/-36, pawn structure 20/20. Opening
+      // 776 - 150, endgame 689 - 100, phase 224: (626 * 32 + 589 * 224) / 256 = 593.6.
+      {"4k3/B7/1p6/8/8/8/8/6KR w - - 0 1", 593},
+      // White queen, rook and knight against Black's king and three pawns. Pieces: queen 20 - 13
+      // (7/14), rook 9 - 7 (4/8) with +20 for the black king on its file, knight 7 - 4
+      // (12/12): 43/34. King safety for Black: rook and knight reach g7, (3 * 20) * 128 / 256
+      // = 30, shelter 11: +41. Passed f7, g7, h7 (pushes safe by exchange): -30/-60. Material
+      // 1585/1555, piece-square 22/-15. Opening 1661, endgame 1514, phase 181.
+      {"6k1/5ppp/8/5N2/8/3Q2R1/8/K7 w - - 0 1", 1557},
+  };
+  for (const Case& c : cases) {
+    Board board = board_of(c.fen);
+    EXPECT_EQ(engine::evaluate(&board), c.score) << c.fen;
+  }
+}
+
 TEST_F(Evaluation, DeadDrawMaterialScoresZero) {
   for (const char* fen : {"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1", "3qk3/8/8/8/8/8/8/3QK3 b - - 0 1",
                           "4k3/8/8/8/8/8/8/4KN2 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
