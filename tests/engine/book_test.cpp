@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/util.h"
+#include "engine_session.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -197,6 +198,30 @@ TEST_F(Book, ShippedBookAnswersTheStartPosition) {
   engine::MoveList legal;
   engine::generate_legal_moves(&legal, &start);
   EXPECT_TRUE(engine::list_contains(&legal, m)) << move_text(m);
+}
+
+// A book that loses its contents while open: reading it is a fatal error with the routine's name.
+TEST_F(Book, ReadFailureOnAnOpenBookIsFatal) {
+  Board start = board_of(StartFen);
+  // Larger than the stream's buffer, so that the lookup must read the file again.
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 1024; i++) entries.push_back({start.key - 512 + uint64_t(i), book_move("e2", "e4"), 1});
+  const std::string path = write_book("shrinks.bin", entries);
+  engine::book_open(path.c_str());
+  ASSERT_EQ(engine::book_entry_count(), 1024);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  engine::set_exit_hook(engine_test::throwing_exit_hook);
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    engine::book_choose_move(&start);
+  } catch (const engine_test::EngineExited& exited) {
+    status = exited.status;
+  }
+  const std::string message = testing::internal::GetCapturedStderr();
+  engine::set_exit_hook(nullptr);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(message, "read_integer(): fgetc(): EOF reached\n");
 }
 
 // Random bytes, unsorted keys and a few entries for the real position: the engine either finds
