@@ -41,8 +41,8 @@ double milliseconds(double seconds) {
 
 bool engine_plays_side_to_move() { return state.engine_plays[game_to_move(&game)]; }
 
-void send_position_line(const AdapterBoard* searched) {
-  EngineLink* link = engine_link();
+// "position", the game's start as "startpos" or a FEN, and its moves (with the pondered one).
+void send_position_line() {
   int played = game_played(&game);
   int first = played > MaxPositionMoves ? played - PositionTailMoves : 0;
   AdapterBoard board;
@@ -73,8 +73,6 @@ void send_position_line(const AdapterBoard* searched) {
     }
   }
   engine_write("%s", "");
-  (void)link;
-  (void)searched;
 }
 
 void send_go_line(const AdapterBoard* searched) {
@@ -298,7 +296,7 @@ void launch_search() {
   char fen[LineSize];
   board_write_fen(&link->search_board, fen, sizeof fen);
   adapter_log("VESKAR FEN %s\n", fen);
-  send_position_line(&link->search_board);
+  send_position_line();
   send_go_line(&link->search_board);
   restart_search_info();
   link->bestmove_due++;
