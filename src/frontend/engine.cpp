@@ -65,6 +65,7 @@ double Now() {
 }
 
 bool Readable(int fd, const char* error_text) {
+  errno = 0;
   if (fd < 0) return false;
   fd_set set;
   FD_ZERO(&set);
@@ -78,7 +79,12 @@ bool Readable(int fd, const char* error_text) {
 // Appends what one read brings to a pending buffer, never past its end. Returns 1 when bytes
 // came, -1 at the end of the input, 0 otherwise.
 int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
-  if (pending.closed || !Readable(fd, error_text)) return 0;
+  if (pending.closed) return 0;
+  if (!Readable(fd, error_text)) {
+    if (errno != EBADF) return 0;
+    pending.closed = true;  // no such descriptor (standard input closed): nothing will come
+    return -1;
+  }
   std::size_t used = std::strlen(pending.text);
   if (used + 1 >= BUF_SIZE) {
     if (std::strchr(pending.text, '\n') != nullptr) return 1;  // let the loop take lines first
