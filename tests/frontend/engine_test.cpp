@@ -158,6 +158,17 @@ TEST_F(LoopTest, OtherAdapterLinesAreEchoedAndBadMovesIgnored) {
   EXPECT_EQ(game_record.last_ply, -1);
 }
 
+TEST_F(LoopTest, AdapterAndUserTalkingAtOnceOverflowNothing) {
+  flags = XBOARD;
+  Reply(std::string(2 * BUF_SIZE, 'y') + "\nreply after\n");
+  Type(std::string(BUF_SIZE - 100, 'u') + "\nhint\n");
+  std::string printed;
+  for (int i = 0; i < 12; ++i) printed += Pass();
+  EXPECT_NE(printed.find("reply after\n"), std::string::npos);
+  EXPECT_EQ(printed.find("yyyy"), std::string::npos);
+  EXPECT_EQ(Sent(), "hint\n");
+}
+
 TEST_F(LoopTest, AfterUndoTheNextMoveIsFollowedByGo) {
   flags = XBOARD;
   Type("undo\ne4\n");
