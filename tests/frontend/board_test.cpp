@@ -124,6 +124,27 @@ TEST_F(Board, UnsoundPositionsAreRefused) {
   }
 }
 
+// Replaying a game moves along its record: the same move made again keeps its SAN and comment,
+// another move in its place starts afresh; trial moves never touch the record.
+TEST_F(Board, RecordKeepsReplayedMovesAndForgetsReplacedOnes) {
+  Play("e4");
+  Play("e5");
+  game_record.plies[1].comment = "{main}";
+  TakeBackMove(board.side);
+  ListLegalMoves(1);
+  RemoveIllegalMoves(1);
+  MoveToSan(ply_list[1]->move, 1);
+  EXPECT_EQ(game_record.plies[1].comment, "{main}");
+  MoveEntry same{game_record.plies[1].move, 0};
+  PlayMove(board.side, &same);
+  EXPECT_STREQ(game_record.plies[1].san, "e5");
+  EXPECT_EQ(game_record.plies[1].comment, "{main}");
+  TakeBackMove(board.side);
+  Play("c5");
+  EXPECT_STREQ(game_record.plies[1].san, "c5");
+  EXPECT_TRUE(game_record.plies[1].comment.empty());
+}
+
 TEST_F(Board, NewGameResetsTheFrontEnd) {
   Play("e4");
   flags = 0;
