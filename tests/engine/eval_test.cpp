@@ -162,10 +162,14 @@ TEST(EvaluationWeights, KingSafetyZeroRemovesShelterAndKingOpeningSquares) {
   engine_test::prepare_evaluation();
   EXPECT_EQ(engine::pst[10][6][0], 0);
   EXPECT_EQ(engine::pst[11][62][0], 0);
-  Board start = board_of(StartFen);
-  EXPECT_EQ(engine::evaluate(&start), 0);
+  // The hand-worked position with the king attack: opening 1661 loses the +41 of king safety
+  // and the kings' opening squares (40 - 50), giving 1630; (1630 * 75 + 1514 * 181) / 256.
+  Board attacked = board_of("6k1/5ppp/8/5N2/8/3Q2R1/8/K7 w - - 0 1");
+  EXPECT_EQ(engine::evaluate(&attacked), 1547);
   engine_test::prepare_defaults();
   EXPECT_EQ(engine::pst[10][6][0], 50);
+  attacked = board_of("6k1/5ppp/8/5N2/8/3Q2R1/8/K7 w - - 0 1");  // sums from the new table
+  EXPECT_EQ(engine::evaluate(&attacked), 1557);
 }
 
 }  // namespace
