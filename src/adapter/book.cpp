@@ -165,11 +165,12 @@ Move book_top_move(const AdapterBoard* board) {
 }
 
 Move book_select_move(const AdapterBoard* board, bool random, bool worst) {
+  // A weight of 0 marks a move no rule plays.
   if (worst) {
     Move choice = NoMove;
     int lightest = 10000;
     for_each_candidate(board, [&](const BookEntry& entry) {
-      if (entry.weight < lightest) {
+      if (entry.weight > 0 && entry.weight < lightest) {
         choice = entry.move;
         lightest = entry.weight;
       }

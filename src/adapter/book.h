@@ -44,8 +44,8 @@ int64_t book_lower_bound(uint64_t key);
 bool book_knows(const AdapterBoard* board);
 // The heaviest legal book move (weight above 0), or 0.
 Move book_top_move(const AdapterBoard* board);
-// The move by the worst, random or best rule (worst takes precedence), or 0. Illegal entries are
-// never chosen.
+// The move by the worst, random or best rule (worst takes precedence), or 0. Illegal entries and
+// entries of weight 0 are never chosen.
 Move book_select_move(const AdapterBoard* board, bool random, bool worst);
 // The "bk" listing: " %s (%.0f%%)" per legal book move with a weight, then an empty line.
 void book_print(const AdapterBoard* board, std::FILE* out = stdout);

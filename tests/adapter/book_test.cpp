@@ -147,7 +147,7 @@ TEST_F(BookTest, ZeroWeightsGiveNothing) {
   EXPECT_EQ(book_top_move(&start_), NoMove);
   EXPECT_EQ(book_select_move(&start_, true, false), NoMove);
   EXPECT_EQ(book_select_move(&start_, false, false), NoMove);
-  EXPECT_EQ(book_select_move(&start_, false, true), coord("e2e4"));  // below 10000, first of equals
+  EXPECT_EQ(book_select_move(&start_, false, true), NoMove);
   EXPECT_EQ(print(start_), "\n");
 }
 
