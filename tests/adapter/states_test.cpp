@@ -521,3 +521,32 @@ TEST(XboardSession, ThinkingAndKibitzLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XboardSession, PlayotherAndWhite) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("force");
+  s.send("e2e4");
+  s.send("playother");  // Black to move: the engine takes White and waits for the user
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+  s.send("e7e5");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove g1f3");
+  EXPECT_EQ(next_line(s.replies, "move"), "move g1f3");
+  s.send("force");
+  s.send("white");  // Black to move: ignored
+  s.send("b8c6");
+  s.send("white");  // White to move: the engine takes Black and holds until the user moves
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+  s.send("f1b5");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+}  // namespace
