@@ -153,6 +153,9 @@ void WaitForAnyInput() {
 int HandleAdapterLine(const char* line) {
   Trace("< ENGINE: %s\n", line);
   if (std::strncmp(line, "move", 4) != 0) {
+    // A result line ends the game: no move will follow.
+    for (const char* result : {"1-0", "0-1", "1/2-1/2", "resign"})
+      if (std::strncmp(line, result, std::strlen(result)) == 0) awaiting_move = false;
     Trace("USER <: %s\n", line);
     std::fputs(line, stdout);
     std::fflush(stdout);
