@@ -81,6 +81,17 @@ TEST_F(MoveGen, EvasionsCaptureInterposeThenMoveTheKing) {
   EXPECT_EQ(ListText(1), "a4b4 b1d2 b1c3 c2c3 e1d1 e1f1 e1e2 e1f2");
 }
 
+// Taking the checking pawn en passant would open the bishop's diagonal onto the king.
+TEST_F(MoveGen, EvasionsLeaveOutAnEnPassantCaptureThatExposesTheKing) {
+  SetFen("4k3/8/2b5/3pP3/4K3/8/8/8 w - d6 0 1");
+  ListLegalMoves(1);
+  const std::vector<int> legal = Moves(1);
+  ply_list[2] = ply_list[1];
+  ListCheckEvasions(1);
+  EXPECT_EQ(Moves(1), legal);
+  EXPECT_EQ(ListText(1).find("e5d6"), std::string::npos) << ListText(1);
+}
+
 TEST_F(MoveGen, RemoveIllegalMovesDropsThePinnedKnightsMoves) {
   SetFen("4k3/8/8/8/4r3/8/4N3/4K3 w - - 0 1");
   Fresh(1);

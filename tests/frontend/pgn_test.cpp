@@ -200,12 +200,14 @@ TEST_F(Pgn, ReaderCasesFromTheRules) {
       {"escape line", "% 1. d4\n1. e4 ; comment d4\ne5 1-0", "e4 e5", ""},
       {"black to move numbers", "1. e4 1... e5 2. Nf3 2...Nc6 *", "e4 e5 Nf3 Nc6", ""},
       {"empty tag", "[]\n[Event \"\"]\n1. e4 1/2-1/2 junk", "e4", ""},
+      {"dots before White's move", "1... e4 e5 *", "e4 e5", ""},
       {"castling with zeros", "1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 *",
        "e4 e5 Nf3 Nf6 Bc4 Bc5 0-0 0-0", ""},
   };
   for (const Case& c : cases) {
     const std::string printed = Load(c.text);
     EXPECT_EQ(Sans(), c.moves) << c.name;
+    EXPECT_TRUE(PositionIsSound()) << c.name;
     if (*c.message)
       EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": " << printed;
     else
