@@ -2,6 +2,8 @@
 // move choice rules, the "bk" listing and learning.
 #include "adapter/book.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -57,6 +59,11 @@ void book_open(const char* path, bool read_write) {
       adapter_fatal("book_open(): file \"%s\" is read only\n", name.c_str());
     }
     adapter_fatal("book_open(): can't open file \"%s\": %s\n", name.c_str(), std::strerror(error));
+  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    adapter_fatal("book_open(): can't open file \"%s\": %s\n", name.c_str(), std::strerror(EISDIR));
   }
   if (std::fseek(file, 0, SEEK_END) != 0) {
     int error = errno;

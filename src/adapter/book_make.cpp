@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "adapter/board.h"
 #include "adapter/book.h"
@@ -192,8 +193,11 @@ bool book_insert(MakeStore* store, const BookMakeSettings* settings) {
   return true;
 }
 
+// Writes the book beside its final name and renames it into place, so that a book the adapter
+// has open (it may be the same file) is never rewritten under it, and no half-written book is left.
 bool book_save(const MakeStore* store, const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
+  std::string temporary = std::string(path) + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
     return false;
@@ -207,8 +211,9 @@ bool book_save(const MakeStore* store, const char* path) {
     if (std::fwrite(bytes, 1, BookEntrySize, file) != BookEntrySize) written = false;
   }
   if (std::fclose(file) != 0) written = false;
-  if (!written) {
+  if (!written || std::rename(temporary.c_str(), path) != 0) {
     make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(errno));
+    std::remove(temporary.c_str());
     return false;
   }
   return true;

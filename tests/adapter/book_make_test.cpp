@@ -328,4 +328,24 @@ TEST_F(BookMakeTest, FailuresAreReportedAndTheProgramGoesOn) {
             "book_save(): can't open file \"/nonexistent/dir/book.bin\" for writing: No such file or directory\n");
 }
 
+TEST_F(BookMakeTest, RemakingTheOpenBookLeavesItReadable) {
+  base_test::TempFile first(repeat("[Result \"1-0\"]\n1. e4 1-0", 3));
+  base_test::TempFile second(repeat("[Result \"1-0\"]\n1. d4 1-0", 3) + repeat("[Result \"1-0\"]\n1. c4 1-0", 3));
+  base_test::TempFile book("", false);
+  BookMakeSettings settings{first.path.c_str(), book.path.c_str(), 1024, 3, 0};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(book_make_with(&settings));
+  book_open(book.path.c_str(), true);
+  settings.pgn_file = second.path.c_str();
+  ASSERT_TRUE(book_make_with(&settings));
+  testing::internal::GetCapturedStdout();
+  AdapterBoard start = after({});
+  EXPECT_EQ(book_entry_count(), 1);
+  EXPECT_EQ(book_top_move(&start), coord("e2e4")) << "the open book is the one made first";
+  book_open(book.path.c_str(), false);
+  EXPECT_EQ(book_entry_count(), 2);
+  EXPECT_NE(book_top_move(&start), coord("e2e4"));
+  EXPECT_NE(access((book.path + ".tmp").c_str(), F_OK), 0);
+}
+
 }  // namespace

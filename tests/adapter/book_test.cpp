@@ -243,6 +243,8 @@ TEST_F(BookTest, OpeningFailuresAreFatal) {
       {missing.path, false,
        "book_open(): can't open file \"" + data_dir() + "/" + missing.path + "\": No such file or directory\n"},
   };
+  std::string dir = empty.path.substr(0, empty.path.rfind('/'));
+  cases.push_back({dir, false, "book_open(): can't open file \"" + dir + "\": Is a directory\n"});
   base_test::TempFile locked(std::string(16, 'x'));
   chmod(locked.path.c_str(), 0444);
   if (access(locked.path.c_str(), W_OK) != 0) {  // not when the tests run with every permission
