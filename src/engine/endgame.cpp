@@ -236,7 +236,9 @@ bool kpk_is_drawn(int P, int K, int k, bool pawn_side_to_move) {
   if (file_of(P) != FileA) return false;
   constexpr int A8 = cell(0, 7);
   if (dist(k, A8) <= 1) return true;
-  if (file_of(K) == FileA) {
+  // The defender on the c-file holds b7 and b8 against the king stuck on the a-file; a pawn
+  // already on the seventh rank would queen past it, so it needs the full search.
+  if (file_of(K) == FileA && rank < Rank7) {
     int pawn_rank = rank < Rank3 ? Rank3 : rank;  // a pawn on its second rank counts as on its third
     return file_of(k) == FileA + 2 && rank_of(k) > pawn_rank;
   }

@@ -30,6 +30,8 @@ const DrawCase draw_cases[] = {
     {"6k1/8/8/8/8/8/4B2P/4K3 w - - 0 1", true},             // wrong bishop for the h-pawn
     {"6k1/8/8/8/8/8/3B3P/4K3 w - - 0 1", false},            // bishop of h8's colour
     {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},             // KPK that can be won
+    {"2k5/P7/8/8/8/8/8/K7 w - - 0 1", false},               // a7 queens past the king on c8
+    {"2k5/8/P7/8/8/8/8/K7 w - - 0 1", true},                // a6 does not: Kb7 holds
     {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", false},            // five men
 };
 
