@@ -66,7 +66,8 @@ struct MoveBuffer {
 
 // --- Squares and pieces ---
 
-// Builds the square, piece and attack tables; safe to call more than once.
+// The square, piece and attack tables are built at compile time; this start-up step is kept so
+// that callers need not know it.
 void board_tables_init();
 
 // Cell of a 0-63 square; square (0-63) of a cell, or NoSquare off the board.
