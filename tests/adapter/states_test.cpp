@@ -550,3 +550,25 @@ TEST(XboardSession, PlayotherAndWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XboardSession, UserMoveForTheThinkingEngineStopsItsSearch) {
+  Session s;
+  s.send("new");
+  s.send("easy");
+  s.send("e2e4");
+  next_line(s.engine, "go");
+  s.send("e7e5");  // the user moves for the engine: its search is dropped, the user is to move
+  EXPECT_EQ(next_line(s.engine, "stop"), "stop");
+  s.sync();
+  EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+  s.send("g1f3");
+  EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove b8c6");
+  EXPECT_EQ(next_line(s.replies, "move"), "move b8c6");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+}  // namespace
