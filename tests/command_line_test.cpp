@@ -55,3 +55,15 @@ TEST(CommandLine, BareXboardWordActsLikeTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// With standard input closed, the first pipe would otherwise take descriptor 0 and the front end
+// would wait for ever on its own pipe; the program must see end of input and end.
+TEST(CommandLine, ClosedStandardInputEndsTheProgram) {
+  std::string command = std::string("cd \"$(mktemp -d)\" && printf '[engine]\\n' > tarvikchess.ini && timeout 30 ") +
+                        TARVIK_BINARY + " -q <&- >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace

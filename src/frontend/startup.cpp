@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <getopt.h>
 #include <libintl.h>
 #include <pthread.h>
@@ -160,6 +161,16 @@ void PrintVersion() {
 void PrintUsage() { std::printf("\n"); }
 
 int Main(int argc, char** argv) {
+  // A closed standard descriptor would be handed to the first pipe, and the front end would then
+  // read its own pipe as the user: give any closed one /dev/null first.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
   std::setlocale(LC_ALL, "");
   // Numbers cross the pipes and files as text: keep their format independent of the user's locale.
   std::setlocale(LC_NUMERIC, "C");
