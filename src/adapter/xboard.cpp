@@ -469,6 +469,10 @@ void cmd_book(char** args) {
     option_put("BookWorst", "false");
   } else if (std::strcmp(first, "worst") == 0) {
     option_put("BookWorst", "true");
+  } else if (std::strcmp(first, "random") == 0) {
+    // The front end sends it for its "book random"; it undoes "best" and "worst".
+    option_put("BookRandom", "true");
+    option_put("BookWorst", "false");
   }
 }
 

@@ -572,3 +572,37 @@ TEST(XboardSession, UserMoveForTheThinkingEngineStopsItsSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XboardSession, BookChoiceCommands) {
+  std::string book = "/tmp/tarvik_play_choice_" + std::to_string(getpid()) + ".bin";
+  write_book(book, {{Start, "e2e4", 10}, {Start, "d2d4", 3}});
+  Session s("BookFile=" + book);
+  s.send("easy");
+  s.send("book on");
+  struct Step {
+    const char* command;
+    const char* move;  // the engine's first move, nullptr when the engine searches
+  } steps[] = {{"book worst", "d2d4"}, {"book best", "e2e4"}, {"book off", nullptr}};
+  for (const Step& step : steps) {
+    s.send("new");
+    s.send(step.command);
+    s.send("go");
+    if (step.move != nullptr) {
+      EXPECT_EQ(next_line(s.replies, "move"), std::string("move ") + step.move) << step.command;
+    } else {
+      EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 300000") << step.command;
+    }
+    s.send("force");
+  }
+  s.send("book worst");
+  s.send("book random");
+  s.sync();
+  EXPECT_TRUE(adapter::option_flag("BookRandom"));
+  EXPECT_FALSE(adapter::option_flag("BookWorst"));
+  EXPECT_EQ(s.finish(), 0);
+  std::remove(book.c_str());
+}
+
+}  // namespace
