@@ -24,15 +24,21 @@ sed 's/^Book *=.*/Book = false/' "$root/data/tarvikchess.ini" > tarvikchess.ini
 make_book() {
   mkfifo input
   exec 3<>input
+  started=$(date +%s.%N)
   TARVIKCHESS_PKGDATADIR="$root/data" "$program" --addbook "$1" <&3 > make.log 2>&1 || {
     cat make.log >&2
     exit 1
   }
+  finished=$(date +%s.%N)
   exec 3>&-
   rm -f input
   grep -q 'all done!' make.log || { cat make.log >&2; exit 1; }
-  grep -E 'games?\.|entries\.' make.log | tr '\n' ' '
-  echo
+  # "N games." "read entries." "kept entries." and the time taken, program start included.
+  awk -v t0="$started" -v t1="$finished" '
+    /games?\.$/ { games = $1 }
+    /entries\.$/ { kept = $1; if (!read) read = $1 }
+    END { s = t1 - t0; printf "  %d games, %d entries counted, %d kept; %.2f s, %.0f games/s\n", games, read, kept, s, games / s }
+  ' make.log
 }
 
 # The first N plies of every game, its tags and result kept.
