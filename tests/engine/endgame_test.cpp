@@ -65,6 +65,16 @@ const ScaleCase scale_cases[] = {
     // Knight against pawn: the knight guards d8 on the pawn's path (a lone knight never wins: 0).
     {"8/8/2n5/8/3P4/8/4K3/k7 w - - 0 1", 1, 0},
     {"8/8/8/8/3P4/8/2n1K3/k7 w - - 0 1", 8, 0},
+    // Rook against pawn: t = 3 + 3 - 1 (pawn side to move) = 5 against the rook's king 7 away
+    // from c8; with that king on e7 (2 away) no draw.
+    {"r7/8/8/2PK4/8/8/8/7k w - - 0 1", 1, 1},
+    {"r7/4k3/8/2PK4/8/8/8/8 w - - 0 1", 8, 16},
+    // Bishop against Black's pawn: a4 covers d1, a8 covers nothing of d3..d1.
+    {"7K/8/8/8/B2p4/8/8/k7 b - - 0 1", 0, 1},
+    {"B6K/8/8/8/3p4/8/8/k7 b - - 0 1", 0, 8},
+    // Bishop and pawn against bishop: opposite colours with e8 covered, then same colours.
+    {"8/8/2b5/8/4P3/8/8/k1B4K w - - 0 1", 1, 0},
+    {"3b4/8/8/8/4P3/8/8/k1B4K w - - 0 1", 4, 0},
     // Rook and pawn against rook with the defending king on the queening square.
     {"3k4/8/8/3P4/8/8/R7/4K2r w - - 0 1", 1, 1},
 };
