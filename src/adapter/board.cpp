@@ -623,9 +623,9 @@ bool piece_hits(const AdapterBoard* board, uint8_t piece, int from, int to) {
   if (delta < -128 || delta > 127) return false;
   if ((piece & tables.attack_mask[delta + 128]) == 0) return false;
   if (!piece_is_slider(piece)) return true;
-  // Queens carry both slider flags; the mask names the one that matches this line.
+  // Each slider line has its unit step; the squares strictly between must be empty.
   int step = tables.attack_step[delta + 128];
-  if (step == 0) return true;
+  if (step == 0) return false;
   for (int cell = from + step; cell != to; cell += step) {
     if (board->cells[cell] != Empty) return false;
   }
