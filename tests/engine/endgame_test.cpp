@@ -57,6 +57,14 @@ const ScaleCase scale_cases[] = {
     // Queen against a rook pawn on a7 with its king on b7: drawn while the queen's king is far.
     {"8/PK6/8/8/5k2/8/7q/8 w - - 0 1", 1, 1},
     {"8/PK6/8/3k4/8/8/7q/8 w - - 0 1", 16, 16},
+    // Queen against a pawn on c7: the king on c8 holds if the queen's king is more than 4 away
+    // (5 with the queen's side to move).
+    {"2K5/2P5/8/8/8/8/7q/7k w - - 0 1", 1, 1},
+    {"2K5/2P5/8/8/3k4/8/7q/8 w - - 0 1", 16, 16},
+    {"2K5/2P5/8/8/8/8/7q/7k b - - 0 1", 1, 1},
+    // King on b7: the queen on e7 pins along the rank (t = 1), so a king 3 away catches it.
+    {"8/1KP1q3/8/5k2/8/8/8/8 w - - 0 1", 16, 16},
+    {"8/1KP5/8/5k2/8/8/7q/8 w - - 0 1", 1, 1},
     // Black's only pawn with White's king in front of it and Black's bishop not of that colour.
     {"4k3/8/4b3/8/3p4/8/3K4/N7 b - - 0 1", 0, 1},
     {"4k3/4b3/8/8/3p4/8/3K4/N7 b - - 0 1", 0, 4},
