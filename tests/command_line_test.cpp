@@ -67,3 +67,19 @@ TEST(CommandLine, ClosedStandardInputEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// --addbook makes the book even when standard input ends at once, and its status tells the result.
+TEST(CommandLine, AddbookMakesTheBookAndReportsFailure) {
+  std::string dir = "cd \"$(mktemp -d)\" && printf '[engine]\\n' > tarvikchess.ini && ";
+  std::string games =
+      "printf '[White \"a\"]\\n[Black \"b\"]\\n[Result \"1-0\"]\\n\\n1. e4 e5 1-0\\n\\n' > g.pgn && "
+      "cat g.pgn g.pgn g.pgn > games.pgn && ";
+  std::string run = std::string("timeout 30 ") + TARVIK_BINARY + " -q --addbook ";
+  EXPECT_EQ(std::system((dir + games + run + "games.pgn </dev/null >/dev/null 2>&1 && test -s book.bin").c_str()), 0);
+  int status = std::system((dir + run + "missing.pgn </dev/null >/dev/null 2>&1").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}  // namespace

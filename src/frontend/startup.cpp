@@ -282,6 +282,18 @@ int Main(int argc, char** argv) {
   }
   if (argc > 0) ScanBareWords(argc, argv);
   if (graphic) graphic_mode = 1;
+  // --addbook: the adapter makes the book and then ends the process with its status; the end of
+  // standard input must not end the program before that.
+  if (book_name[0] != '\0' && !(flags & UCI)) {
+    char buffer[BUF_SIZE];
+    for (;;) {
+      ssize_t n = read(from_adapter[0], buffer, sizeof buffer);
+      if (n > 0 && write(1, buffer, static_cast<std::size_t>(n)) != n) break;
+      if (n == 0) break;
+      if (n < 0 && errno != EINTR) break;
+    }
+    for (;;) pause();
+  }
 
   while (!(flags & QUIT)) {
     if (flags & UCI) {
