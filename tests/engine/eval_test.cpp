@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +120,56 @@ TEST_F(Evaluation, SmallPositionsAddUpExactly) {
     Board board = board_of(c.fen);
     EXPECT_EQ(engine::evaluate(&board), c.score) << c.fen;
   }
+}
+
+// Men scattered at random, up to nine queens a side and pawns on the seventh: every legal
+// placement scores within the evaluation's range and like its mirrored twin.
+TEST_F(Evaluation, RandomPlacementsScoreLikeTheirTwins) {
+  std::mt19937 random(4242);
+  const char letters[] = "PPPPPPPPNNBBRRQQQQQQQQQ";
+  int checked = 0;
+  for (int attempt = 0; attempt < 6000 && checked < 1500; attempt++) {
+    char cells[64];
+    std::fill(cells, cells + 64, '.');
+    cells[random() % 64] = 'K';
+    int black_king;
+    do black_king = random() % 64; while (cells[black_king] != '.');
+    cells[black_king] = 'k';
+    int men = random() % 24;
+    for (int i = 0; i < men; i++) {
+      int s = random() % 64;
+      if (cells[s] != '.') continue;
+      char c = letters[random() % (sizeof letters - 1)];
+      if (c == 'P' && (s < 8 || s >= 56)) continue;
+      cells[s] = (random() % 2) ? c : char(std::tolower(c));
+    }
+    std::string fen;
+    for (int rank = 7; rank >= 0; rank--) {
+      int empty = 0;
+      for (int file = 0; file < 8; file++) {
+        char c = cells[rank * 8 + file];
+        if (c == '.') {
+          empty++;
+          continue;
+        }
+        if (empty) fen += char('0' + empty);
+        empty = 0;
+        fen += c;
+      }
+      if (empty) fen += char('0' + empty);
+      if (rank) fen += '/';
+    }
+    fen += (random() % 2) ? " w - - 0 1" : " b - - 0 1";
+    Board board;
+    char error[128];
+    if (!engine::board_try_fen(&board, fen.c_str(), error, sizeof error)) continue;
+    Board twin = board_of(mirror_fen(fen));
+    int score = engine::evaluate(&board);
+    ASSERT_LE(std::abs(score), engine::ScoreEvalLimit) << fen;
+    ASSERT_EQ(score, engine::evaluate(&twin)) << fen;
+    checked++;
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST_F(Evaluation, DeadDrawMaterialScoresZero) {
