@@ -1,0 +1,53 @@
+// Fuzzes the front end's PGN reader: the input is a PGN file, loaded as the game (with the replay
+// summary when the first byte is odd) and scanned game by game to its end.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/board.h"
+#include "frontend/pgn_reader.h"
+#include "frontend/pgn_writer.h"
+#include "frontend/startup.h"
+
+namespace adapter {
+[[noreturn]] void adapter_main(int, int, int, int, void (*)()) { std::abort(); }
+}  // namespace adapter
+namespace engine {
+[[noreturn]] void engine_thread_main(int, int) { std::abort(); }
+void engine_set_exit_hook(void (*)(int)) { std::abort(); }
+}  // namespace engine
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string path = [] {
+    frontend::InitBoardTables();
+    frontend::log_stream = stdout;
+    char name[] = "/tmp/tarvik_fuzz_fpgn_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    close(fd);
+    return std::string(name);
+  }();
+  if (size < 1) return 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  std::fwrite(data + 1, 1, size - 1, file);
+  std::fclose(file);
+
+  frontend::flags = 0;
+  frontend::graphic_mode = 0;
+  frontend::StartNewGame();
+  frontend::LoadPgnGame(path.c_str(), data[0] & 1);
+  // Every game of the file, one after another.
+  file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  for (int games = 0; games < 1000; games++) {
+    frontend::StartNewGame();
+    if (frontend::PgnScanner(file) != 0) break;
+  }
+  std::fclose(file);
+  return 0;
+}
