@@ -1,22 +1,17 @@
-// Fuzzes the adapter's xboard interpreter against one adapter state and a scripted engine. Each
-// input line is a front-end command, except that a line beginning with "<" is an engine line:
-// every engine line is queued on the engine's pipe before the run, and where one stands in the
-// input the adapter reads the next queued engine line. The adapter's own waits for the engine read
-// from the same queue, and its end ends the engine's output, so every run is deterministic and
-// ends; an ordinary or fatal end of the adapter is caught through its exit hook.
+// Fuzzes the adapter's xboard interpreter and search states: front-end command lines mixed with
+// engine lines (those starting with "<"), in any order. Nothing may crash or overrun a buffer; a
+// fatal error or the end of the adapter is the only way out. "book" lines are left out: they
+// name files to read or write.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "adapter/book.h"
 #include "adapter/board.h"
 #include "adapter/channel.h"
 #include "adapter/settings.h"
@@ -30,86 +25,76 @@ struct AdapterExit {};
 
 [[noreturn]] void throwing_exit(int) { throw AdapterExit{}; }
 
-// The engine's answer to "uci".
-constexpr const char* Handshake =
-    "id name Scripted\n"
-    "id author Fuzz\n"
-    "option name Hash type spin default 16 min 1 max 1024\n"
-    "option name Ponder type check default false\n"
-    "option name UCI_Chess960 type check default false\n"
-    "option name NullMove Pruning type combo default Fail High var Always var Fail High var Never\n"
-    "uciok\n";
+int engine_pipe[2] = {-1, -1};
 
-// "book add" reads a file of any size: only names under the run's own directory are kept.
-bool refused(const std::string& line) {
-  return line.compare(0, 4, "book") == 0 && line.find("add") != std::string::npos &&
-         line.find('/') != std::string::npos;
+// A fresh adapter: an engine that declared pondering and nothing is searching.
+void reset_adapter() {
+  adapter::settings_reset();
+  adapter::EngineLink* link = adapter::engine_link();
+  for (int i = 0; i < link->option_count; i++) {
+    adapter::text_free(&link->options[i].opt_name);
+    adapter::text_free(&link->options[i].opt_value);
+  }
+  link->link_channel = adapter::engine_channel();
+  link->option_count = 0;
+  adapter::text_assign(&link->engine_name, "<empty>");
+  adapter::text_assign(&link->engine_author, "<empty>");
+  link->first_readyok_seen = false;
+  link->readyok_due = 1;
+  link->engine_searching = false;
+  link->bestmove_due = 0;
+  adapter::board_set_initial(&link->search_board);
+  adapter::engine_clear_info(link);
+  adapter::engine_parse_line(link, "option name Ponder type check default false");
+  adapter::channel_reset(adapter::engine_channel());
+  adapter::states_reset();
+  adapter::xb_settings_reset();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string ini = [] {
+  static bool ready = [] {
     std::signal(SIGPIPE, SIG_IGN);
     adapter::set_exit_hook(throwing_exit);
     adapter::board_tables_init();
-    char name[] = "/tmp/tarvik_fuzz_xbini_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    const char text[] = "Book=false\n[Engine]\n";
-    if (write(fd, text, sizeof text - 1) != static_cast<ssize_t>(sizeof text - 1)) std::abort();
-    close(fd);
-    return std::string(name);
+    if (pipe(engine_pipe) != 0) std::abort();
+    int null_out = open("/dev/null", O_WRONLY);
+    adapter::channel_open(adapter::xboard_channel(), -1, null_out, "XBOARD");
+    adapter::channel_open(adapter::engine_channel(), engine_pipe[0], null_out, "ENGINE");
+    return true;
   }();
-  if (size > 50000) return 0;  // the engine's queue fits in one pipe's buffer
-
-  std::string engine_text = Handshake;
-  std::vector<std::string> lines;
+  (void)ready;
+  if (size > 60000) return 0;
+  reset_adapter();
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    // The channels never deliver a line as long as their line buffer.
-    std::string line = text.substr(start, std::min<size_t>(end - start, adapter::LineSize - 1));
-    line = line.substr(0, line.find('\0'));
-    if (!line.empty() && line[0] == '<') engine_text += line.substr(1) + "\n";
-    if (!refused(line)) lines.push_back(line);
-    start = end + 1;
-  }
-
-  int engine_pipe[2];
-  if (pipe(engine_pipe) != 0) std::abort();
-  if (write(engine_pipe[1], engine_text.data(), engine_text.size()) != static_cast<ssize_t>(engine_text.size())) {
-    std::abort();
-  }
-  close(engine_pipe[1]);
-  int sink = open("/dev/null", O_WRONLY);
-  int source = open("/dev/null", O_RDONLY);
-  if (sink < 0 || source < 0) std::abort();
-
   try {
-    adapter::settings_reset();
-    adapter::option_put("OptionFile", ini.c_str());
-    adapter::xb_settings_reset();
-    adapter::states_reset();
-    adapter::book_reset();
-    adapter::channel_open(adapter::xboard_channel(), source, sink, "XBOARD");
-    adapter::parse_option(engine_pipe[0], sink);
-    char buffer[adapter::LineSize];
-    for (const std::string& line : lines) {
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      // The channel never delivers more than a line buffer holds.
+      std::string line = text.substr(start, std::min<size_t>(end - start, adapter::LineSize - 2));
+      start = end + 1;
+      line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+      if (line.compare(0, 4, "book") == 0) continue;
       if (!line.empty() && line[0] == '<') {
+        // One engine line through the pipe, read back by the state machine.
+        line = line.substr(1) + "\n";
+        if (write(engine_pipe[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+          std::abort();
+        }
         adapter::engine_line_step();
       } else {
-        std::memcpy(buffer, line.c_str(), line.size() + 1);
-        adapter::xboard_execute(buffer);
+        adapter::xboard_execute(line.data());
       }
     }
   } catch (const AdapterExit&) {
+    // Drop whatever the interrupted step left unread.
+    char rest[adapter::LineSize];
+    while (adapter::channel_has_line(adapter::engine_channel()) &&
+           adapter::io_get_line(adapter::engine_channel(), rest, sizeof rest)) {
+    }
   }
-  adapter::book_reset();
-  close(engine_pipe[0]);
-  close(sink);
-  close(source);
   return 0;
 }
