@@ -33,6 +33,7 @@ int16_t graphic_mode = 0;
 namespace {
 
 constexpr int kMaxBookName = 128;
+constexpr std::size_t kEngineStackBytes = 32u << 20;
 
 pthread_mutex_t adapter_ready_mutex;
 pthread_cond_t adapter_ready_cond;
@@ -76,8 +77,14 @@ void* EngineThreadMain(void*) { engine::engine_thread_main(to_engine[0], from_en
 void StartEngineThread() {
   CreatePipe(to_engine);
   CreatePipe(from_engine);
+  // The deepest search with its quiescence needs a few megabytes of stack: do not depend on the
+  // system's default thread stack for it.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kEngineStackBytes);
   pthread_t thread;
-  pthread_create(&thread, nullptr, EngineThreadMain, nullptr);
+  pthread_create(&thread, &attributes, EngineThreadMain, nullptr);
+  pthread_attr_destroy(&attributes);
   pthread_detach(thread);
 }
 
