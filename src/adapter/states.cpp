@@ -339,7 +339,7 @@ void comp_move(Move move) {
     }
     xboard_write("move %s", text);
     if (option_flag("Resign") && link->root_legal_count > 1) {
-      if (link->pv_score > -std::abs(option_int("ResignScore"))) {
+      if (link->pv_score > -std::labs(static_cast<long>(option_int("ResignScore")))) {
         if (state.resign_nb > 0) {
           adapter_log("VESKAR resign reset (State->resign_nb=%d)\n", state.resign_nb);
         }
