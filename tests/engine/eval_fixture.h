@@ -14,6 +14,7 @@
 #include "engine/option.h"
 #include "engine/pawn.h"
 #include "engine/pst.h"
+#include "core_fixture.h"  // board_of
 
 namespace engine_test {
 
@@ -43,12 +44,6 @@ inline void prepare_evaluation() {
 inline void prepare_defaults() {
   engine::options_reset();
   prepare_evaluation();
-}
-
-inline engine::Board board_of(const std::string& fen) {
-  engine::Board board;
-  engine::board_from_fen(&board, fen.c_str());
-  return board;
 }
 
 // The board flipped top to bottom with the colours of all men, the side to move, the castling
