@@ -43,10 +43,13 @@ int read_int(const char* text) {
 }
 
 int mate_score(int moves) {
-  int mate = option_int("MateScore");
-  if (moves > 0) return mate + 1 - 2 * moves;
-  if (moves < 0) return -mate - 2 * moves;
-  return 0;
+  // Worked out wide and held well inside int, so that no "mate" count or MateScore overflows.
+  const long long mate = option_int("MateScore");
+  long long score = 0;
+  if (moves > 0) score = mate + 1 - 2LL * moves;
+  if (moves < 0) score = -mate - 2LL * moves;
+  constexpr long long limit = 0x3fffffffLL;
+  return static_cast<int>(score > limit ? limit : score < -limit ? -limit : score);
 }
 
 int parse_bestmove(EngineLink* link, WordReader* reader) {

@@ -123,6 +123,8 @@ TEST_F(UciClientTest, MateScoreConversion) {
       {"mate 3", 10000 - 5}, {"mate -3", -10000 + 6}, {"mate 1", 10000 - 1},
       {"mate 0", 0},         {"cp -35", -35},         {"cp 20 lowerbound", 20},
       {"upperbound cp 7", 7},
+      // Extreme counts are held inside int instead of overflowing.
+      {"mate 2147483647", -0x3fffffff}, {"mate -2147483648", 0x3fffffff},
   };
   for (const Case& c : cases) {
     engine_parse_line(link, (std::string("info score ") + c.score).c_str());
