@@ -1,7 +1,8 @@
 // Fuzzes the console's command interpreter: each input line is typed at the prompt and read by
 // parse_input, as a command or as a move on the front end's board, until "quit". The adapter's
 // side is a sink for what is sent and an ended pipe for what would come back; the files commands
-// write stay in the run's own directory, which is emptied before every input.
+// write stay in a directory of the run's own, which is emptied before every input and is the
+// working directory only while an input runs (the fuzzer's own paths may be relative).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,8 +53,19 @@ void reset_front_end() {
   frontend::ResetChannel();
 }
 
-// Names with a '/' could reach files outside the run's directory.
-bool refused(const std::string& line) { return line.find('/') != std::string::npos; }
+// File names with a '/' could reach files outside the run's directory.
+bool refused(const std::string& line) {
+  static const char* const file_commands[] = {"pgnload", "pgnreplay", "pgnsave", "epdload", "load",
+                                              "epdsave", "save",      "solve",   "solveepd"};
+  if (line.find('/') == std::string::npos) return false;
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  std::string word = line.substr(first, line.find_first_of(" \t", first) - first);
+  for (const char* command : file_commands) {
+    if (word == command) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -63,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char pattern[] = "/tmp/tarvik_fuzz_console_XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     directory = pattern;
-    std::filesystem::current_path(directory);
     std::freopen("/dev/null", "r", stdin);  // a key the players list waits for: end of input
     frontend::InitBoardTables();
     frontend::to_adapter[1] = open("/dev/null", O_WRONLY);
@@ -72,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove_all(entry);
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
   int replies[2];
   if (pipe(replies) != 0) std::abort();
   close(replies[1]);
@@ -93,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   reset_front_end();
   close(replies[0]);
+  std::filesystem::current_path(home);
   return 0;
 }
