@@ -79,10 +79,10 @@ inline std::string mirror_fen(const std::string& fen) {
     char source = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
     if (fields[2].find(source) != std::string::npos) castle += c;
   }
-  if (castle.empty()) castle = "-";
   std::string ep = fields[3];
   if (ep != "-") ep[1] = char('1' + ('8' - ep[1]));
-  return placement + " " + side + " " + castle + " " + ep + " " + rest;
+  return placement + " " + side + " " + (castle.empty() ? std::string("-") : castle) + " " + ep +
+         " " + rest;
 }
 
 inline std::string fen_of(const engine::Board& board) {
