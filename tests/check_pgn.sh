@@ -5,7 +5,10 @@
 # which the checker notes as "Missing result"; that note is reported, anything else fails.
 # Not part of `make test`.
 #
-#   tests/check_pgn.sh [PROGRAM]      default: build/release/tarvikchess (built when missing)
+#   tests/check_pgn.sh [PROGRAM [GAMES.PGN]]   PROGRAM defaults to build/release/tarvikchess
+#
+# With GAMES.PGN (for instance the games of a match), every game in it is also loaded into the
+# program and saved again, and each saved file is checked the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,6 +20,7 @@ if [ -z "$program" ]; then
   program=$root/build/release/tarvikchess
 fi
 program=$(realpath "$program")
+games=${2:+$(realpath "$2")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -70,6 +74,23 @@ for file in played.pgn game.000 saved.pgn; do
     echo "FAIL $file:"; cat "$file.log"; status=1
   fi
 done
+# Every game of GAMES.PGN loaded and saved again by the program.
+if [ -n "$games" ]; then
+  mkdir many && (cd many && awk '/^\[Event /{n++} {print > sprintf("in%04d.pgn", n)}' "$games")
+  checked=0; failed=0
+  for in in many/in*.pgn; do
+    out=${in/in/out}
+    printf 'new\nforce\npgnload %s\npgnsave %s\nquit\n' "$in" "$out" |
+      TARVIKCHESS_PKGDATADIR=$root/data timeout 60 "$program" -q -m >/dev/null 2>&1 || true
+    checked=$((checked + 1))
+    if [ ! -s "$out" ]; then echo "FAIL $in: not saved"; failed=$((failed + 1)); continue; fi
+    "$checker" -s -r -l "$out.log" "$out" >/dev/null 2>&1 || true
+    notes=$(grep -v -e '^ - ' -e '^[A-Za-z?0-9-]* - [A-Za-z?0-9-]* ' -e '^Missing result.$' "$out.log" || true)
+    if [ -n "$notes" ]; then echo "FAIL $in:"; cat "$out.log"; failed=$((failed + 1)); fi
+  done
+  echo "$((checked - failed)) of $checked games loaded, saved and accepted by pgn-extract"
+  [ "$failed" -eq 0 ] || status=1
+fi
 # The console game must hold all its moves, the loaded one its FEN start and comments.
 grep -q '43. Re6' played.pgn || { echo "FAIL played.pgn lacks its last move"; status=1; }
 grep -q '43. Re6 1-0 {White wins}' game.000 || { echo "FAIL game.000 lacks its result"; status=1; }
