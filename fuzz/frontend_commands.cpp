@@ -21,14 +21,7 @@
 #include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
-// The front end's start-up names the other components' thread entries, never called here.
-namespace adapter {
-[[noreturn]] void adapter_main(int, int, int, int, void (*)()) { std::abort(); }
-}  // namespace adapter
-namespace engine {
-[[noreturn]] void engine_thread_main(int, int) { std::abort(); }
-void engine_set_exit_hook(void (*)(int)) { std::abort(); }
-}  // namespace engine
+#include "frontend_support.h"
 
 namespace {
 

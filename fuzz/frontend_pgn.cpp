@@ -13,24 +13,10 @@
 #include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
-namespace adapter {
-[[noreturn]] void adapter_main(int, int, int, int, void (*)()) { std::abort(); }
-}  // namespace adapter
-namespace engine {
-[[noreturn]] void engine_thread_main(int, int) { std::abort(); }
-void engine_set_exit_hook(void (*)(int)) { std::abort(); }
-}  // namespace engine
+#include "frontend_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path = [] {
-    frontend::InitBoardTables();
-    frontend::log_stream = stdout;
-    char name[] = "/tmp/tarvik_fuzz_fpgn_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = front_end_fuzz_setup("fpgn");
   if (size < 1) return 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
