@@ -196,22 +196,8 @@ void material_probe(MaterialInfo* info, const Board* board) {
     material_compute(info, board);
     return;
   }
-  table.stats.probes++;
-  uint32_t lock = uint32_t(board->material_key >> 32);
-  MaterialInfo* entry = &table.entries[uint32_t(board->material_key) & (MaterialTableSize - 1)];
-  if (entry->lock == lock) {
-    table.stats.hits++;
-    *info = *entry;
-    return;
-  }
-  table.stats.stores++;
-  if (entry->lock != 0) {
-    table.stats.replacements++;
-  } else {
-    table.stats.used++;
-  }
-  material_compute(info, board);
-  *entry = *info;
+  cache_probe(table.entries, MaterialTableSize, &table.stats, board->material_key, info, board,
+              material_compute);
 }
 
 const MaterialStats& material_stats() { return table.stats; }

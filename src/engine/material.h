@@ -4,6 +4,8 @@
 // cached in 256 entries keyed by the board's material key.
 #include <cstdint>
 
+#include "engine/cache.h"
+
 namespace engine {
 
 struct Board;
@@ -37,13 +39,7 @@ struct MaterialInfo {
   int16_t endgame;
 };
 
-struct MaterialStats {
-  uint64_t probes;
-  uint64_t hits;
-  uint64_t stores;
-  uint64_t replacements;  // stores over a used entry
-  uint64_t used;          // entries first used
-};
+using MaterialStats = CacheStats;
 
 // Reads the "Material" weight and marks the table unallocated.
 void material_setup();

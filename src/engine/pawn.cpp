@@ -194,22 +194,7 @@ void pawn_probe(PawnInfo* info, const Board* board) {
     pawn_compute(info, board);
     return;
   }
-  table.stats.probes++;
-  uint32_t lock = uint32_t(board->pawn_key >> 32);
-  PawnInfo* entry = &table.entries[uint32_t(board->pawn_key) & (PawnTableSize - 1)];
-  if (entry->lock == lock) {
-    table.stats.hits++;
-    *info = *entry;
-    return;
-  }
-  table.stats.stores++;
-  if (entry->lock != 0) {
-    table.stats.replacements++;
-  } else {
-    table.stats.used++;
-  }
-  pawn_compute(info, board);
-  *entry = *info;
+  cache_probe(table.entries, PawnTableSize, &table.stats, board->pawn_key, info, board, pawn_compute);
 }
 
 const PawnStats& pawn_stats() { return table.stats; }

@@ -4,6 +4,8 @@
 // Pawn sets are the 8-bit sets of Board::pawn_files: bit r - 4 for relative rank r (4..11).
 #include <cstdint>
 
+#include "engine/cache.h"
+
 namespace engine {
 
 struct Board;
@@ -18,13 +20,7 @@ struct PawnInfo {
                               // one file and no enemy neighbour stands above them; 0 otherwise
 };
 
-struct PawnStats {
-  uint64_t probes;
-  uint64_t hits;
-  uint64_t stores;
-  uint64_t replacements;
-  uint64_t used;
-};
+using PawnStats = CacheStats;
 
 constexpr uint8_t PawnOnStartRank = 1;
 
