@@ -2,15 +2,15 @@
 // Runs the program as a child process on pipes, for end-to-end tests: write lines to its standard
 // input, read its output until a text shows up or a time-out passes, collect its exit status.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace e2e {
 
@@ -27,15 +27,7 @@ class Process {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-      for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      std::string program = TARVIK_BINARY;
-      argv.push_back(program.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
+      RunProgramInChild(args, env, cwd);
     }
     close(in[0]);
     close(out[1]);
@@ -70,23 +62,16 @@ class Process {
   // Reads until `needle` appears in the output after position `from` (or the time-out passes);
   // returns whether it appeared. All output read so far stays in output().
   bool WaitFor(const std::string& needle, double seconds = 10, std::size_t from = 0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (output_.find(needle, from) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
-    }
-    return true;
+    return ReadUntil(stdout_, output_, needle, from, seconds) != std::string::npos;
   }
   // Reads everything until the child closes its output, then returns its exit status (-1 on a
   // time-out or a signal).
   int Wait(double seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const Deadline deadline = DeadlineIn(seconds);
     for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now()).count();
+      long long left = MillisecondsLeft(deadline);
       if (left <= 0) return -1;
-      if (!ReadSome(static_cast<int>(left))) break;
+      if (!ReadSome(stdout_, output_, static_cast<int>(left))) break;
     }
     for (int i = 0; i < 200; ++i) {
       int status = 0;
@@ -101,17 +86,6 @@ class Process {
   const std::string& output() const { return output_; }
 
  private:
-  // False at end of output or time-out.
-  bool ReadSome(int timeout_ms) {
-    pollfd p{stdout_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = read(stdout_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
   pid_t pid_ = -1;
   int stdin_ = -1;
   int stdout_ = -1;

@@ -2,7 +2,6 @@
 // Runs the program on a pseudo-terminal, as a person at a console would: typed text goes through
 // the terminal's line discipline, and everything the program shows is collected.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -10,9 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace e2e {
 
@@ -38,15 +38,7 @@ class Terminal {
       dup2(slave, 2);
       if (slave > 2) close(slave);
       close(master_);
-      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-      for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      std::string program = TARVIK_BINARY;
-      argv.push_back(program.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
+      RunProgramInChild(args, env, cwd);
     }
   }
   ~Terminal() {
@@ -65,28 +57,22 @@ class Terminal {
 
   // Reads until `needle` shows up after `mark()` (or the time-out passes); moves the mark past it.
   bool WaitFor(const std::string& needle, double seconds = 30) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::size_t found;
-    while ((found = output_.find(needle, mark_)) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
-      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
-    }
+    std::size_t found = ReadUntil(master_, output_, needle, mark_, seconds);
+    if (found == std::string::npos) return false;
     mark_ = found + needle.size();
     return true;
   }
 
   // The exit status once the program has ended, -1 on a time-out.
   int Wait(double seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const Deadline deadline = DeadlineIn(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
-      ReadSome(10);
+      ReadSome(master_, output_, 10);
     }
     return -1;
   }
@@ -97,16 +83,6 @@ class Terminal {
   std::size_t mark() const { return mark_; }
 
  private:
-  bool ReadSome(int timeout_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
   int master_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
