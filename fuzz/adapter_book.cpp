@@ -13,6 +13,8 @@
 #include "adapter/book.h"
 #include "adapter/settings.h"
 
+#include "scratch_file.h"
+
 namespace {
 
 struct AdapterExit {};
@@ -33,20 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     adapter::board_tables_init();
     adapter::settings_reset();
     sink = std::fopen("/dev/null", "w");
-    char name[] = "/tmp/tarvik_fuzz_abook_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
+    return scratch_file("abook");
   }();
   if (size < 1) return 0;
   // The first byte says how many of the next bytes pick moves; the rest is the book file.
   size_t picks = data[0] % 16;
   if (size < 1 + picks) return 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data + 1 + picks, 1, size - 1 - picks, file);
-  std::fclose(file);
+  if (!write_scratch(path, data + 1 + picks, size - 1 - picks)) return 0;
 
   std::srand(1);
   try {

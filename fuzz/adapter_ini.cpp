@@ -17,6 +17,8 @@
 #include "adapter/book.h"
 #include "adapter/settings.h"
 
+#include "scratch_file.h"
+
 namespace {
 
 struct AdapterExit {};
@@ -47,11 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::signal(SIGPIPE, SIG_IGN);
     adapter::set_exit_hook(throwing_exit);
     adapter::board_tables_init();
-    char name[] = "/tmp/tarvik_fuzz_ini_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
+    return scratch_file("ini");
   }();
   std::string text(reinterpret_cast<const char*>(data), size);
   std::string ini;
@@ -63,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end < text.size()) ini += '\n';
     start = end + 1;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(ini.data(), 1, ini.size(), file);
-  std::fclose(file);
+  if (!write_scratch(path, ini.data(), ini.size())) return 0;
 
   int engine_pipe[2];
   if (pipe(engine_pipe) != 0) std::abort();

@@ -18,6 +18,8 @@
 #include "engine/movegen.h"
 #include "engine/util.h"
 
+#include "scratch_file.h"
+
 namespace {
 
 struct EngineExit {};
@@ -44,20 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path = [] {
     engine::engine_set_exit_hook(throwing_exit);
     engine::engine_init();
-    char name[] = "/tmp/tarvik_fuzz_ebook_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
+    return scratch_file("ebook");
   }();
   if (size < 1) return 0;
   // The first byte says how many of the next bytes pick moves; the rest is the book file.
   size_t picks = data[0] % 16;
   if (size < 1 + picks) return 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data + 1 + picks, 1, size - 1 - picks, file);
-  std::fclose(file);
+  if (!write_scratch(path, data + 1 + picks, size - 1 - picks)) return 0;
 
   engine::random_seed(1);
   engine::engine_book_reset();

@@ -44,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_round_trip();
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!write_scratch(path, data, size)) return 0;
   std::string args = path + " 1";
   frontend::StartNewGame();
   if (frontend::LoadEpdPosition(args.c_str())) {

@@ -18,17 +18,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = front_end_fuzz_setup("fpgn");
   if (size < 1) return 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data + 1, 1, size - 1, file);
-  std::fclose(file);
+  if (!write_scratch(path, data + 1, size - 1)) return 0;
 
   frontend::flags = 0;
   frontend::graphic_mode = 0;
   frontend::StartNewGame();
   frontend::LoadPgnGame(path.c_str(), data[0] & 1);
   // Every game of the file, one after another.
-  file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return 0;
   for (int games = 0; games < 1000; games++) {
     frontend::StartNewGame();

@@ -2,14 +2,13 @@
 // What every front-end fuzz target needs: stand-ins for the other components' thread entries,
 // which the front end's start-up names but a target never starts, and a scratch file of its own.
 // Included by the one source of each target.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "frontend/board.h"
 #include "frontend/pgn_writer.h"
+#include "scratch_file.h"
 
 namespace adapter {
 [[noreturn]] void adapter_main(int, int, int, int, void (*)()) { std::abort(); }
@@ -24,9 +23,5 @@ void engine_set_exit_hook(void (*)(int)) { std::abort(); }
 inline std::string front_end_fuzz_setup(const char* tag) {
   frontend::InitBoardTables();
   frontend::log_stream = stdout;
-  std::string name = std::string("/tmp/tarvik_fuzz_") + tag + "_XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd < 0) std::abort();
-  close(fd);
-  return name;
+  return scratch_file(tag);
 }
