@@ -48,30 +48,18 @@ constexpr int PvWriteDepth = -127;
 
 bool is_mate_score(int value) { return value > ScoreEvalLimit || value < -ScoreEvalLimit; }
 
+// A three-way option: "Always" on, "Never" off, anything else on but only where its condition holds.
+void read_mode(const char* name, bool* enabled, bool* conditional) {
+  const char* text = option_get_text(name);
+  const bool never = text_equal_nocase(text, "Never");
+  *enabled = !never;
+  *conditional = !never && !text_equal_nocase(text, "Always");
+}
+
 void read_parameters() {
-  const char* null_text = option_get_text("NullMove Pruning");
-  if (text_equal_nocase(null_text, "Always")) {
-    params.null_enabled = true;
-    params.null_eval_gate = false;
-  } else if (text_equal_nocase(null_text, "Never")) {
-    params.null_enabled = false;
-    params.null_eval_gate = false;
-  } else {
-    params.null_enabled = true;
-    params.null_eval_gate = true;
-  }
+  read_mode("NullMove Pruning", &params.null_enabled, &params.null_eval_gate);
   params.null_reduction = option_get_number("NullMove Reduction");
-  const char* verify_text = option_get_text("Verification Search");
-  if (text_equal_nocase(verify_text, "Always")) {
-    params.verify_enabled = true;
-    params.verify_endgame_only = false;
-  } else if (text_equal_nocase(verify_text, "Never")) {
-    params.verify_enabled = false;
-    params.verify_endgame_only = false;
-  } else {
-    params.verify_enabled = true;
-    params.verify_endgame_only = true;
-  }
+  read_mode("Verification Search", &params.verify_enabled, &params.verify_endgame_only);
   params.verify_reduction = option_get_number("Verification Reduction");
   params.history_pruning = option_get_flag("History Pruning");
   params.history_threshold = (option_get_number("History Threshold") * HistoryMax + 50) / 100;
