@@ -14,29 +14,37 @@ namespace {
 // Position-key piece index: the book layout puts black men at even numbers.
 inline uint64_t piece_key(int index12, int cell) { return KeyRandom[64 * (index12 ^ 1) + index_of_square[cell]]; }
 
+// Takes entry `index` out of a zero-ended men list that keeps `size` entries afterwards, closing
+// the gap in order.
+inline void list_remove(Board* board, int* list, int index, int size) {
+  for (int i = index; i < size; ++i) {
+    list[i] = list[i + 1];
+    board->list_index[list[i]] = i;
+  }
+  list[size] = 0;
+}
+
+// Puts `cell` at entry `index` of a zero-ended men list of `size` entries, moving the rest up.
+inline void list_insert(Board* board, int* list, int index, int size, int cell) {
+  for (int i = size; i > index; --i) {
+    list[i] = list[i - 1];
+    board->list_index[list[i]] = i;
+  }
+  list[index] = cell;
+  list[size + 1] = 0;
+}
+
 inline void square_clear(Board* board, int cell, int piece, bool update) {
   const int colour = piece_colour(piece);
   const int index = board->list_index[cell];
   const int index12 = index12_of_piece[piece];
   board->list_index[cell] = -1;
   if (piece_is_pawn(piece)) {
-    int* list = board->pawn_list[colour];
-    const int size = --board->pawn_count[colour];
-    for (int i = index; i < size; ++i) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size] = 0;
+    list_remove(board, board->pawn_list[colour], index, --board->pawn_count[colour]);
     board->pawn_files[colour][file_of(cell)] ^= 1 << (relative_rank(cell, colour) - 4);
     if (update) board->pawn_key ^= piece_key(index12, cell);
   } else {
-    int* list = board->piece_list[colour];
-    const int size = --board->piece_count[colour];
-    for (int i = index; i < size; ++i) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size] = 0;
+    list_remove(board, board->piece_list[colour], index, --board->piece_count[colour]);
   }
   board->square[cell] = Empty;
   board->total_count--;
@@ -54,25 +62,11 @@ inline void square_set(Board* board, int cell, int piece, int index, bool update
   const int colour = piece_colour(piece);
   const int index12 = index12_of_piece[piece];
   if (piece_is_pawn(piece)) {
-    int* list = board->pawn_list[colour];
-    const int size = board->pawn_count[colour]++;
-    for (int i = size; i > index; --i) {
-      list[i] = list[i - 1];
-      board->list_index[list[i]] = i;
-    }
-    list[index] = cell;
-    list[size + 1] = 0;
+    list_insert(board, board->pawn_list[colour], index, board->pawn_count[colour]++, cell);
     board->pawn_files[colour][file_of(cell)] ^= 1 << (relative_rank(cell, colour) - 4);
     if (update) board->pawn_key ^= piece_key(index12, cell);
   } else {
-    int* list = board->piece_list[colour];
-    const int size = board->piece_count[colour]++;
-    for (int i = size; i > index; --i) {
-      list[i] = list[i - 1];
-      board->list_index[list[i]] = i;
-    }
-    list[index] = cell;
-    list[size + 1] = 0;
+    list_insert(board, board->piece_list[colour], index, board->piece_count[colour]++, cell);
   }
   board->list_index[cell] = index;
   board->square[cell] = piece;
