@@ -1,5 +1,6 @@
 // Fuzzes the front end's PGN reader: the input is a PGN file, loaded as the game (with the replay
-// summary when the first byte is odd) and scanned game by game to its end.
+// summary when the first byte is odd), written back by the PGN writer and loaded again, which must
+// give the same moves; then scanned game by game to its end.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frontend/board.h"
 #include "frontend/pgn_reader.h"
@@ -17,6 +19,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = front_end_fuzz_setup("fpgn");
+  static const std::string copy = scratch_file("fpgn_copy");
   if (size < 1) return 0;
   if (!write_scratch(path, data + 1, size - 1)) return 0;
 
@@ -24,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frontend::graphic_mode = 0;
   frontend::StartNewGame();
   frontend::LoadPgnGame(path.c_str(), data[0] & 1);
+  std::vector<int> moves;
+  for (int i = 0; i <= frontend::game_record.last_ply; i++) moves.push_back(frontend::game_record.plies[i].move);
+  std::remove(copy.c_str());
+  frontend::WritePgn(copy.c_str(), "*");
+  frontend::StartNewGame();
+  frontend::LoadPgnGame(copy.c_str(), 0);
+  std::vector<int> again;
+  for (int i = 0; i <= frontend::game_record.last_ply; i++) again.push_back(frontend::game_record.plies[i].move);
+  if (again != moves) std::abort();
   // Every game of the file, one after another.
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return 0;

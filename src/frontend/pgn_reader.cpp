@@ -64,7 +64,12 @@ class Scanner {
  private:
   enum class Step { Continue, GameEnd, Error, FileEnd };
 
-  int Get() { return std::getc(file_); }
+  // A NUL byte reads as a blank: kept in a tag or a comment, it would cut the text short when the
+  // game is written back, losing the rest of the tags or leaving a comment open.
+  int Get() {
+    const int c = std::getc(file_);
+    return c == '\0' ? ' ' : c;
+  }
   void Unget(int c) {
     if (c != EOF) std::ungetc(c, file_);
   }

@@ -312,6 +312,25 @@ TEST_F(Pgn, HostileFilesNeverOverrun) {
   EXPECT_EQ(game_record.plies[0].comment, "(1. d4 ((1. c4)))");
 }
 
+// NUL bytes in a tag, the FEN tag's line or a comment: the game written back keeps every tag
+// and its start position, closes the comment, and loads again with the same moves.
+TEST_F(Pgn, NulBytesDoNotCutTheGameWrittenBack) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "[Annotator \"a\0b\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 *\n"s,
+      "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 {a\0b} Kd7 2. Kd2 *\n"s,
+      "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n{lead\0ing} 1. e4 Kd7 *\n"s,
+  };
+  for (const std::string& text : cases) {
+    Load(text);
+    const std::string moves = Sans();
+    EXPECT_NE(moves, "") << text;
+    const std::string saved = Saved("*");
+    Load(saved);
+    EXPECT_EQ(Sans(), moves) << saved;
+  }
+}
+
 TEST_F(Pgn, NumberedLogAndGameFiles) {
   WriteFile("log.000", "");
   WriteFile("log.001", "");
