@@ -363,25 +363,19 @@ void CmdNopost() {
   Forward();
 }
 
-void CmdHash() {
+// "<command> on" or "off": sets or clears `mask` and sends `on_text` or `off_text`; else nothing.
+void SwitchCommand(uint32_t mask, const char* on_text, const char* off_text) {
   if (WordMatch(cmd_args, "off")) {
-    ClearFlag(HASH);
-    Send("hashoff");
+    ClearFlag(mask);
+    Send(off_text);
   } else if (WordMatch(cmd_args, "on")) {
-    SetFlag(HASH);
-    Send("hashon");
+    SetFlag(mask);
+    Send(on_text);
   }
 }
 
-void CmdNull() {
-  if (WordMatch(cmd_args, "off")) {
-    ClearFlag(NULLMOVE);
-    Send("nulloff");
-  } else if (WordMatch(cmd_args, "on")) {
-    SetFlag(NULLMOVE);
-    Send("nullon");
-  }
-}
+void CmdHash() { SwitchCommand(HASH, "hashon", "hashoff"); }
+void CmdNull() { SwitchCommand(NULLMOVE, "nullon", "nulloff"); }
 
 void CmdXboard() {
   if (WordMatch(cmd_args, "off"))
@@ -733,6 +727,15 @@ void parse_input() {
     if (WordMatch(cmd_line, command.name)) {
       command.handler();
       return;
+    }
+  }
+  // An interface also sends protocol commands the console has no use for; the adapter knows them.
+  if (flags & XBOARD) {
+    for (const char* word : {"sd", ".", "computer", "draw", "playother", "pause", "resume"}) {
+      if (WordMatch(cmd_line, word)) {
+        Forward();
+        return;
+      }
     }
   }
   UserMove(cmd_line, cmd_line);

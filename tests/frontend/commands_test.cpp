@@ -72,6 +72,18 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
   }
 }
 
+// An interface's protocol commands that the console lacks reach the adapter in xboard mode only.
+TEST_F(CommandsTest, InterfaceCommandsPassInXboardModeOnly) {
+  for (const char* typed : {"sd 5", ".", "draw", "computer", "playother", "pause", "resume"}) {
+    Reset();
+    flags = XBOARD;
+    EXPECT_EQ(Run(typed), typed);
+    Reset();
+    flags = 0;
+    EXPECT_EQ(Run(typed), "") << typed;
+  }
+}
+
 TEST_F(CommandsTest, ClockAndLevelSettings) {
   flags = XBOARD;
   EXPECT_EQ(Run("st 10"), "st 10");
