@@ -186,14 +186,16 @@ void cmd_force(char**) {
   replan();
 }
 
-void cmd_go(char**) {
-  int side = game_to_move(game());
+// The engine plays `side` only, with no hold: "go" gives it the side to move, "playother" the other.
+void engine_takes_side(int side) {
   state()->engine_plays[side] = true;
   state()->engine_plays[side ^ 3] = false;
   xb.hold = false;
   xb.result_seen = false;
   replan();
 }
+
+void cmd_go(char**) { engine_takes_side(game_to_move(game())); }
 
 void cmd_hard(char**) {
   xb.pondering_on = true;
@@ -245,14 +247,7 @@ void cmd_otim(char** args) { xb.opponent_clock = clock_from_centiseconds(args[0]
 
 void cmd_ping(char** args) { xboard_write("pong %s", args[0]); }
 
-void cmd_playother(char**) {
-  int side = game_to_move(game());
-  state()->engine_plays[side] = false;
-  state()->engine_plays[side ^ 3] = true;
-  xb.hold = false;
-  xb.result_seen = false;
-  replan();
-}
+void cmd_playother(char**) { engine_takes_side(game_to_move(game()) ^ 3); }
 
 void cmd_post(char**) { xb.post_on = true; }
 
