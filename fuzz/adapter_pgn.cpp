@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::freopen("/dev/null", "w", stdout);
     return scratch_file("pgn");
   }();
+  // The book goes to a scratch file of its own: the maker renames its output into place.
+  static std::string book = scratch_file("bin");
   if (!write_scratch(path, data, size)) return 0;
-  adapter::BookMakeSettings settings{path.c_str(), "/dev/null", 1024, 1, 0};
+  adapter::BookMakeSettings settings{path.c_str(), book.c_str(), 1024, 1, 0};
   adapter::book_make_with(&settings);
   return 0;
 }

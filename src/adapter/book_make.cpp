@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "adapter/board.h"
 #include "adapter/book.h"
 #include "adapter/notation.h"
@@ -196,7 +198,10 @@ bool book_insert(MakeStore* store, const BookMakeSettings* settings) {
 // Writes the book beside its final name and renames it into place, so that a book the adapter
 // has open (it may be the same file) is never rewritten under it, and no half-written book is left.
 bool book_save(const MakeStore* store, const char* path) {
-  std::string temporary = std::string(path) + ".tmp";
+  // A device or pipe named as the book is written as it is: renaming over it would replace it.
+  struct stat status;
+  const bool replace = stat(path, &status) != 0 || S_ISREG(status.st_mode);
+  std::string temporary = replace ? std::string(path) + ".tmp" : std::string(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
@@ -211,9 +216,9 @@ bool book_save(const MakeStore* store, const char* path) {
     if (std::fwrite(bytes, 1, BookEntrySize, file) != BookEntrySize) written = false;
   }
   if (std::fclose(file) != 0) written = false;
-  if (!written || std::rename(temporary.c_str(), path) != 0) {
+  if (!written || (replace && std::rename(temporary.c_str(), path) != 0)) {
     make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(errno));
-    std::remove(temporary.c_str());
+    if (replace) std::remove(temporary.c_str());
     return false;
   }
   return true;

@@ -2,11 +2,13 @@
 #include "adapter/book_make.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/board.h"
@@ -346,6 +348,33 @@ TEST_F(BookMakeTest, RemakingTheOpenBookLeavesItReadable) {
   EXPECT_EQ(book_entry_count(), 2);
   EXPECT_NE(book_top_move(&start), coord("e2e4"));
   EXPECT_NE(access((book.path + ".tmp").c_str(), F_OK), 0);
+}
+
+// A pipe (or device) named as the book is written into, never replaced by a regular file.
+TEST_F(BookMakeTest, ABookNamedByAPipeIsWrittenIntoIt) {
+  base_test::TempFile source(repeat("[Result \"1-0\"]\n1. e4 e5 1-0", 3));
+  std::string fifo = source.path + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::FILE* in = std::fopen(fifo.c_str(), "rb");
+    if (in == nullptr) return;
+    char buffer[256];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) received.append(buffer, n);
+    std::fclose(in);
+  });
+  BookMakeSettings settings{source.path.c_str(), fifo.c_str(), 1024, 3, 0};
+  testing::internal::CaptureStdout();
+  bool ok = book_make_with(&settings);
+  testing::internal::GetCapturedStdout();
+  reader.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(received.size(), static_cast<std::size_t>(BookEntrySize));
+  struct stat status;
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  unlink(fifo.c_str());
 }
 
 }  // namespace
