@@ -21,19 +21,21 @@ mkdir -p "$out"
 if [ ! -d /tmp/match/node_modules ]; then
   cp -r "$match_src" /tmp/match && (cd /tmp/match && npm install --silent)
 fi
-make release >/dev/null
-program="env TARVIKCHESS_PKGDATADIR=$PWD/data $PWD/build/release/tarvikchess --xboard"
-epd=()
-[ -f "$openings" ] && epd=(--epd "$openings")
+# The program alone, without the tests, in a build directory of its own.
+cmake -S . -B build/soak -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF >/dev/null
+cmake --build build/soak -j "${JOBS:-$(nproc)}" >/dev/null
+program="env TARVIKCHESS_PKGDATADIR=$PWD/data $PWD/build/soak/tarvikchess --xboard"
+[ -f "$openings" ] || { echo "no openings file $openings (set OPENINGS=...)" >&2; exit 2; }
+epd=(--epd "$openings")
 
 echo "== self-play: $games games at $tc"
 node /tmp/match/match.mjs --a "$program" --aproto xboard --aname tarvik-a \
   --b "$program" --bproto xboard --bname tarvik-b --ponder 1 \
-  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/self.pgn" \
+  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/self.pgn" --log "$out/self.log" \
   | tee "$out/self.txt"
 
 echo "== against stockfish (UCI_Elo 2000): $games games at $tc"
 node /tmp/match/match.mjs --a "$program" --aproto xboard --aname tarvik \
   --b "$stockfish" --bname sf2000 --bopt UCI_LimitStrength=true --bopt UCI_Elo=2000 --ponder 1 \
-  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/stockfish.pgn" \
+  --games "$games" --conc "$conc" --tc "$tc" "${epd[@]}" --pgn "$out/stockfish.pgn" --log "$out/stockfish.log" \
   | tee "$out/stockfish.txt"
