@@ -2,11 +2,7 @@
 // middle of a search, and the bench command.
 #include <gtest/gtest.h>
 
-// GCC 12 warns falsely inside <regex> at -O2; the warning is not about this file's code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
-#pragma GCC diagnostic pop
 
 #include "process.h"
 

@@ -13,8 +13,8 @@ namespace frontend {
 
 PgnTags pgn_tags;
 std::FILE* log_stream = stdout;
-char log_file_name[16];
-char game_file_name[16];
+char log_file_name[24];
+char game_file_name[24];
 
 namespace {
 

@@ -17,8 +17,8 @@ void ClearPgnTags();
 
 // The game log: standard output, or the file opened by OpenNextLogFile.
 extern std::FILE* log_stream;
-extern char log_file_name[16];
-extern char game_file_name[16];
+extern char log_file_name[24];
+extern char game_file_name[24];
 
 // Appends the current game to the file at `path`, with `result` after the moves.
 void WritePgn(const char* path, const char* result);

@@ -8,11 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-// GCC 12 warns falsely inside <regex> at -O2; the warning is not about this file's code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
-#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>
