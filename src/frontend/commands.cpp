@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 #include "frontend/board.h"
@@ -497,11 +498,23 @@ void CmdRemove() {
 
 void CmdUsermove() { UserMove(cmd_args, cmd_line); }
 
+// A game that starts from a set-up position keeps that position in the PGN it is saved as;
+// without it the saved moves could not be replayed.
+void RememberSetUpPosition() {
+  char epd[160];
+  FormatEpd(epd, sizeof epd);
+  const char* operations = std::strstr(epd, " bm ");
+  const std::size_t length =
+      operations != nullptr ? static_cast<std::size_t>(operations - epd) : std::strcspn(epd, "\n");
+  ClearPgnTags();
+  pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " 0 1\"]\n";
+}
+
 void CmdSetboard() {
   ReadEpdFields(cmd_args);
   ResetGameState();
   replay_mode = 0;
-  CheckPosition();
+  if (CheckPosition()) RememberSetUpPosition();
   std::snprintf(command_for_adapter, 128, "setboard %s", cmd_args);
 }
 
@@ -510,6 +523,7 @@ void CmdEpdload() {
   replay_mode = 0;
   if (!loaded) return;
   if (!CheckPosition()) return;
+  RememberSetUpPosition();
   // The adapter gets the position shown, also for "FILE N" and "next".
   std::size_t length = std::strcspn(epd_line, "\r\n");
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
