@@ -123,25 +123,14 @@ void ScanBareWords(int argc, char** argv) {
   }
 }
 
-void Send(const char* text) {
-  char line[BUF_SIZE];
-  std::snprintf(line, sizeof line - 2, "%s", text);
-  SendToEngine(line);
-}
-
 // --uci mode waits for either side to have bytes instead of spinning; what is copied is unchanged.
 void WaitForPassThroughInput() {
-  static bool user_open = true;
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(from_engine[0], &readable);
-  int top = from_engine[0];
-  if (user_open) {
-    FD_SET(0, &readable);
-    if (top < 0) top = 0;
-  }
-  if (select(top + 1, &readable, nullptr, nullptr, nullptr) < 0 && errno != EINTR) usleep(100);
-  user_open = !PassThroughUserClosed();
+  if (!PassThroughUserClosed()) FD_SET(0, &readable);
+  if (select(from_engine[0] + 1, &readable, nullptr, nullptr, nullptr) < 0 && errno != EINTR)
+    usleep(100);
 }
 
 }  // namespace
@@ -270,21 +259,21 @@ int Main(int argc, char** argv) {
       SendToEngine(line);
     }
     if (easy)
-      Send("easy");
+      SendTextToEngine("easy");
     else
       SetFlag(HARD);
     if (memory > 0) {
       char line[64];
       std::snprintf(line, sizeof line, "memory %ld", memory);
-      SendToEngine(line);
+      SendTextToEngine(line);
     }
     if (post) {
       SetFlag(POST);
-      Send("post");
+      SendTextToEngine("post");
     }
     if (manual) {
       SetFlag(MANUAL);
-      Send("force");
+      SendTextToEngine("force");
     }
   }
   if (argc > 0) ScanBareWords(argc, argv);
