@@ -212,7 +212,9 @@ void cmd_hint(char**) {
   }
 }
 
+// A clock set by "level" replaces a fixed time per move set earlier by "st".
 void set_level(const char* moves, double seconds, const char* increment) {
+  xb.movetime_on = false;
   xb.moves_per_control = static_cast<int>(std::clamp(read_integer(moves), 0L, MaxCount));
   xb.control_seconds = non_negative_seconds(seconds);
   xb.increment_seconds = non_negative_seconds(read_real(increment));

@@ -1,5 +1,5 @@
 // Search driver: "go" parsing with the clock rules, iterative deepening with the easy-move and
-// bad-move rules, the poll every 10000 nodes, the answer lines, and the bench command.
+// bad-move rules, the poll every 1000 nodes, the answer lines, and the bench command.
 #include "engine/search.h"
 
 #include <climits>
@@ -13,6 +13,7 @@
 #include "engine/option.h"
 #include "engine/order.h"
 #include "engine/search_full.h"
+#include "engine/time_alloc.h"
 #include "engine/tt.h"
 #include "engine/uci.h"
 #include "engine/util.h"
@@ -50,7 +51,9 @@ struct SearchProgress {
   double cpu_load;
 };
 
-constexpr int PollInterval = 10000;
+// About one poll a millisecond at this engine's speed, so that a time limit is overstepped by
+// little more than that.
+constexpr int PollInterval = 1000;
 constexpr int MaxIterations = 64;
 constexpr int PvTextSize = 512;
 
@@ -167,6 +170,8 @@ void search_run() {
         if (elapsed >= 0.6 * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
       }
       if (control.stop) break;
+      // A depth limit holds while pondering too; the answer then waits for "ponderhit" or "stop".
+      if (limits.depth_limited && depth >= limits.depth_limit) break;
       if (root.done && !limits.infinite) break;
     }
   } catch (const SearchAbandoned&) {
@@ -271,22 +276,16 @@ void parse_go(const char* line, const Board& position) {
     time = wtime;
     inc = winc;
   }
-  if (movestogo <= 0 || movestogo > 30) movestogo = 30;
-  if (inc < 0.0) inc = 0.0;
-  if (movetime >= 0.0) {
-    limits.time_limited = true;
-    limits.soft_limit = 5.0 * movetime;
-    limits.hard_limit = movetime;
-  } else if (time >= 0.0) {
-    limits.time_limited = true;
-    double reserve = time * 0.95 - 1.0;
-    if (reserve < 0.0) reserve = 0.0;
-    const double total = reserve + inc * (movestogo - 1);
-    const double alloc = total / movestogo * (option_get_flag("Ponder") ? 1.25 : 1.0);
-    limits.soft_limit = alloc < reserve ? alloc : reserve;
-    double hard = total * 0.5 > limits.soft_limit ? total * 0.5 : limits.soft_limit;
-    limits.hard_limit = hard < reserve ? hard : reserve;
-  }
+  TimeRequest request;
+  request.time = time;
+  request.increment = inc;
+  request.moves_to_go = movestogo;
+  request.movetime = movetime;
+  request.ponder = option_get_flag("Ponder");
+  const TimeAllocation allocation = allocate_time(request);
+  limits.time_limited = allocation.time_limited;
+  limits.soft_limit = allocation.soft_limit;
+  limits.hard_limit = allocation.hard_limit;
   if (infinite || ponder) limits.infinite = true;
 
   LoopState* state = uci_state();

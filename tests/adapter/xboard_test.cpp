@@ -118,6 +118,8 @@ TEST_F(GoLineClocks, CommandsGiveTheClockPart) {
       {{"st 0"}, " movetime 1"},
       {{"st -7"}, " movetime 1"},
       {{"st 99999999999"}, " movetime 2147483647"},
+      {{"st 10", "level 40 5 0"}, " wtime 300000 btime 300000 movestogo 40"},
+      {{"level 40 5 0", "st 3"}, " movetime 3000"},
   };
   for (const Case& c : cases) {
     xb_settings_reset();

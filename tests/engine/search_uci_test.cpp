@@ -143,7 +143,8 @@ TEST(SearchUci, MovetimeAnswersAfterItsTime) {
       Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10", "go movetime 1000", lines);
   const double seconds = SecondsSince(start);
   ASSERT_FALSE(answer.empty());
-  EXPECT_GE(seconds, 0.99);
+  // It stops a little early, so that the answer reaches the peer within the allowance.
+  EXPECT_GE(seconds, 0.9);
   EXPECT_LT(seconds, 2.0);
 }
 
@@ -208,6 +209,8 @@ TEST(SearchUci, PonderhitPrintsTheHeldAnswer) {
   engine.Send("position startpos");
   engine.Send("go ponder depth 2");
   EXPECT_EQ(engine.WaitFor("bestmove", 0.5), "");
+  // The depth limit holds while pondering: the search ended at depth 2 and holds its answer.
+  EXPECT_FALSE(AnyLineContains(engine.Lines(), "info depth 3"));
   engine.Send("go depth 1");  // ignored while an answer is held
   engine.Send("ponderhit");
   EXPECT_NE(engine.WaitFor("bestmove", 2.0), "");
