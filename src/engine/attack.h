@@ -1,6 +1,6 @@
 #pragma once
 // Attack tables indexed by square delta and the attack tests built on them: attacked squares,
-// clear rays, pins and discovered checks, checkers of the side to move, king-zone reach.
+// clear rays, pins and discovered checks, checkers of the side to move.
 #include <cstdint>
 
 #include "engine/board.h"
@@ -12,16 +12,14 @@ extern int distance[DeltaCount];
 extern int pieces_of_delta[DeltaCount];
 extern int line_step_of_delta[DeltaCount];
 extern int step_of_delta[DeltaCount];
-extern int pieces_of_step[35];  // index increment + 17
+extern int pieces_of_step[35];  // index step - SouthWest
 extern int piece_kind_code[256];
-extern int zone_step_count[4][256];
-extern int zone_steps[4][256][4];
 
 inline int delta_distance(int delta) { return distance[delta + DeltaOffset]; }
 inline int delta_pieces(int delta) { return pieces_of_delta[delta + DeltaOffset]; }
 inline int delta_line_step(int delta) { return line_step_of_delta[delta + DeltaOffset]; }
 inline int delta_step(int delta) { return step_of_delta[delta + DeltaOffset]; }
-inline int step_pieces(int inc) { return pieces_of_step[inc + 17]; }
+inline int step_pieces(int inc) { return pieces_of_step[inc - SouthWest]; }
 
 struct CheckInfo {
   int count;
@@ -36,7 +34,6 @@ bool square_attacked_by(const Board* board, int to, int colour);
 bool ray_is_clear(const Board* board, int from, int to);
 bool shields_king(const Board* board, int square, int colour);
 void find_checkers(const Board* board, CheckInfo* info);
-bool reaches_king_zone(const Board* board, int piece, int from, int king);
 bool board_in_check(const Board* board);
 bool board_is_sound(const Board* board);
 

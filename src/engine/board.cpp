@@ -21,11 +21,7 @@ int piece_value[256];
 
 namespace {
 
-constexpr int KnightIncs[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
-constexpr int BishopIncs[5] = {-17, -15, 15, 17, 0};
-constexpr int RookIncs[5] = {-16, -1, 1, 16, 0};
-constexpr int QueenIncs[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
-constexpr int NoIncs[1] = {0};
+constexpr int NoSteps[1] = {0};
 
 }  // namespace
 
@@ -35,10 +31,10 @@ void squares_setup() {
     is_promotion_square[s] = false;
   }
   for (int i = 0; i < 64; ++i) {
-    const int s = (i / 8 + 4) * 16 + (i % 8 + 4);
+    const int s = cell_of(FileA + i % 8, Rank1 + i / 8);
     square_of_index[i] = s;
     index_of_square[s] = i;
-    if (i < 8 || i >= 56) is_promotion_square[s] = true;
+    if (rank_of(s) == Rank1 || rank_of(s) == Rank8) is_promotion_square[s] = true;
   }
 }
 
@@ -49,7 +45,7 @@ void pieces_setup() {
   for (int p = 0; p < 256; ++p) {
     index12_of_piece[p] = -1;
     piece_slot_order[p] = -1;
-    piece_incs[p] = NoIncs;
+    piece_incs[p] = NoSteps;
   }
   for (int i = 0; i < 14; ++i) piece_of_index12[i] = codes[i];
   for (int i = 0; i < 12; ++i) {
@@ -57,11 +53,11 @@ void pieces_setup() {
     piece_slot_order[codes[i]] = i / 2;
   }
   for (int colour = 0; colour < 2; ++colour) {
-    piece_incs[WhiteKnight + colour] = KnightIncs;
-    piece_incs[WhiteBishop + colour] = BishopIncs;
-    piece_incs[WhiteRook + colour] = RookIncs;
-    piece_incs[WhiteQueen + colour] = QueenIncs;
-    piece_incs[WhiteKing + colour] = QueenIncs;
+    piece_incs[WhiteKnight + colour] = KnightSteps.step;
+    piece_incs[WhiteBishop + colour] = BishopSteps.step;
+    piece_incs[WhiteRook + colour] = RookSteps.step;
+    piece_incs[WhiteQueen + colour] = QueenSteps.step;
+    piece_incs[WhiteKing + colour] = KingSteps.step;
   }
 }
 
@@ -89,7 +85,7 @@ int square_parse(const char* text) {
   if (text[0] < 'a' || text[0] > 'h') return 0;
   if (text[1] < '1' || text[1] > '8') return 0;
   if (text[2] != '\0') return 0;
-  return rank_parse(text[1]) * 16 + file_parse(text[0]);
+  return cell_of(file_parse(text[0]), rank_parse(text[1]));
 }
 
 char piece_letter(int piece) { return piece_letters[index12_of_piece[piece]]; }
@@ -105,7 +101,7 @@ int piece_parse(int ch) {
 void board_reset_cells(Board* board) {
   for (int s = 0; s < 256; ++s) board->square[s] = Edge;
   for (int i = 0; i < 64; ++i) board->square[square_of_index[i]] = Empty;
-  board->turn = -1;
+  board->turn = Colour(-1);  // none until the position says
   board->castle_flags = 0;
   board->ep_square = 0;
   board->halfmove_clock = 0;
@@ -151,13 +147,13 @@ const char* board_check(const Board* board) {
   int king = 0;
   for (int i = 0; i < 64; ++i) {
     const int s = square_of_index[i];
-    if (board->square[s] == (WhiteKing + (board->turn ^ 1))) king = s;
+    if (board->square[s] == (WhiteKing + opposite(board->turn))) king = s;
   }
   // square_attacked_by needs the piece lists; walk the attackers directly here instead.
   const int attacker = board->turn;
   const int pawn = pawn_of_colour[attacker];
   const int step = pawn_step[attacker];
-  if (board->square[king - step + 1] == pawn || board->square[king - step - 1] == pawn) {
+  if (board->square[king - step + East] == pawn || board->square[king - step + West] == pawn) {
     return "the side to move can capture the king";
   }
   for (int i = 0; i < 64; ++i) {
@@ -226,7 +222,7 @@ void board_init_list(Board* board) {
       board->list_index[s] = pawns++;
       board->total_count++;
       board->kind_count[index12_of_piece[pawn]]++;
-      board->pawn_files[colour][file_of(s)] |= 1 << (relative_rank(s, colour) - 4);
+      board->pawn_files[colour][file_of(s)] |= pawn_set_bit(relative_rank_of(colour, s));
     }
     board->pawn_list[colour][pawns] = 0;
     board->pawn_count[colour] = pawns;
@@ -250,7 +246,7 @@ void board_init_list(Board* board) {
   board->material_key = compute_material_key(board);
 
   if (board->turn != White && board->turn != Black) engine_fatal("%s", Illegal);
-  if (square_attacked_by(board, king_square(board, board->turn ^ 1), board->turn)) engine_fatal("%s", Illegal);
+  if (square_attacked_by(board, king_square(board, opposite(board->turn)), board->turn)) engine_fatal("%s", Illegal);
 }
 
 namespace {
@@ -286,8 +282,8 @@ int score_from_table(int value, int height) {
 }
 
 int score_to_mate(int value) {
-  if (value > ScoreEvalLimit) return (30001 - value) / 2;
-  if (value < -ScoreEvalLimit) return -((value + 30000) / 2);
+  if (value > ScoreEvalLimit) return (mate_in(-1) - value) / 2;  // mate in n moves is mate_in(2n - 1)
+  if (value < -ScoreEvalLimit) return -((value - mated_in(0)) / 2);
   return 0;
 }
 

@@ -8,6 +8,9 @@ namespace engine {
 
 enum Colour : int { White = 0, Black = 1 };
 
+// The other side; takes a plain int so that loops over both colours can use it.
+constexpr Colour opposite(int colour) { return Colour(colour ^ 1); }
+
 // Cell contents and piece flags.
 constexpr int Empty = 0;
 constexpr int Edge = 16;
@@ -35,13 +38,61 @@ constexpr int RookValue = 500;
 constexpr int QueenValue = 1000;
 constexpr int KingValue = 10000;
 
-// Score scale shared by search and evaluation.
+// Score scale shared by search and evaluation: a mate is worth ScoreInfinite less its distance in
+// plies from the root, and every evaluation stays within ScoreEvalLimit.
 constexpr int ScoreInfinite = 30000;
 constexpr int ScoreEvalLimit = 29744;
+constexpr int mate_in(int ply) { return ScoreInfinite - ply; }
+constexpr int mated_in(int ply) { return ply - ScoreInfinite; }
 
-// Cells of the real board: file16 4..11 (a..h), rank16 4..11 (1..8).
-constexpr int A1 = 68, B1 = 69, C1 = 70, D1 = 71, E1 = 72, F1 = 73, G1 = 74, H1 = 75;
-constexpr int A8 = 180, B8 = 181, C8 = 182, D8 = 183, E8 = 184, F8 = 185, G8 = 186, H8 = 187;
+// The 16 x 16 board: the real board's files a..h and ranks 1..8 are 4..11, with a border of four
+// Edge cells on every side, so that one knight or king step from a real cell never leaves the array.
+enum File : int { FileA = 4, FileB, FileC, FileD, FileE, FileF, FileG, FileH };
+enum Rank : int { Rank1 = 4, Rank2, Rank3, Rank4, Rank5, Rank6, Rank7, Rank8 };
+
+constexpr int cell_of(int file, int rank) { return rank * 16 + file; }
+// The 64-square index of a real cell (a1 = 0, b1 = 1, ..., h8 = 63), as tables of 64 entries use.
+constexpr int index64_of(int cell) { return ((cell >> 4) - Rank1) * 8 + (cell & 15) - FileA; }
+
+// clang-format off
+enum Square : int {
+  A1 = cell_of(FileA, Rank1), B1, C1, D1, E1, F1, G1, H1,
+  A2 = cell_of(FileA, Rank2), B2, C2, D2, E2, F2, G2, H2,
+  A3 = cell_of(FileA, Rank3), B3, C3, D3, E3, F3, G3, H3,
+  A4 = cell_of(FileA, Rank4), B4, C4, D4, E4, F4, G4, H4,
+  A5 = cell_of(FileA, Rank5), B5, C5, D5, E5, F5, G5, H5,
+  A6 = cell_of(FileA, Rank6), B6, C6, D6, E6, F6, G6, H6,
+  A7 = cell_of(FileA, Rank7), B7, C7, D7, E7, F7, G7, H7,
+  A8 = cell_of(FileA, Rank8), B8, C8, D8, E8, F8, G8, H8,
+};
+// clang-format on
+
+// Directions as cell deltas, and the step lists of the men. Each list ends with 0, so that a
+// generator can walk it by pointer, and has begin()/end() over the steps for range loops.
+constexpr int North = 16, South = -16, East = 1, West = -1;
+constexpr int NorthEast = North + East, NorthWest = North + West;
+constexpr int SouthEast = South + East, SouthWest = South + West;
+
+struct StepList {
+  int step[9];
+  int count;
+  constexpr const int* begin() const { return step; }
+  constexpr const int* end() const { return step + count; }
+};
+
+constexpr StepList KnightSteps = {{2 * South + West, 2 * South + East, South + 2 * West, South + 2 * East,
+                                   North + 2 * West, North + 2 * East, 2 * North + West, 2 * North + East, 0},
+                                  8};
+constexpr StepList BishopSteps = {{SouthWest, SouthEast, NorthWest, NorthEast, 0}, 4};
+constexpr StepList RookSteps = {{South, West, East, North, 0}, 4};
+// The queen's and the king's directions alike.
+constexpr StepList QueenSteps = {{SouthWest, South, SouthEast, West, East, NorthWest, North, NorthEast, 0}, 8};
+inline constexpr const StepList& KingSteps = QueenSteps;
+
+// Mirrors: a cell xor FlipRanks is the same file on the rank seen from the other side, xor
+// FlipFiles the same rank on the file seen from the other wing.
+constexpr int FlipRanks = 0xF0;
+constexpr int FlipFiles = 0x0F;
 
 constexpr int DeltaOffset = 119;  // tables indexed by delta are stored at delta + 119
 constexpr int DeltaCount = 239;
@@ -54,6 +105,9 @@ constexpr int CastleWhiteKing = 1;
 constexpr int CastleWhiteQueen = 2;
 constexpr int CastleBlackKing = 4;
 constexpr int CastleBlackQueen = 8;
+constexpr int CastleWhite = CastleWhiteKing | CastleWhiteQueen;
+constexpr int CastleBlack = CastleBlackKing | CastleBlackQueen;
+constexpr int CastleAll = CastleWhite | CastleBlack;
 
 struct Board {
   int square[256];
@@ -65,7 +119,7 @@ struct Board {
   int total_count;
   int kind_count[12];
   int pawn_files[2][16];
-  int turn;
+  Colour turn;
   int castle_flags;
   int ep_square;
   int halfmove_clock;
@@ -89,17 +143,23 @@ extern int index12_of_piece[256];
 extern int piece_slot_order[256];
 constexpr char piece_letters[13] = "PpNnBbRrQqKk";
 extern const int* piece_incs[256];     // 0-terminated step lists; empty for non-pieces
-constexpr int pawn_step[2] = {16, -16};
+constexpr int pawn_step[2] = {North, South};
 extern int piece_value[256];
 
 void squares_setup();
 void pieces_setup();
 void values_setup();
 
-inline int file_of(int s) { return s & 15; }
-inline int rank_of(int s) { return s >> 4; }
-inline bool square_valid(int s) { return ((s - 68) & ~0x77) == 0; }
-inline int relative_rank(int s, int colour) { return colour == White ? rank_of(s) : (rank_of(s) ^ 15); }
+constexpr int file_of(int s) { return s & 15; }
+constexpr int rank_of(int s) { return s >> 4; }
+constexpr bool square_valid(int s) { return ((s - A1) & ~0x77) == 0; }
+// The rank as the colour sees it: Black's first rank is Rank1 for Black.
+constexpr int relative_rank(int colour, int rank) { return colour == White ? rank : rank ^ 15; }
+constexpr int relative_rank_of(int colour, int s) { return relative_rank(colour, rank_of(s)); }
+// The bit of a relative rank in a pawn set (Board::pawn_files): Rank1 is bit 0.
+constexpr int pawn_set_bit(int rank) { return 1 << (rank - Rank1); }
+// The pawn an en-passant capture onto `ep` takes: one rank behind it from the capturer's side.
+constexpr int en_passant_victim(int ep) { return ep ^ North; }
 inline int colour_flag(int colour) { return colour + 1; }
 inline int piece_colour(int piece) { return (piece & 3) - 1; }
 inline bool piece_is_pawn(int piece) { return (piece & 0x0C) != 0; }
@@ -107,10 +167,10 @@ inline bool piece_is_slider(int piece) { return (piece & 0x60) != 0; }
 inline bool piece_valid(int piece) { return piece >= 0 && piece <= 255 && index12_of_piece[piece] != -1; }
 inline int king_square(const Board* board, int colour) { return board->piece_list[colour][0]; }
 
-inline int file_parse(int ch) { return ch - 93; }
-inline int rank_parse(int ch) { return ch - 45; }
-inline int file_letter(int file) { return file + 93; }
-inline int rank_digit(int rank) { return rank + 45; }
+inline int file_parse(int ch) { return ch - 'a' + FileA; }
+inline int rank_parse(int ch) { return ch - '1' + Rank1; }
+inline int file_letter(int file) { return file - FileA + 'a'; }
+inline int rank_digit(int rank) { return rank - Rank1 + '1'; }
 
 bool square_name(int s, char* buf, int size);
 int square_parse(const char* text);

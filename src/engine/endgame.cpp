@@ -9,16 +9,9 @@ namespace engine {
 
 namespace {
 
-// Frame squares (cells of the 16 x 16 board).
-constexpr int cell(int file, int rank) { return (rank + 4) * 16 + file + 4; }
-constexpr int A7 = cell(0, 6), B7 = cell(1, 6), C7 = cell(2, 6), D7 = cell(3, 6), E7 = cell(4, 6);
-constexpr int G7 = cell(6, 6), H7 = cell(7, 6);
-constexpr int FileA = 4, FileB = 5, FileD = 7, FileH = 11;
-constexpr int Rank3 = 6, Rank4 = 7, Rank5 = 8, Rank7 = 10, Rank8 = 11;
-
 int dist(int a, int b) { return delta_distance(b - a); }
 int square_colour(int s) { return (file_of(s) + rank_of(s)) & 1; }
-int promotion_square(int pawn) { return Rank8 * 16 + file_of(pawn); }
+int promotion_square(int pawn) { return cell_of(file_of(pawn), Rank8); }
 
 // The men of the position in the frame of colour x: x's pieces (king first), x's pawns, the
 // other side's pieces (king first), its pawns, ended by 0.
@@ -29,8 +22,8 @@ struct DrawList {
 
 void draw_list_build(DrawList* list, const Board* board, int x) {
   int mirror = 0;
-  if (board->pawn_list[x][0] != 0 && file_of(board->pawn_list[x][0]) >= 8) mirror ^= 0x0F;
-  if (x == Black) mirror ^= 0xF0;
+  if (board->pawn_list[x][0] != 0 && file_of(board->pawn_list[x][0]) >= FileE) mirror ^= FlipFiles;
+  if (x == Black) mirror ^= FlipRanks;
   int n = 0;
   for (int side = 0; side < 2; side++) {
     int c = x ^ side;
@@ -46,7 +39,7 @@ void draw_list_build(DrawList* list, const Board* board, int x) {
 bool bishop_reaches(int b, int s, int blocker) {
   if (b == s) return true;
   int step = delta_line_step(s - b);
-  if (step != 15 && step != 17 && step != -15 && step != -17) return false;
+  if (step != NorthWest && step != NorthEast && step != SouthEast && step != SouthWest) return false;
   for (int t = b + step; t != s; t += step) {
     if (t == blocker) return false;
   }
@@ -54,7 +47,7 @@ bool bishop_reaches(int b, int s, int blocker) {
 }
 
 bool bishop_controls_path(int P, int k, int b) {
-  for (int s = P + 16; s <= promotion_square(P); s += 16) {
+  for (int s = P + North; s <= promotion_square(P); s += North) {
     if (bishop_reaches(b, s, k)) return true;
   }
   return false;
@@ -65,7 +58,6 @@ bool queen_against_pawn(const DrawList& l) {
   int K = l.sq[0], P = l.sq[1], k = l.sq[2], q = l.sq[3];
   bool pawn_move = l.pawn_side_to_move;
   bool queen_move = !pawn_move;
-  constexpr int A8 = cell(0, 7), B8 = cell(1, 7), C8 = cell(2, 7), D8 = cell(3, 7), E8 = cell(4, 7);
   if (P == A7) {
     if (K == B7 || K == B8) return dist(k, A8) > (pawn_move ? 3 : 4);
     if (K == A8 || ((K == C7 || K == C8) && q != A8)) {
@@ -102,7 +94,7 @@ bool rook_against_pawn(const DrawList& l) {
   int P8 = promotion_square(P);
   int t = dist(P8, P) + dist(P8, K);
   if (K == P8) t++;
-  if (K == P + 16) {
+  if (K == P + North) {
     if (file_of(P) == FileA) return false;
     t++;
   }
@@ -118,8 +110,8 @@ bool bishop_against_pawn(const DrawList& l) { return bishop_controls_path(l.sq[1
 bool knight_against_pawn(const DrawList& l) {
   int P = l.sq[1], n = l.sq[3];
   int P8 = promotion_square(P);
-  int last = file_of(P) == FileA ? P8 - 16 : P8;
-  for (int s = P + 16; s <= last; s += 16) {
+  int last = file_of(P) == FileA ? P8 + South : P8;
+  for (int s = P + North; s <= last; s += North) {
     if (n == s || (delta_pieces(s - n) & KnightBit) != 0) return true;
   }
   return false;
@@ -145,7 +137,6 @@ bool bishops_and_pawn(const DrawList& l) {
 
 // List K, N, P, k.
 bool knight_rook_pawn(const DrawList& l) {
-  constexpr int A8 = cell(0, 7);
   return l.sq[2] == A7 && dist(l.sq[3], A8) <= 1;
 }
 
@@ -164,24 +155,24 @@ void draw_scale_adjust(const Board* board, const MaterialInfo* material, const P
   mul[Black] = material->mul[Black];
 
   for (int x = 0; x < 2; x++) {
-    int y = x ^ 1;
+    int y = opposite(x);
     int flags = material->colour_flags[x];
     if ((flags & (LonePawnRule0 | LonePawnRule1 | KnightPawnRule)) == 0) continue;
     int s = pawns->lone_pawn_file[x];
     int their_king = king_square(board, y);
     if ((flags & LonePawnRule0) != 0 && s != 0 && (file_of(s) == FileA || file_of(s) == FileH)) {
-      int corner = (x == White ? Rank8 : 4) * 16 + file_of(s);
+      int corner = cell_of(file_of(s), relative_rank(x, Rank8));
       if (dist(their_king, corner) <= 1 && !has_bishop_on_colour(board, x, square_colour(corner))) mul[x] = 0;
     }
     if ((flags & LonePawnRule1) != 0 && s != 0 && file_of(their_king) == file_of(s) &&
-        relative_rank(their_king, x) > rank_of(s) &&
+        relative_rank_of(x, their_king) > rank_of(s) &&
         !has_bishop_on_colour(board, x, square_colour(their_king))) {
       mul[x] = 1;
     }
     if ((flags & KnightPawnRule) != 0) {
       int pawn = board->pawn_list[x][0];
       if (pawn != 0 && file_of(their_king) == file_of(pawn) &&
-          relative_rank(their_king, x) > relative_rank(pawn, x) && relative_rank(pawn, x) < 10) {
+          relative_rank_of(x, their_king) > relative_rank_of(x, pawn) && relative_rank_of(x, pawn) < Rank7) {
         mul[x] = 1;
       }
     }
@@ -219,28 +210,27 @@ void draw_scale_adjust(const Board* board, const MaterialInfo* material, const P
 
 bool kpk_is_drawn(int P, int K, int k, bool pawn_side_to_move) {
   int rank = rank_of(P);
-  if (k == P + 16) {
+  if (k == P + North) {
     if (rank < Rank7) return true;
-    bool behind = K == P - 15 || K == P - 17;
+    bool behind = K == P + SouthEast || K == P + SouthWest;
     if (pawn_side_to_move ? behind : !behind) return true;
-  } else if (k == P + 32) {
+  } else if (k == P + 2 * North) {
     if (rank <= Rank5 || !pawn_side_to_move) return true;
-    if (K != P - 1 && K != P + 1) return true;
+    if (K != P + West && K != P + East) return true;
   } else {
-    bool beside = K == P - 1 || K == P + 1;
-    bool in_front = (K == P + 15 || K == P + 16 || K == P + 17) && rank <= Rank4;
-    if ((beside || in_front) && k == K + 32 && pawn_side_to_move) return true;
+    bool beside = K == P + West || K == P + East;
+    bool in_front = (K == P + NorthWest || K == P + North || K == P + NorthEast) && rank <= Rank4;
+    if ((beside || in_front) && k == K + 2 * North && pawn_side_to_move) return true;
   }
 
   // Rook-pawn rule: only an a-pawn can still be drawn here.
   if (file_of(P) != FileA) return false;
-  constexpr int A8 = cell(0, 7);
   if (dist(k, A8) <= 1) return true;
   // The defender on the c-file holds b7 and b8 against the king stuck on the a-file; a pawn
   // already on the seventh rank would queen past it, so it needs the full search.
   if (file_of(K) == FileA && rank < Rank7) {
     int pawn_rank = rank < Rank3 ? Rank3 : rank;  // a pawn on its second rank counts as on its third
-    return file_of(k) == FileA + 2 && rank_of(k) > pawn_rank;
+    return file_of(k) == FileC && rank_of(k) > pawn_rank;
   }
   return false;
 }
@@ -264,18 +254,17 @@ bool recognised_draw(const Board* board) {
     case EgKKP: {
       int x = material.endgame_code == EgKPK ? White : Black;
       int pawn = board->pawn_list[x][0];
-      int mirror = (file_of(pawn) >= 8 ? 0x0F : 0) ^ (x == Black ? 0xF0 : 0);
-      return kpk_is_drawn(pawn ^ mirror, king_square(board, x) ^ mirror, king_square(board, x ^ 1) ^ mirror,
+      int mirror = (file_of(pawn) >= FileE ? FlipFiles : 0) ^ (x == Black ? FlipRanks : 0);
+      return kpk_is_drawn(pawn ^ mirror, king_square(board, x) ^ mirror, king_square(board, opposite(x)) ^ mirror,
                           board->turn == x);
     }
     case EgKBPK:
     case EgKKBP: {
       int x = material.endgame_code == EgKBPK ? White : Black;
       int pawn = board->pawn_list[x][0];
-      int mirror = (file_of(pawn) >= 8 ? 0x0F : 0) ^ (x == Black ? 0xF0 : 0);
-      constexpr int A8 = cell(0, 7);
+      int mirror = (file_of(pawn) >= FileE ? FlipFiles : 0) ^ (x == Black ? FlipRanks : 0);
       int bishop = board->piece_list[x][1] ^ mirror;
-      return file_of(pawn ^ mirror) == FileA && dist(king_square(board, x ^ 1) ^ mirror, A8) <= 1 &&
+      return file_of(pawn ^ mirror) == FileA && dist(king_square(board, opposite(x)) ^ mirror, A8) <= 1 &&
              square_colour(bishop) != square_colour(A8);
     }
     default:

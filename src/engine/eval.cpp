@@ -33,11 +33,12 @@ EvalWeights weights;
 
 constexpr int KingZoneWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
 
+// An enemy pawn advanced to `rank` (its own relative rank) on a file of the king's shelter.
 int storm_penalty(int rank) {
   switch (rank) {
-    case 7: return 10;
-    case 8: return 30;
-    case 9: return 60;
+    case Rank4: return 10;
+    case Rank5: return 30;
+    case Rank6: return 60;
     default: return 0;
   }
 }
@@ -45,19 +46,13 @@ int storm_penalty(int rank) {
 // Kinds as piece_kind_code gives them.
 constexpr int KindKnight = 0, KindBishop = 1, KindRook = 2, KindQueen = 3;
 
-constexpr int KnightIncs[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int BishopIncs[4] = {-17, -15, 15, 17};
-constexpr int RookIncs[4] = {-16, -1, 1, 16};
-constexpr int QueenIncs[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-
 int square_colour(int s) { return (file_of(s) + rank_of(s)) & 1; }
 int dist(int a, int b) { return delta_distance(b - a); }
 
 // Empty cells along each ray plus the unit of the cell that ends it.
-template <int Count>
-int slider_mobility(const Board* board, int from, const int (&incs)[Count], const int* unit) {
+inline int slider_mobility(const Board* board, int from, const StepList& steps, const int* unit) {
   int total = 0;
-  for (int inc : incs) {
+  for (int inc : steps) {
     int t = from + inc;
     while (board->square[t] == Empty) {
       total++;
@@ -70,9 +65,9 @@ int slider_mobility(const Board* board, int from, const int (&incs)[Count], cons
 
 // The seventh-rank condition for rooks and queens of colour x.
 bool on_seventh(const Board* board, const PawnInfo& pawns, int x, int sq) {
-  if (relative_rank(sq, x) != 10) return false;
-  int y = x ^ 1;
-  return (pawns.flags[y] & PawnOnStartRank) != 0 || relative_rank(king_square(board, y), x) == 11;
+  if (relative_rank_of(x, sq) != Rank7) return false;
+  int y = opposite(x);
+  return (pawns.flags[y] & PawnOnStartRank) != 0 || relative_rank_of(x, king_square(board, y)) == Rank8;
 }
 
 void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInfo& pawns, int* opening,
@@ -80,7 +75,7 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
   int op[2] = {0, 0};
   int eg[2] = {0, 0};
   for (int x = 0; x < 2; x++) {
-    int y = x ^ 1;
+    int y = opposite(x);
     const int* unit = weights.mobility_unit[x];
     for (const int* p = board->piece_list[x] + 1; *p != 0; p++) {
       int from = *p;
@@ -88,19 +83,19 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
       switch (piece_kind_code[piece]) {
       case KindKnight: {
         int m = -4;
-        for (int inc : KnightIncs) m += unit[board->square[from + inc]];
+        for (int inc : KnightSteps) m += unit[board->square[from + inc]];
         op[x] += 4 * m;
         eg[x] += 4 * m;
         break;
       }
       case KindBishop: {
-        int m = slider_mobility(board, from, BishopIncs, unit) - 6;
+        int m = slider_mobility(board, from, BishopSteps, unit) - 6;
         op[x] += 5 * m;
         eg[x] += 5 * m;
         break;
       }
       case KindRook: {
-        int m = slider_mobility(board, from, RookIncs, unit) - 7;
+        int m = slider_mobility(board, from, RookSteps, unit) - 7;
         op[x] += 2 * m;
         eg[x] += 4 * m;
         int file = file_of(from);
@@ -128,7 +123,7 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
         break;
       }
       case KindQueen: {
-        int m = slider_mobility(board, from, QueenIncs, unit) - 13;
+        int m = slider_mobility(board, from, QueenSteps, unit) - 13;
         op[x] += m;
         eg[x] += 2 * m;
         if (on_seventh(board, pawns, x, from)) {
@@ -149,19 +144,19 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
 }  // namespace
 
 int shelter(const Board* board, int x, int s) {
-  int y = x ^ 1;
+  int y = opposite(x);
   int fs = file_of(s);
-  int rs = relative_rank(s, x);
+  int rs = relative_rank_of(x, s);
   auto file_shelter = [&](int f) {
-    int p = lowest_rank_of[board->pawn_files[x][f] & ranks_from[rs]];
-    return 36 - (11 - p) * (11 - p);
+    int p = lowest_rank_of[board->pawn_files[x][f] & ranks_from[rs]];  // Rank8 when none
+    return 36 - (Rank8 - p) * (Rank8 - p);
   };
   int penalty = 2 * file_shelter(fs);
-  if (fs > 4) penalty += file_shelter(fs - 1);
-  if (fs < 11) penalty += file_shelter(fs + 1);
+  if (fs > FileA) penalty += file_shelter(fs - 1);
+  if (fs < FileH) penalty += file_shelter(fs + 1);
   if (penalty == 0) penalty = 11;
   for (int f = fs - 1; f <= fs + 1; f++) {
-    if (f < 4 || f > 11) continue;
+    if (f < FileA || f > FileH) continue;
     penalty += storm_penalty(highest_rank_of[board->pawn_files[y][f]]);
   }
   return penalty;
@@ -194,8 +189,7 @@ bool attacks_king_zone(const Board* board, int piece, int from, int king) {
 // For every delta from a man to a king, the steps of the man's kind to the first square next to
 // the king along each of its directions, on a board without edges.
 void zone_reach_build() {
-  static const int* const directions[4] = {KnightIncs, BishopIncs, RookIncs, QueenIncs};
-  static const int direction_count[4] = {8, 4, 4, 8};
+  static const StepList* const directions[4] = {&KnightSteps, &BishopSteps, &RookSteps, &QueenSteps};
   auto file_part = [](int cell_delta) { return ((cell_delta + 8) & 15) - 8; };
   for (int kind = 0; kind < 4; kind++) {
     for (int delta = -DeltaOffset; delta <= DeltaOffset; delta++) {
@@ -206,15 +200,14 @@ void zone_reach_build() {
         list[0] = 0;
         continue;
       }
-      for (int i = 0; i < direction_count[kind]; i++) {
-        int inc = directions[kind][i];
+      for (int inc : *directions[kind]) {
         int df = file_part(inc), dr = (inc - df) / 16;
         int reach = kind == 0 ? 1 : 7;
         for (int n = 1; n <= reach; n++) {
           int tf = n * df, tr = n * dr;
           int gap = std::max(std::abs(tf - kf), std::abs(tr - kr));
           if (gap == 1) {
-            list[size++] = int8_t(tr * 16 + tf);
+            list[size++] = int8_t(tr * North + tf * East);
             break;
           }
         }
@@ -228,7 +221,7 @@ void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
   int op[2] = {0, 0};
   for (int x = 0; x < 2; x++) {
     if ((material.colour_flags[x] & KingDanger) == 0) continue;
-    int y = x ^ 1;
+    int y = opposite(x);
     int king = king_square(board, x);
 
     int count = 0, units = 0;
@@ -271,13 +264,13 @@ void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* e
   int op[2] = {0, 0};
   int eg[2] = {0, 0};
   for (int x = 0; x < 2; x++) {
-    int y = x ^ 1;
+    int y = opposite(x);
     int their_king = king_square(board, y);
     int my_king = king_square(board, x);
     for (int bits = pawns.passed_files[x]; bits != 0; bits &= bits - 1) {
-      int file = __builtin_ctz(unsigned(bits)) + 4;
+      int file = __builtin_ctz(unsigned(bits)) + FileA;
       int r = highest_rank_of[board->pawn_files[x][file]];
-      int sq = (x == White ? r : r ^ 15) * 16 + file;
+      int sq = cell_of(file, relative_rank(x, r));
       int i = pawn_step[x];
       int f = sq + i;
 
@@ -285,13 +278,13 @@ void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* e
 
       int base = 0;
       if (board->piece_count[y] < 2) {
-        int queening = (x == White ? 11 : 4) * 16 + file;
-        int from = r == 5 ? sq + i : sq;
+        int queening = cell_of(file, relative_rank(x, Rank8));
+        int from = r == Rank2 ? sq + i : sq;
         int tempo = board->turn == y ? 1 : 0;
         if (!own_man_ahead(board, x, sq) && dist(queening, their_king) > dist(queening, from) + tempo) {
           base = 920;
         } else if (dist(my_king, queening) <= 1 && dist(my_king, sq) <= 1 &&
-                   !(file_of(my_king) == file && (file == 4 || file == 11))) {
+                   !(file_of(my_king) == file && (file == FileA || file == FileH))) {
           base = 920;
         }
       }
@@ -314,32 +307,25 @@ void eval_patterns(const Board* board, int* opening, int* endgame) {
   const int* sq = board->square;
   for (int x = 0; x < 2; x++) {
     int sign = x == White ? -1 : 1;
-    int flip = x == White ? 0 : 0xF0;
+    int flip = x == White ? 0 : FlipRanks;
     auto at = [&](int s) { return sq[s ^ flip]; };
-    auto cell = [](int file, int rank) { return (rank + 3) * 16 + file + 3; };  // file, rank 1..8
     int bishop = WhiteBishop + x, rook = WhiteRook + x, king = WhiteKing + x;
     int own_pawn = x == White ? WhitePawn : BlackPawn;
     int their_pawn = x == White ? BlackPawn : WhitePawn;
     int both = 0, op = 0;
 
-    if ((at(cell(1, 7)) == bishop && at(cell(2, 6)) == their_pawn) ||
-        (at(cell(2, 8)) == bishop && at(cell(3, 7)) == their_pawn)) {
-      both += 100;
-    }
-    if ((at(cell(8, 7)) == bishop && at(cell(7, 6)) == their_pawn) ||
-        (at(cell(7, 8)) == bishop && at(cell(6, 7)) == their_pawn)) {
-      both += 100;
-    }
-    if (at(cell(1, 6)) == bishop && at(cell(2, 5)) == their_pawn) both += 50;
-    if (at(cell(8, 6)) == bishop && at(cell(7, 5)) == their_pawn) both += 50;
+    if ((at(A7) == bishop && at(B6) == their_pawn) || (at(B8) == bishop && at(C7) == their_pawn)) both += 100;
+    if ((at(H7) == bishop && at(G6) == their_pawn) || (at(G8) == bishop && at(F7) == their_pawn)) both += 100;
+    if (at(A6) == bishop && at(B5) == their_pawn) both += 50;
+    if (at(H6) == bishop && at(G5) == their_pawn) both += 50;
 
-    if (at(cell(3, 1)) == bishop && at(cell(4, 2)) == own_pawn && at(cell(4, 3)) != Empty) op += 50;
-    if (at(cell(6, 1)) == bishop && at(cell(5, 2)) == own_pawn && at(cell(5, 3)) != Empty) op += 50;
+    if (at(C1) == bishop && at(D2) == own_pawn && at(D3) != Empty) op += 50;
+    if (at(F1) == bishop && at(E2) == own_pawn && at(E3) != Empty) op += 50;
 
-    int k = at(cell(3, 1)) == king || at(cell(2, 1)) == king;
-    if (k && (at(cell(1, 1)) == rook || at(cell(1, 2)) == rook || at(cell(2, 1)) == rook)) op += 50;
-    k = at(cell(6, 1)) == king || at(cell(7, 1)) == king;
-    if (k && (at(cell(8, 1)) == rook || at(cell(8, 2)) == rook || at(cell(7, 1)) == rook)) op += 50;
+    int k = at(C1) == king || at(B1) == king;
+    if (k && (at(A1) == rook || at(A2) == rook || at(B1) == rook)) op += 50;
+    k = at(F1) == king || at(G1) == king;
+    if (k && (at(H1) == rook || at(H2) == rook || at(G1) == rook)) op += 50;
 
     *opening += sign * (both + op);
     *endgame += sign * both;

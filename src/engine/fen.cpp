@@ -16,22 +16,22 @@ int parse_fen(Board* board, const char* text) {
   board_reset_cells(board);
   int pos = 0;
 
-  for (int rank = 11; rank >= 4; --rank) {
-    for (int file = 4; file <= 11;) {
+  for (int rank = Rank8; rank >= Rank1; --rank) {
+    for (int file = FileA; file <= FileH;) {
       const char c = text[pos];
       if (c >= '1' && c <= '8') {
         const int run = c - '0';
-        if (file + run > 12) return pos;
+        if (file + run > FileH + 1) return pos;
         file += run;
       } else {
         const int piece = piece_parse(c);
         if (piece == 0) return pos;
-        board->square[rank * 16 + file] = piece;
+        board->square[cell_of(file, rank)] = piece;
         ++file;
       }
       ++pos;
     }
-    if (rank != 4) {
+    if (rank != Rank1) {
       if (text[pos] != '/') return pos;
       ++pos;
     }
@@ -86,12 +86,12 @@ int parse_fen(Board* board, const char* text) {
     if (text[pos] != expected) return pos;
     const int rank = rank_parse(text[pos]);
     ++pos;
-    const int ep = rank * 16 + file;
+    const int ep = cell_of(file, rank);
     const int step = pawn_step[board->turn];
     const int captured = ep - step;  // the pawn that advanced two ranks
     const int own_pawn = pawn_of_colour[board->turn];
-    if (board->square[ep] == Empty && board->square[captured] == pawn_of_colour[board->turn ^ 1] &&
-        (board->square[captured - 1] == own_pawn || board->square[captured + 1] == own_pawn)) {
+    if (board->square[ep] == Empty && board->square[captured] == pawn_of_colour[opposite(board->turn)] &&
+        (board->square[captured + West] == own_pawn || board->square[captured + East] == own_pawn)) {
       board->ep_square = ep;
     }
   }
@@ -134,10 +134,10 @@ bool board_try_fen(Board* board, const char* text, char* error, int error_size) 
 bool fen_from_board(const Board* board, char* buf, int size) {
   if (buf == nullptr || size < FenBufferSize) return false;
   int pos = 0;
-  for (int rank = 11; rank >= 4; --rank) {
+  for (int rank = Rank8; rank >= Rank1; --rank) {
     int run = 0;
-    for (int file = 4; file <= 11; ++file) {
-      const int piece = board->square[rank * 16 + file];
+    for (int file = FileA; file <= FileH; ++file) {
+      const int piece = board->square[cell_of(file, rank)];
       if (piece == Empty) {
         ++run;
         continue;
@@ -147,7 +147,7 @@ bool fen_from_board(const Board* board, char* buf, int size) {
       buf[pos++] = piece_letter(piece);
     }
     if (run > 0) buf[pos++] = static_cast<char>('0' + run);
-    if (rank != 4) buf[pos++] = '/';
+    if (rank != Rank1) buf[pos++] = '/';
   }
   buf[pos++] = ' ';
   buf[pos++] = board->turn == White ? 'w' : 'b';

@@ -12,7 +12,7 @@ int castle_keep_mask[256];
 namespace {
 
 // Position-key piece index: the book layout puts black men at even numbers.
-inline uint64_t piece_key(int index12, int cell) { return KeyRandom[64 * (index12 ^ 1) + index_of_square[cell]]; }
+inline uint64_t piece_key(int index12, int cell) { return key_for_piece(index12 ^ 1, index_of_square[cell]); }
 
 // Takes entry `index` out of a zero-ended men list that keeps `size` entries afterwards, closing
 // the gap in order.
@@ -41,7 +41,7 @@ inline void square_clear(Board* board, int cell, int piece, bool update) {
   board->list_index[cell] = -1;
   if (piece_is_pawn(piece)) {
     list_remove(board, board->pawn_list[colour], index, --board->pawn_count[colour]);
-    board->pawn_files[colour][file_of(cell)] ^= 1 << (relative_rank(cell, colour) - 4);
+    board->pawn_files[colour][file_of(cell)] ^= pawn_set_bit(relative_rank_of(colour, cell));
     if (update) board->pawn_key ^= piece_key(index12, cell);
   } else {
     list_remove(board, board->piece_list[colour], index, --board->piece_count[colour]);
@@ -54,7 +54,7 @@ inline void square_clear(Board* board, int cell, int piece, bool update) {
     board->pst_opening -= pst[index12][s64][PhaseOpening];
     board->pst_endgame -= pst[index12][s64][PhaseEndgame];
     board->key ^= piece_key(index12, cell);
-    board->material_key ^= KeyRandom[16 * index12 + count];
+    board->material_key ^= key_for_material(index12, count);
   }
 }
 
@@ -63,7 +63,7 @@ inline void square_set(Board* board, int cell, int piece, int index, bool update
   const int index12 = index12_of_piece[piece];
   if (piece_is_pawn(piece)) {
     list_insert(board, board->pawn_list[colour], index, board->pawn_count[colour]++, cell);
-    board->pawn_files[colour][file_of(cell)] ^= 1 << (relative_rank(cell, colour) - 4);
+    board->pawn_files[colour][file_of(cell)] ^= pawn_set_bit(relative_rank_of(colour, cell));
     if (update) board->pawn_key ^= piece_key(index12, cell);
   } else {
     list_insert(board, board->piece_list[colour], index, board->piece_count[colour]++, cell);
@@ -77,7 +77,7 @@ inline void square_set(Board* board, int cell, int piece, int index, bool update
     board->pst_opening += pst[index12][s64][PhaseOpening];
     board->pst_endgame += pst[index12][s64][PhaseEndgame];
     board->key ^= piece_key(index12, cell);
-    board->material_key ^= KeyRandom[16 * index12 + count];
+    board->material_key ^= key_for_material(index12, count);
   }
 }
 
@@ -91,8 +91,8 @@ inline void square_move(Board* board, int from, int to, int piece, bool update) 
   const int index12 = index12_of_piece[piece];
   if (piece_is_pawn(piece)) {
     board->pawn_list[colour][index] = to;
-    board->pawn_files[colour][file_of(from)] ^= 1 << (relative_rank(from, colour) - 4);
-    board->pawn_files[colour][file_of(to)] ^= 1 << (relative_rank(to, colour) - 4);
+    board->pawn_files[colour][file_of(from)] ^= pawn_set_bit(relative_rank_of(colour, from));
+    board->pawn_files[colour][file_of(to)] ^= pawn_set_bit(relative_rank_of(colour, to));
     if (update) board->pawn_key ^= piece_key(index12, from) ^ piece_key(index12, to);
   } else {
     board->piece_list[colour][index] = to;
@@ -118,13 +118,13 @@ inline void castle_rook_cells(int king_to, int* rook_from, int* rook_to) {
 }  // namespace
 
 void castle_mask_init() {
-  for (int s = 0; s < 256; ++s) castle_keep_mask[s] = 15;
-  castle_keep_mask[A1] = 13;
-  castle_keep_mask[E1] = 12;
-  castle_keep_mask[H1] = 14;
-  castle_keep_mask[A8] = 7;
-  castle_keep_mask[E8] = 3;
-  castle_keep_mask[H8] = 11;
+  for (int s = 0; s < 256; ++s) castle_keep_mask[s] = CastleAll;
+  castle_keep_mask[A1] = CastleAll & ~CastleWhiteQueen;
+  castle_keep_mask[E1] = CastleAll & ~CastleWhite;
+  castle_keep_mask[H1] = CastleAll & ~CastleWhiteKing;
+  castle_keep_mask[A8] = CastleAll & ~CastleBlackQueen;
+  castle_keep_mask[E8] = CastleAll & ~CastleBlack;
+  castle_keep_mask[H8] = CastleAll & ~CastleBlackKing;
 }
 
 void make_move(Board* board, Move m, UndoInfo* undo) {
@@ -147,22 +147,22 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
 
   const int old_flags = board->castle_flags;
   const int new_flags = old_flags & castle_keep_mask[from] & castle_keep_mask[to];
-  board->turn ^= 1;
+  board->turn = opposite(board->turn);
   board->castle_flags = new_flags;
   board->key ^= KeyRandom[KeyWhiteToMove] ^ castle_keys[old_flags ^ new_flags];
 
   if (board->ep_square != 0) {
-    board->key ^= KeyRandom[768 + file_of(board->ep_square)];
+    board->key ^= key_for_en_passant(file_of(board->ep_square));
     board->ep_square = 0;
   }
 
   if (piece_is_pawn(piece)) {
     const int delta = to - from;
-    if (delta == 32 || delta == -32) {
+    if (delta == 2 * North || delta == 2 * South) {
       const int enemy_pawn = pawn_of_colour[board->turn];
-      if (board->square[to - 1] == enemy_pawn || board->square[to + 1] == enemy_pawn) {
+      if (board->square[to + West] == enemy_pawn || board->square[to + East] == enemy_pawn) {
         board->ep_square = (from + to) / 2;
-        board->key ^= KeyRandom[768 + file_of(to)];
+        board->key ^= key_for_en_passant(file_of(to));
       }
     }
     board->halfmove_clock = 0;
@@ -172,7 +172,7 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
 
   board->capture_square = 0;
 
-  const int capture_cell = move_is_en_passant(m) ? (to ^ 16) : to;
+  const int capture_cell = move_is_en_passant(m) ? en_passant_victim(to) : to;
   const int captured = board->square[capture_cell];
   if (captured != Empty) {
     undo->captured = true;
@@ -240,10 +240,10 @@ void make_null_move(Board* board, UndoInfo* undo) {
   undo->capture_square = board->capture_square;
   undo->key = board->key;
   board->key_stack[board->key_stack_size++] = board->key;
-  board->turn ^= 1;
+  board->turn = opposite(board->turn);
   board->key ^= KeyRandom[KeyWhiteToMove];
   if (board->ep_square != 0) {
-    board->key ^= KeyRandom[768 + file_of(board->ep_square)];
+    board->key ^= key_for_en_passant(file_of(board->ep_square));
     board->ep_square = 0;
   }
   board->halfmove_clock = 0;
@@ -266,9 +266,9 @@ uint64_t compute_key(const Board* board) {
     const int piece = board->square[cell];
     if (piece != Empty) key ^= piece_key(index12_of_piece[piece], cell);
   }
-  key ^= castle_keys[board->castle_flags & 15];
-  if (board->ep_square != 0) key ^= KeyRandom[768 + file_of(board->ep_square)];
-  if (board->turn == White) key ^= KeyRandom[KeyWhiteToMove];
+  key ^= key_for_castling(board->castle_flags);
+  if (board->ep_square != 0) key ^= key_for_en_passant(file_of(board->ep_square));
+  key ^= key_for_side(board->turn);
   return key;
 }
 
@@ -285,7 +285,7 @@ uint64_t compute_pawn_key(const Board* board) {
 uint64_t compute_material_key(const Board* board) {
   uint64_t key = 0;
   for (int i = 0; i < 12; ++i) {
-    for (int n = 0; n < board->kind_count[i]; ++n) key ^= KeyRandom[16 * i + n];
+    for (int n = 0; n < board->kind_count[i]; ++n) key ^= key_for_material(i, n);
   }
   return key;
 }

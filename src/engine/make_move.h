@@ -14,7 +14,7 @@ struct UndoInfo {
   int captured_piece;
   int captured_index;
   int pawn_index;
-  int turn;
+  Colour turn;
   int castle_flags;
   int ep_square;
   int halfmove_clock;

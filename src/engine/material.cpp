@@ -156,8 +156,8 @@ void material_compute(MaterialInfo* info, const Board* board) {
   }
 
   for (int x = 0; x < 2; x++) {
-    info->colour_flags[x] = colour_flags_of(men[x], men[x ^ 1]);
-    info->mul[x] = mul_of(men[x], men[x ^ 1]);
+    info->colour_flags[x] = colour_flags_of(men[x], men[opposite(x)]);
+    info->mul[x] = mul_of(men[x], men[opposite(x)]);
   }
   if (code == EgKRKR || code == EgKQKQ) info->mul[White] = info->mul[Black] = 0;
 

@@ -34,8 +34,8 @@ void append_en_passant_captures(MoveList* list, const Board* board) {
   if (ep == 0) return;
   const int pawn = pawn_of_colour[board->turn];
   const int step = pawn_step[board->turn];
-  if (board->square[ep - step + 1] == pawn) push(list, cell_move(ep - step + 1, ep, MoveEnPassant));
-  if (board->square[ep - step - 1] == pawn) push(list, cell_move(ep - step - 1, ep, MoveEnPassant));
+  if (board->square[ep - step + East] == pawn) push(list, cell_move(ep - step + East, ep, MoveEnPassant));
+  if (board->square[ep - step + West] == pawn) push(list, cell_move(ep - step + West, ep, MoveEnPassant));
 }
 
 void append_castles(MoveList* list, const Board* board) {
@@ -79,12 +79,11 @@ bool append_piece_moves_to(MoveList* list, const Board* board, int to, bool lega
 // The evasion steps shared by generate_evasions and evasion_exists.
 bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only, bool stop_at_first) {
   const int colour = board->turn;
-  const int enemy = colour ^ 1;
+  const int enemy = opposite(colour);
   const int enemy_flag = colour_flag(enemy);
   const int king = king_square(board, colour);
   const int* cell = board->square;
 
-  constexpr int KingSteps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
   for (int s : KingSteps) {
     if (s == -info->inc[0] || (info->count > 1 && s == -info->inc[1])) continue;
     const int to = king + s;
@@ -99,7 +98,7 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
   const int z = info->square[0];
   const int step = pawn_step[colour];
   const int pawn = pawn_of_colour[colour];
-  const int capturers[2] = {z - step + 1, z - step - 1};
+  const int capturers[2] = {z - step + East, z - step + West};
   for (int from : capturers) {
     if (cell[from] != pawn) continue;
     if (legal_only && shields_king(board, from, colour)) continue;
@@ -107,8 +106,8 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
     add_pawn_move(list, from, z);
   }
   const int ep = board->ep_square;
-  if (ep != 0 && z == (ep ^ 16)) {
-    const int ep_capturers[2] = {ep - step + 1, ep - step - 1};
+  if (ep != 0 && z == en_passant_victim(ep)) {
+    const int ep_capturers[2] = {ep - step + East, ep - step + West};
     for (int from : ep_capturers) {
       if (cell[from] != pawn) continue;
       if (legal_only && shields_king(board, from, colour)) continue;
@@ -126,7 +125,7 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
           if (stop_at_first) return true;
           add_pawn_move(list, t - step, t);
         }
-      } else if (cell[t - step] == Empty && relative_rank(t, colour) == 7 && cell[t - 2 * step] == pawn) {
+      } else if (cell[t - step] == Empty && relative_rank_of(colour, t) == Rank4 && cell[t - 2 * step] == pawn) {
         if (!(legal_only && shields_king(board, t - 2 * step, colour))) {
           if (stop_at_first) return true;
           push(list, cell_move(t - 2 * step, t));
@@ -155,7 +154,7 @@ bool is_tactical(Move m, const Board* board) { return (m & 0x8000) != 0 || is_ca
 bool move_is_under_promotion(Move m) { return move_is_promotion(m) && (m & 0xF000) != PromoteQueen; }
 
 int move_captured_piece(Move m, const Board* board) {
-  if (move_is_en_passant(m)) return board->square[move_origin_cell(m)] ^ 15;
+  if (move_is_en_passant(m)) return pawn_of_colour[opposite(piece_colour(board->square[move_origin_cell(m)]))];
   return board->square[move_target_cell(m)];
 }
 
@@ -284,7 +283,7 @@ bool pv_to_text(const Move* pv, char* buf, int size) {
 void generate_all_moves(MoveList* list, const Board* board) {
   list->size = 0;
   const int colour = board->turn;
-  const int enemy_flag = colour_flag(colour ^ 1);
+  const int enemy_flag = colour_flag(opposite(colour));
   const int* cell = board->square;
 
   for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
@@ -307,11 +306,11 @@ void generate_all_moves(MoveList* list, const Board* board) {
   const int step = pawn_step[colour];
   for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
     const int from = *p;
-    if (cell[from + step - 1] & enemy_flag) add_pawn_move(list, from, from + step - 1);
-    if (cell[from + step + 1] & enemy_flag) add_pawn_move(list, from, from + step + 1);
+    if (cell[from + step + West] & enemy_flag) add_pawn_move(list, from, from + step + West);
+    if (cell[from + step + East] & enemy_flag) add_pawn_move(list, from, from + step + East);
     if (cell[from + step] == Empty) {
       add_pawn_move(list, from, from + step);
-      if (relative_rank(from, colour) == 5 && cell[from + 2 * step] == Empty) {
+      if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) {
         push(list, cell_move(from, from + 2 * step));
       }
     }
@@ -324,7 +323,7 @@ void generate_all_moves(MoveList* list, const Board* board) {
 void generate_captures(MoveList* list, const Board* board) {
   list->size = 0;
   const int colour = board->turn;
-  const int enemy_flag = colour_flag(colour ^ 1);
+  const int enemy_flag = colour_flag(opposite(colour));
   const int* cell = board->square;
 
   for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
@@ -347,9 +346,9 @@ void generate_captures(MoveList* list, const Board* board) {
   const int step = pawn_step[colour];
   for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
     const int from = *p;
-    if (cell[from + step - 1] & enemy_flag) add_pawn_move(list, from, from + step - 1);
-    if (cell[from + step + 1] & enemy_flag) add_pawn_move(list, from, from + step + 1);
-    if (relative_rank(from, colour) == 10 && cell[from + step] == Empty) add_pawn_move(list, from, from + step);
+    if (cell[from + step + West] & enemy_flag) add_pawn_move(list, from, from + step + West);
+    if (cell[from + step + East] & enemy_flag) add_pawn_move(list, from, from + step + East);
+    if (relative_rank_of(colour, from) == Rank7 && cell[from + step] == Empty) add_pawn_move(list, from, from + step);
   }
 
   append_en_passant_captures(list, board);
@@ -377,9 +376,9 @@ void generate_quiet_moves(MoveList* list, const Board* board) {
   const int step = pawn_step[colour];
   for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
     const int from = *p;
-    if (relative_rank(from, colour) == 10 || cell[from + step] != Empty) continue;
+    if (relative_rank_of(colour, from) == Rank7 || cell[from + step] != Empty) continue;
     push(list, cell_move(from, from + step));
-    if (relative_rank(from, colour) == 5 && cell[from + 2 * step] == Empty) push(list, cell_move(from, from + 2 * step));
+    if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) push(list, cell_move(from, from + 2 * step));
   }
 
   append_castles(list, board);
@@ -399,7 +398,7 @@ void generate_quiet_checks(MoveList* list, Board* board) {
   const int colour = board->turn;
   const int own_flag = colour_flag(colour);
   const int* cell = board->square;
-  const int enemy_king = king_square(board, colour ^ 1);
+  const int enemy_king = king_square(board, opposite(colour));
   const int step = pawn_step[colour];
 
   // Discovered-check candidates: own men between an own slider and the enemy king.
@@ -424,9 +423,9 @@ void generate_quiet_checks(MoveList* list, Board* board) {
     const int line = delta_line_step(b - enemy_king);
     if (piece_is_pawn(piece)) {
       const int t = b + step;
-      if (relative_rank(b, colour) != 10 && cell[t] == Empty && delta_line_step(t - enemy_king) != line) {
+      if (relative_rank_of(colour, b) != Rank7 && cell[t] == Empty && delta_line_step(t - enemy_king) != line) {
         push(list, cell_move(b, t));
-        if (relative_rank(b, colour) == 5 && cell[b + 2 * step] == Empty) push(list, cell_move(b, b + 2 * step));
+        if (relative_rank_of(colour, b) == Rank2 && cell[b + 2 * step] == Empty) push(list, cell_move(b, b + 2 * step));
       }
     } else if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
@@ -461,12 +460,12 @@ void generate_quiet_checks(MoveList* list, Board* board) {
   }
 
   const int pawn = pawn_of_colour[colour];
-  const int attack_cells[2] = {enemy_king - step + 1, enemy_king - step - 1};
+  const int attack_cells[2] = {enemy_king - step + East, enemy_king - step + West};
   for (int a : attack_cells) {
     if (cell[a] != Empty) continue;
     if (cell[a - step] == pawn) {
       push(list, cell_move(a - step, a));
-    } else if (cell[a - step] == Empty && cell[a - 2 * step] == pawn && relative_rank(a - 2 * step, colour) == 5) {
+    } else if (cell[a - step] == Empty && cell[a - 2 * step] == pawn && relative_rank_of(colour, a - 2 * step) == Rank2) {
       push(list, cell_move(a - 2 * step, a));
     }
   }
@@ -504,7 +503,7 @@ void generate_legal_moves(MoveList* list, Board* board) {
       if (move_is_en_passant(m)) {
         legal = pseudo_move_is_legal(m, board);
       } else if (from == king) {
-        legal = !square_attacked_by(board, move_target_cell(m), colour ^ 1);
+        legal = !square_attacked_by(board, move_target_cell(m), opposite(colour));
       } else {
         if (from != last_from) {
           last_from = from;
@@ -528,11 +527,11 @@ bool pseudo_move_is_legal(Move m, const Board* board) {
     Board* scratch = const_cast<Board*>(board);
     UndoInfo undo;
     make_move(scratch, m, &undo);
-    const bool legal = !square_attacked_by(scratch, king_square(scratch, colour), colour ^ 1);
+    const bool legal = !square_attacked_by(scratch, king_square(scratch, colour), opposite(colour));
     unmake_move(scratch, m, &undo);
     return legal;
   }
-  if (board->square[from] & KingBit) return !square_attacked_by(board, to, colour ^ 1);
+  if (board->square[from] & KingBit) return !square_attacked_by(board, to, opposite(colour));
   if (!shields_king(board, from, colour)) return true;
   const int king = king_square(board, colour);
   return delta_line_step(king - from) == delta_line_step(king - to);
@@ -558,9 +557,9 @@ bool move_is_pseudo_legal(Move m, const Board* board) {
   if (is_promotion_square[to]) return false;
   const int step = pawn_step[colour];
   const int delta = to - from;
-  if (delta == step - 1 || delta == step + 1) return cell[to] != Empty;
+  if (delta == step + West || delta == step + East) return cell[to] != Empty;
   if (delta == step) return cell[to] == Empty;
-  if (delta == 2 * step) return relative_rank(from, colour) == 5 && cell[from + step] == Empty && cell[to] == Empty;
+  if (delta == 2 * step) return relative_rank_of(colour, from) == Rank2 && cell[from + step] == Empty && cell[to] == Empty;
   return false;
 }
 
@@ -578,12 +577,12 @@ bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
   if (is_promotion_square[to]) return false;
   const int step = pawn_step[colour];
   if (to - from == step) return true;
-  return to - from == 2 * step && relative_rank(from, colour) == 5 && cell[from + step] == Empty;
+  return to - from == 2 * step && relative_rank_of(colour, from) == Rank2 && cell[from + step] == Empty;
 }
 
 bool move_gives_check(Move m, const Board* board) {
   const int colour = board->turn;
-  const int enemy_king = king_square(board, colour ^ 1);
+  const int enemy_king = king_square(board, opposite(colour));
   if (m & MoveKindMask) {
     Board* scratch = const_cast<Board*>(board);  // restored exactly by unmake_move
     UndoInfo undo;
@@ -596,7 +595,7 @@ bool move_gives_check(Move m, const Board* board) {
   const int to = move_target_cell(m);
   const int piece = board->square[from];
   if ((delta_pieces(enemy_king - to) & piece) && ray_is_clear(board, to, enemy_king)) return true;
-  return shields_king(board, from, colour ^ 1) && delta_line_step(enemy_king - from) != delta_line_step(enemy_king - to);
+  return shields_king(board, from, opposite(colour)) && delta_line_step(enemy_king - from) != delta_line_step(enemy_king - to);
 }
 
 bool is_checkmate(const Board* board) {

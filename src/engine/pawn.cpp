@@ -34,7 +34,7 @@ struct PawnTable {
 
 PawnTable table;
 
-uint8_t bit_of(int r) { return (r >= 4 && r <= 11) ? uint8_t(1 << (r - 4)) : 0; }
+uint8_t bit_of(int r) { return (r >= Rank1 && r <= Rank8) ? uint8_t(pawn_set_bit(r)) : 0; }
 
 int16_t saturate16(int v) {
   if (v > 32767) return 32767;
@@ -48,9 +48,9 @@ void pawn_bits_init() {
   for (int r = 0; r < 16; r++) {
     rank_bit[r] = ranks_below[r] = ranks_up_to[r] = ranks_above[r] = ranks_from[r] = 0;
     ranks_next1[r] = ranks_next2[r] = ranks_next3[r] = 0;
-    if (r < 4 || r > 11) continue;
+    if (r < Rank1 || r > Rank8) continue;
     rank_bit[r] = bit_of(r);
-    for (int q = 4; q <= 11; q++) {
+    for (int q = Rank1; q <= Rank8; q++) {
       if (q < r) ranks_below[r] |= bit_of(q);
       if (q <= r) ranks_up_to[r] |= bit_of(q);
       if (q > r) ranks_above[r] |= bit_of(q);
@@ -61,11 +61,11 @@ void pawn_bits_init() {
     ranks_next3[r] = uint8_t(bit_of(r + 1) | bit_of(r + 2) | bit_of(r + 3));
   }
   for (int b = 0; b < 256; b++) {
-    int lowest = 11, highest = 4, count = 0, flipped = 0;
+    int lowest = Rank8, highest = Rank1, count = 0, flipped = 0;
     for (int i = 0; i < 8; i++) {
       if ((b >> i) & 1) {
-        if (i + 4 < lowest) lowest = i + 4;
-        if (i + 4 > highest) highest = i + 4;
+        if (Rank1 + i < lowest) lowest = Rank1 + i;
+        if (Rank1 + i > highest) highest = Rank1 + i;
         count++;
         flipped |= 1 << (7 - i);
       }
@@ -92,13 +92,13 @@ void pawn_compute(PawnInfo* info, const Board* board) {
   int files_used[2] = {0, 0};
 
   for (int x = 0; x < 2; x++) {
-    int y = x ^ 1;
+    int y = opposite(x);
     const int* mine = board->pawn_files[x];
     const int* theirs = board->pawn_files[y];
     for (const int* p = board->pawn_list[x]; *p != 0; p++) {
       int sq = *p;
       int f = file_of(sq);
-      int r = relative_rank(sq, x);
+      int r = relative_rank_of(x, sq);
       int own = mine[f];
       int left = mine[f - 1];
       int right = mine[f + 1];
@@ -108,7 +108,7 @@ void pawn_compute(PawnInfo* info, const Board* board) {
       int enemy_adj = enemy_left | enemy_right;
       int file_all = own | ranks_flipped[theirs[f]];
 
-      if (r == 5) info->flags[x] |= PawnOnStartRank;
+      if (r == Rank2) info->flags[x] |= PawnOnStartRank;
       files_used[x] |= 1 << f;
 
       bool doubled = (own & ranks_below[r]) != 0;
@@ -119,8 +119,8 @@ void pawn_compute(PawnInfo* info, const Board* board) {
           backward = false;
         } else if ((adj & ranks_next1[r]) != 0) {
           backward = (file_all & ranks_next1[r]) != 0 || (enemy_adj & ranks_next2[r]) != 0;
-        } else if (r == 5 && (adj & rank_bit[7]) != 0) {
-          backward = (file_all & ranks_next2[5]) != 0 || (enemy_adj & ranks_next3[5]) != 0;
+        } else if (r == Rank2 && (adj & rank_bit[Rank4]) != 0) {
+          backward = (file_all & ranks_next2[Rank2]) != 0 || (enemy_adj & ranks_next3[Rank2]) != 0;
         } else {
           backward = true;
         }
@@ -129,7 +129,7 @@ void pawn_compute(PawnInfo* info, const Board* board) {
       bool candidate = false;
       if (open) {
         if ((enemy_adj & ranks_above[r]) == 0) {
-          info->passed_files[x] |= uint8_t(1 << (f - 4));
+          info->passed_files[x] |= uint8_t(1 << (f - FileA));
         } else {
           int support = rank_count_of[left & ranks_up_to[r]] + rank_count_of[right & ranks_up_to[r]] -
                         rank_count_of[enemy_left & ranks_above[r]] -
@@ -165,10 +165,10 @@ void pawn_compute(PawnInfo* info, const Board* board) {
     if (used == 0 || (used & (used - 1)) != 0) continue;  // no pawn, or several files
     int f = __builtin_ctz(unsigned(used));
     int own = board->pawn_files[x][f];
-    const int* theirs = board->pawn_files[x ^ 1];
+    const int* theirs = board->pawn_files[opposite(x)];
     int beside = ranks_flipped[theirs[f + 1]] | ranks_flipped[theirs[f - 1]];
     if ((ranks_above[lowest_rank_of[own]] & beside) == 0) {
-      info->lone_pawn_file[x] = uint8_t(highest_rank_of[own] * 16 + f);
+      info->lone_pawn_file[x] = uint8_t(cell_of(f, highest_rank_of[own]));
     }
   }
 

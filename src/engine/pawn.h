@@ -1,7 +1,7 @@
 #pragma once
 // Pawn structure: doubled, isolated, backward and candidate pawns, passed-pawn files, pawns on
 // the starting rank and the lone-pawn summary, cached in 16384 entries keyed by the pawn key.
-// Pawn sets are the 8-bit sets of Board::pawn_files: bit r - 4 for relative rank r (4..11).
+// Pawn sets are the 8-bit sets of Board::pawn_files: bit r - Rank1 for relative rank r (Rank1..Rank8).
 #include <cstdint>
 
 #include "engine/cache.h"
@@ -15,8 +15,8 @@ struct PawnInfo {
   int16_t opening;  // White's view, weighted by "Pawn Structure"
   int16_t endgame;
   uint8_t flags[2];           // bit 0: a pawn on the colour's starting rank
-  uint8_t passed_files[2];    // bit file16 - 4 per file with a passed pawn
-  uint8_t lone_pawn_file[2];  // relative rank * 16 + file16 of the front pawn when all pawns share
+  uint8_t passed_files[2];    // bit file - FileA per file with a passed pawn
+  uint8_t lone_pawn_file[2];  // cell_of(file, relative rank) of the front pawn when all pawns share
                               // one file and no enemy neighbour stands above them; 0 otherwise
 };
 
@@ -24,7 +24,7 @@ using PawnStats = CacheStats;
 
 constexpr uint8_t PawnOnStartRank = 1;
 
-// Bit tables indexed by relative rank (0..15, meaningful 4..11), built by pawn_bits_init.
+// Bit tables indexed by relative rank (0..15, meaningful Rank1..Rank8), built by pawn_bits_init.
 extern uint8_t rank_bit[16];
 extern uint8_t ranks_below[16];
 extern uint8_t ranks_up_to[16];
@@ -34,8 +34,8 @@ extern uint8_t ranks_next1[16];
 extern uint8_t ranks_next2[16];
 extern uint8_t ranks_next3[16];
 // Indexed by an 8-bit pawn set.
-extern uint8_t lowest_rank_of[256];   // 11 for the empty set
-extern uint8_t highest_rank_of[256];  // 4 for the empty set
+extern uint8_t lowest_rank_of[256];   // Rank8 for the empty set
+extern uint8_t highest_rank_of[256];  // Rank1 for the empty set
 extern uint8_t rank_count_of[256];
 extern uint8_t ranks_flipped[256];    // the set seen from the other colour
 

@@ -1,6 +1,7 @@
 // Piece-square tables built from per-file and per-rank patterns and three evaluation weights.
 #include "engine/pst.h"
 
+#include "engine/board.h"
 #include "engine/option.h"
 
 namespace engine {
@@ -18,8 +19,6 @@ constexpr int QueenLine[8] = {-3, -1, 0, +1, +1, 0, -1, -3};
 constexpr int KingLine[8] = {-3, -1, 0, +1, +1, 0, -1, -3};
 constexpr int KingFile[8] = {+3, +4, +2, 0, 0, +2, +4, +3};
 constexpr int KingRank[8] = {+1, 0, -2, -3, -4, -5, -6, -7};
-
-constexpr int sq(int file, int rank) { return rank * 8 + file; }
 
 }  // namespace
 
@@ -55,14 +54,14 @@ void pst_build() {
     opening[5][s] += KingFile[f] * 10;
     opening[5][s] += KingRank[r] * 10;
   }
-  opening[0][sq(3, 2)] += 10;
-  opening[0][sq(4, 2)] += 10;
-  opening[0][sq(3, 3)] += 20;
-  opening[0][sq(4, 3)] += 20;
-  opening[0][sq(3, 4)] += 10;
-  opening[0][sq(4, 4)] += 10;
-  opening[1][sq(0, 7)] -= 100;
-  opening[1][sq(7, 7)] -= 100;
+  opening[0][index64_of(D3)] += 10;
+  opening[0][index64_of(E3)] += 10;
+  opening[0][index64_of(D4)] += 20;
+  opening[0][index64_of(E4)] += 20;
+  opening[0][index64_of(D5)] += 10;
+  opening[0][index64_of(E5)] += 10;
+  opening[1][index64_of(A8)] -= 100;
+  opening[1][index64_of(H8)] -= 100;
 
   for (int s = 0; s < 64; ++s) {
     opening[0][s] = opening[0][s] * pawn_structure / 256;

@@ -74,21 +74,19 @@ void read_parameters() {
 bool pawn_to_rank(Move m, const Board* board, int min_relative_rank) {
   const int piece = board->square[move_origin_cell(m)];
   if (!piece_is_pawn(piece)) return false;
-  return relative_rank(move_target_cell(m), piece_colour(piece)) >= min_relative_rank;
+  return relative_rank_of(piece_colour(piece), move_target_cell(m)) >= min_relative_rank;
 }
-
-constexpr int Rank7 = 10;  // relative ranks on the 16 x 16 board
-constexpr int Rank2 = 5;
 
 bool pawn_to_seventh(Move m, const Board* board) {
   const int piece = board->square[move_origin_cell(m)];
-  return piece_is_pawn(piece) && relative_rank(move_target_cell(m), piece_colour(piece)) == Rank7;
+  return piece_is_pawn(piece) && relative_rank_of(piece_colour(piece), move_target_cell(m)) == Rank7;
 }
 
-// Mate-distance bounds; true when the node is decided by them and `result` holds its value.
+// Mate-distance bounds; true when the node is decided by them and `result` holds its value. Unless
+// mated here, the side to move can be mated two plies on at the soonest, and can mate one ply on.
 bool mate_distance_prune(const Board* board, int& alpha, int& beta, int height, int& result) {
-  int bound = height - 29998;
-  if (alpha < bound && is_checkmate(board)) bound = height - ScoreInfinite;
+  int bound = mated_in(height + 2);
+  if (alpha < bound && is_checkmate(board)) bound = mated_in(height);
   if (bound > alpha) {
     if (bound >= beta) {
       result = bound;
@@ -96,7 +94,7 @@ bool mate_distance_prune(const Board* board, int& alpha, int& beta, int height, 
     }
     alpha = bound;
   }
-  bound = 29999 - height;
+  bound = mate_in(height + 1);
   if (bound < beta) {
     if (alpha >= bound) {
       result = bound;
@@ -145,7 +143,7 @@ bool capture_is_dangerous(Move m, const Board* board) {
   const int mover = board->square[move_origin_cell(m)];
   const int victim = board->square[move_target_cell(m)];
   if ((victim & QueenBits) == QueenBits) return true;
-  return piece_is_pawn(victim) && relative_rank(move_target_cell(m), piece_colour(mover)) <= Rank2;
+  return piece_is_pawn(victim) && relative_rank_of(piece_colour(mover), move_target_cell(m)) <= Rank2;
 }
 
 int capture_gain(Move m, const Board* board) {
@@ -371,7 +369,7 @@ int node_search(Board* board, int alpha, int beta, int depth, int height, Move* 
       if (kind == CutNode) kind = AllNode;
     }
   }
-  if (best == ScoreNone) return in_check ? height - ScoreInfinite : 0;
+  if (best == ScoreNone) return in_check ? mated_in(height) : 0;
 
 feedback:
   if (best_move != NoMove) {
@@ -445,7 +443,7 @@ int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) 
       }
     }
   }
-  if (best == ScoreNone) return height - ScoreInfinite;
+  if (best == ScoreNone) return mated_in(height);
   return best;
 }
 
@@ -454,9 +452,8 @@ bool cornered_king_stalemate(const Board* board) {
   if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
   const int king = king_square(board, me);
   if (king != A1 && king != H1 && king != A8 && king != H8) return false;
-  const int opp = me ^ 1;
-  static constexpr int Steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-  for (int step : Steps) {
+  const int opp = opposite(me);
+  for (int step : KingSteps) {
     const int s = king + step;
     if (!square_valid(s)) continue;
     const int piece = board->square[s];

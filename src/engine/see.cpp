@@ -51,8 +51,8 @@ void see_add_attackers(SeeList* lists, const Board* board, int colour, int t) {
   }
   const int i = pawn_step[colour];
   const int pawn = pawn_of_colour[colour];
-  if (board->square[t - i + 1] == pawn) see_insert(list, board, t - i + 1);
-  if (board->square[t - i - 1] == pawn) see_insert(list, board, t - i - 1);
+  if (board->square[t - i + East] == pawn) see_insert(list, board, t - i + East);
+  if (board->square[t - i + West] == pawn) see_insert(list, board, t - i + West);
 }
 
 // After the man on f has captured on t, the slider behind it on the same line joins its side.
@@ -76,7 +76,7 @@ int see_exchange(SeeList* lists, const Board* board, int colour, int t, int valu
     v = QueenValue;
     value_on_t += QueenValue - PawnValue;
   }
-  return std::max(0, value_on_t - see_exchange(lists, board, colour ^ 1, t, v));
+  return std::max(0, value_on_t - see_exchange(lists, board, opposite(colour), t, v));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ int see_value(Move m, const Board* board) {
   const int f = move_origin_cell(m);
   const int t = move_target_cell(m);
   const int me = piece_colour(board->square[f]);
-  const int opp = me ^ 1;
+  const int opp = opposite(me);
   int moving_value;
   int result;
   if (move_is_promotion(m)) {
@@ -101,7 +101,7 @@ int see_value(Move m, const Board* board) {
     result = piece_value[board->square[t]];
     if (move_is_en_passant(m)) {
       result += PawnValue;
-      see_add_xray(lists, board, t ^ 16, t);
+      see_add_xray(lists, board, en_passant_victim(t), t);
     }
   }
   see_add_attackers(lists, board, opp, t);

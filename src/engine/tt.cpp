@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/board.h"
 #include "engine/option.h"
 #include "engine/util.h"
 
@@ -13,8 +14,8 @@ namespace engine {
 namespace {
 
 constexpr int NoDepth = -128;
-constexpr int NoLower = -30000;
-constexpr int NoUpper = 30000;
+constexpr int NoLower = -ScoreInfinite;
+constexpr int NoUpper = ScoreInfinite;
 constexpr int ClusterSize = 4;
 constexpr int MaxHashMegabytes = 1024;
 

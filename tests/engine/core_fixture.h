@@ -62,7 +62,7 @@ inline std::string board_problems(const engine::Board& b) {
     const int index = b.list_index[s];
     const int* list = piece_is_pawn(piece) ? b.pawn_list[colour] : b.piece_list[colour];
     if (index < 0 || list[index] != s) out << "list entry of " << s << " wrong; ";
-    if (piece_is_pawn(piece)) pawn_files[colour][file_of(s)] |= 1 << (relative_rank(s, colour) - 4);
+    if (piece_is_pawn(piece)) pawn_files[colour][file_of(s)] |= 1 << (relative_rank_of(colour, s) - Rank1);
   }
   for (int colour = 0; colour < 2; ++colour) {
     if (b.piece_list[colour][b.piece_count[colour]] != 0) out << "piece list not ended; ";

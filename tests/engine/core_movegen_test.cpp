@@ -306,15 +306,4 @@ TEST(Attack, PinsAndCheckers) {
   EXPECT_EQ(delta_distance(8), -1);
 }
 
-TEST(Attack, KingZoneReach) {
-  Board board = board_of("6k1/8/8/8/8/8/8/K1B1NR2 w - - 0 1");
-  const int king = sq("g8");
-  EXPECT_TRUE(reaches_king_zone(&board, WhiteRook, sq("f1"), king));  // up the f-file to f7
-  EXPECT_FALSE(reaches_king_zone(&board, WhiteBishop, sq("c1"), king));
-  EXPECT_FALSE(reaches_king_zone(&board, WhiteKnight, sq("e1"), king));
-  EXPECT_TRUE(reaches_king_zone(&board, WhiteKnight, sq("e5"), king));  // e5-f7
-  Board blocked = board_of("6k1/8/8/5p2/8/8/8/K1B1NR2 w - - 0 1");
-  EXPECT_FALSE(reaches_king_zone(&blocked, WhiteRook, sq("f1"), king));
-}
-
 }  // namespace

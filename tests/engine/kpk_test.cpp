@@ -104,7 +104,7 @@ engine::Board kpk_board(int wk, int bk, int wp, int stm, bool black_has_pawn) {
   board.square[cell(wk)] = black_has_pawn ? engine::BlackKing : engine::WhiteKing;
   board.square[cell(bk)] = black_has_pawn ? engine::WhiteKing : engine::BlackKing;
   board.square[cell(wp)] = black_has_pawn ? engine::BlackPawn : engine::WhitePawn;
-  board.turn = black_has_pawn ? stm ^ 1 : stm;
+  board.turn = engine::Colour(black_has_pawn ? stm ^ 1 : stm);
   engine::board_init_list(&board);
   return board;
 }
