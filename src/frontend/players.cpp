@@ -1,12 +1,17 @@
 // The players list: wins, losses and draws against each named opponent, kept in "players.dat".
 #include "frontend/players.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "frontend/engine.h"
 
@@ -14,85 +19,121 @@ namespace frontend {
 
 namespace {
 
-constexpr int kMaxPlayers = 500;
 constexpr const char* kPlayersFile = "players.dat";
 
-PlayerRecord players_list[kMaxPlayers];
-int player_count = 0;
+// Every record of the file, however many.
+std::vector<PlayerRecord> players_list;
 
-void ReadPlayers() {
-  player_count = 0;
-  FILE* file = std::fopen(kPlayersFile, "r");
-  if (file == nullptr) return;
+// A count as written, held within an int: a hand-edited file may hold any digits.
+bool ReadCount(const char*& text, int* count) {
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(text, &end, 10);
+  if (end == text) return false;
+  text = end;
+  *count = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  return true;
+}
+
+// A line of "%49s %d %d %d"; false when it does not give the four fields.
+bool ParseRecord(const char* line, PlayerRecord* record) {
+  int used = 0;
+  if (std::sscanf(line, "%49s%n", record->name, &used) != 1) return false;
+  const char* rest = line + used;
+  return ReadCount(rest, &record->wins) && ReadCount(rest, &record->losses) &&
+         ReadCount(rest, &record->draws);
+}
+
+// Reads the list; false (with the list empty) when the name is there but is no file to read,
+// such as a directory or a pipe that would block.
+bool ReadPlayers() {
+  players_list.clear();
+  int fd = open(kPlayersFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  FILE* file = fdopen(fd, "r");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
   char line[256];
-  while (player_count < kMaxPlayers && std::fgets(line, sizeof line, file) != nullptr) {
+  while (std::fgets(line, sizeof line, file) != nullptr) {
     // A line longer than the buffer is one record: drop the rest of it.
     if (std::strchr(line, '\n') == nullptr) {
       int c;
       while ((c = std::fgetc(file)) != EOF && c != '\n') {
       }
     }
-    PlayerRecord& record = players_list[player_count];
-    if (std::sscanf(line, "%49s %d %d %d", record.name, &record.wins, &record.losses,
-                    &record.draws) == 4)
-      ++player_count;
+    PlayerRecord record;
+    if (ParseRecord(line, &record)) players_list.push_back(record);
   }
   std::fclose(file);
+  return true;
 }
 
-// The whole list goes to a new file beside the old one, which then replaces it in one step.
-void WritePlayers() {
+// The whole list goes to a new file beside the old one, which then replaces it in one step and
+// keeps its permissions; false when it could not be written.
+bool WritePlayers() {
   char temp_name[] = "players.dat.XXXXXX";
   int fd = mkstemp(temp_name);
-  if (fd < 0) return;
-  fchmod(fd, 0644);  // as an ordinary new file, not private to the user
+  if (fd < 0) return false;
+  struct stat old_file;
+  fchmod(fd, stat(kPlayersFile, &old_file) == 0 ? (old_file.st_mode & 07777) : 0644);
   FILE* file = fdopen(fd, "w");
   if (file == nullptr) {
     close(fd);
     unlink(temp_name);
-    return;
+    return false;
   }
-  for (int i = 0; i < player_count; ++i) {
-    const PlayerRecord& r = players_list[i];
-    std::fprintf(file, "%s %d %d %d\n", r.name, r.wins, r.losses, r.draws);
-  }
-  bool written = std::fflush(file) == 0 && fsync(fd) == 0;
+  bool written = true;
+  for (const PlayerRecord& r : players_list)
+    if (std::fprintf(file, "%s %d %d %d\n", r.name, r.wins, r.losses, r.draws) < 0) written = false;
+  written = written && std::fflush(file) == 0 && fsync(fd) == 0;
   if (std::fclose(file) != 0) written = false;
-  if (!written || std::rename(temp_name, kPlayersFile) != 0) unlink(temp_name);
+  if (written && std::rename(temp_name, kPlayersFile) == 0) return true;
+  unlink(temp_name);
+  return false;
 }
 
-int Games(const PlayerRecord& r) { return r.wins + r.losses + r.draws; }
+// Counts and scores are worked out in 64 bits: three ints of any value never overflow there.
+long long Games(const PlayerRecord& r) {
+  return static_cast<long long>(r.wins) + r.losses + r.draws;
+}
 
 // Whole-number score in percent; a record without games (hand-edited file) scores 0.
-int WholeScore(const PlayerRecord& r) {
-  return Games(r) == 0 ? 0 : (r.wins + r.draws / 2) * 100 / Games(r);
+long long WholeScore(const PlayerRecord& r) {
+  return Games(r) <= 0 ? 0 : (r.wins + static_cast<long long>(r.draws / 2)) * 100 / Games(r);
 }
 
 // 1 only for opponents against whom the computer has won every game.
-int WholeQuotient(const PlayerRecord& r) {
-  return Games(r) == 0 ? 0 : (r.wins + r.draws / 2) / Games(r);
+long long WholeQuotient(const PlayerRecord& r) {
+  return Games(r) <= 0 ? 0 : (r.wins + static_cast<long long>(r.draws / 2)) / Games(r);
 }
 
 double Score(const PlayerRecord& r) {
-  return Games(r) == 0 ? 0.0 : (r.wins + r.draws * 0.5) * 100.0 / Games(r);
+  return Games(r) <= 0 ? 0.0 : (r.wins + r.draws * 0.5) * 100.0 / static_cast<double>(Games(r));
 }
 
 // Ties keep the file order, so a listing is the same every time.
 void SortPlayers(const char* key) {
-  PlayerRecord* end = players_list + player_count;
+  auto sort_by = [](auto before) { std::stable_sort(players_list.begin(), players_list.end(), before); };
   if (std::strncmp(key, "score", 5) == 0) {
-    std::stable_sort(players_list, end, [](const PlayerRecord& a, const PlayerRecord& b) {
-      return WholeScore(a) > WholeScore(b);
-    });
+    sort_by([](const PlayerRecord& a, const PlayerRecord& b) { return WholeScore(a) > WholeScore(b); });
   } else if (std::strncmp(key, "name", 4) == 0) {
-    std::stable_sort(players_list, end, [](const PlayerRecord& a, const PlayerRecord& b) {
-      return std::strcmp(a.name, b.name) < 0;
-    });
+    sort_by([](const PlayerRecord& a, const PlayerRecord& b) { return std::strcmp(a.name, b.name) < 0; });
   } else if (std::strncmp(key, "reverse", 7) == 0) {
-    std::stable_sort(players_list, end, [](const PlayerRecord& a, const PlayerRecord& b) {
+    sort_by([](const PlayerRecord& a, const PlayerRecord& b) {
       return WholeQuotient(a) > WholeQuotient(b);
     });
   }
+}
+
+void CountOne(int* count) {
+  if (*count < INT_MAX) ++*count;
 }
 
 }  // namespace
@@ -106,37 +147,38 @@ void UpdatePlayers(const char* name, const char* result) {
   // A record must have a name word, or its line could not be read back.
   if (length == 0) std::snprintf(compact, sizeof compact, "%s", "Anonymous");
 
-  ReadPlayers();
+  // A list that cannot be read is not replaced by one that lacks its records.
+  if (!ReadPlayers()) {
+    std::printf("Cannot read file %s\n", kPlayersFile);
+    return;
+  }
   PlayerRecord* record = nullptr;
-  for (int i = 0; i < player_count && record == nullptr; ++i)
-    if (std::strncmp(players_list[i].name, compact, std::strlen(players_list[i].name)) == 0)
-      record = &players_list[i];
+  for (PlayerRecord& r : players_list)
+    if (record == nullptr && std::strncmp(r.name, compact, std::strlen(r.name)) == 0) record = &r;
   if (record == nullptr) {
-    if (player_count == kMaxPlayers) {
-      std::printf("The players list is full.\n");
-      return;
-    }
-    record = &players_list[player_count++];
-    std::snprintf(record->name, sizeof record->name, "%s", compact);
-    record->wins = record->losses = record->draws = 0;
+    PlayerRecord added{};
+    std::snprintf(added.name, sizeof added.name, "%s", compact);
+    players_list.push_back(added);
+    record = &players_list.back();
   }
   if (std::strncmp(result, "1-0", 3) == 0)
-    ++record->wins;
+    CountOne(&record->wins);
   else if (std::strncmp(result, "0-1", 3) == 0)
-    ++record->losses;
+    CountOne(&record->losses);
   else
-    ++record->draws;
+    CountOne(&record->draws);
   SortPlayers("reverse");
-  WritePlayers();
+  if (!WritePlayers()) std::printf("Cannot write to file %s\n", kPlayersFile);
 }
 
 void ListPlayers(const char* key) {
   ReadPlayers();
   SortPlayers(key);
-  for (int i = 0; i < player_count; ++i) {
+  const std::size_t count = players_list.size();
+  for (std::size_t i = 0; i < count; ++i) {
     const PlayerRecord& r = players_list[i];
     std::printf("%s %2.0f%% %d %d %d\n", r.name, Score(r), r.wins, r.losses, r.draws);
-    if ((i + 1) % 10 == 0 && i + 1 < player_count) {
+    if ((i + 1) % 10 == 0 && i + 1 < count) {
       std::printf("[Type a character to continue.]\n");
       std::fflush(stdout);
       WaitForUserKey();

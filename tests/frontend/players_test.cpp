@@ -1,7 +1,9 @@
 // The players list in "players.dat": counting results, names, sort keys and the paged listing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console_fixture.h"
@@ -48,6 +50,56 @@ TEST_F(PlayersTest, ListSortsByKey) {
   flags = XBOARD;
   EXPECT_EQ(Printed("list ?"), "");
   EXPECT_EQ(Printed("list"), Listed("rscore"));
+}
+
+// Hand-edited counts at the ends of the int range: every sort and the listing stay sound.
+TEST_F(PlayersTest, ExtremeCountsNeitherCrashNorWrap) {
+  WriteFile("players.dat",
+            "Eve -2147483648 2147483647 0\n"
+            "Max 2147483647 0 2147483647\n"
+            "Big 99999999999999999999 -99999999999999999999 5\n"
+            "Neg -1 0 0\n");
+  for (const char* key : {"score", "name", "reverse", "rscore"}) {
+    SCOPED_TRACE(key);
+    std::string listed = Listed(key);
+    EXPECT_NE(listed.find("Eve "), std::string::npos);
+    EXPECT_NE(listed.find("% 2147483647 -2147483648 5\n"), std::string::npos);  // saturated
+  }
+  UpdatePlayers("Max", "1-0");  // a full count stays at its maximum
+  UpdatePlayers("Neg", "1-0");
+  std::string file = ReadFile("players.dat");
+  EXPECT_NE(file.find("Max 2147483647 0 2147483647\n"), std::string::npos);
+  EXPECT_NE(file.find("Neg 0 0 0\n"), std::string::npos);
+  EXPECT_NE(file.find("Eve -2147483648 2147483647 0\n"), std::string::npos);
+}
+
+TEST_F(PlayersTest, RewriteKeepsEveryRecordAndTheFileMode) {
+  std::string file;
+  for (int i = 0; i < 1200; ++i) file.append("p").append(std::to_string(i)).append(" 0 1 0\n");
+  WriteFile("players.dat", file);
+  ASSERT_EQ(chmod("players.dat", 0600), 0);
+  UpdatePlayers("newcomer", "1-0");
+  file = ReadFile("players.dat");
+  EXPECT_EQ(file.rfind("newcomer 1 0 0\n", 0), 0u);
+  for (const char* record : {"p0 0 1 0\n", "p599 0 1 0\n", "p1199 0 1 0\n"})
+    EXPECT_NE(file.find(record), std::string::npos) << record;
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1201);
+  struct stat info;
+  ASSERT_EQ(stat("players.dat", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A name that is no readable file is left alone, and the failure is said.
+TEST_F(PlayersTest, UnreadableListIsNotReplaced) {
+  ASSERT_EQ(mkdir("players.dat", 0755), 0);
+  EXPECT_EQ(Printed("list"), "");
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  UpdatePlayers("Ann", "1-0");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot read file players.dat\n");
+  ASSERT_EQ(rmdir("players.dat"), 0);
+  ASSERT_EQ(mkfifo("players.dat", 0600), 0);
+  EXPECT_EQ(Printed("list"), "");  // not blocked waiting for a writer
 }
 
 TEST_F(PlayersTest, ListPausesAfterTenRecords) {
