@@ -38,7 +38,8 @@ test-sanitize: sanitize
 bench: release
 	printf 'bench\nquit\n' | $(RELEASE)/tarvikchess --uci
 
-# libFuzzer targets under ASan and UBSan (clang); `make fuzz-run FUZZ_SECONDS=60` runs each one.
+# libFuzzer targets under ASan and UBSan (clang); `make fuzz-run FUZZ_SECONDS=60` runs each one
+# with the longest input of fuzz/max_len.
 FUZZ = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -47,9 +48,11 @@ fuzz:
 
 fuzz-run: fuzz
 	@for t in $(FUZZ)/fuzz_*; do \
-	  name=$$(basename $$t); mkdir -p $(FUZZ)/corpus/$$name; \
-	  echo "== $$name"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ)/corpus/$$name fuzz/seeds/$${name#fuzz_} 2>&1 \
+	  name=$$(basename $$t); target=$${name#fuzz_}; mkdir -p $(FUZZ)/corpus/$$name; \
+	  max_len=$$(awk -v t=$$target '$$1 == t { print $$2 }' fuzz/max_len); \
+	  echo "== $$name (max_len $${max_len:-default})"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) $${max_len:+-max_len=$$max_len} -print_final_stats=1 \
+	    $(FUZZ)/corpus/$$name fuzz/seeds/$$target 2>&1 \
 	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' ; \
 	done
 

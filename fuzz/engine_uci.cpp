@@ -45,6 +45,8 @@ std::string tame(const std::string& line) {
 
 }  // namespace
 
+constexpr size_t MaxInput = 100000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     std::signal(SIGPIPE, SIG_IGN);
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size > 60000) return 0;  // the whole input fits in one pipe's buffer
+  if (size > MaxInput) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
   std::string input;
   size_t start = 0;
@@ -63,9 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end < text.size()) input += '\n';
     start = end + 1;
   }
-  if (input.size() > 60000) return 0;
+  if (input.size() > MaxInput) return 0;
   int fds[2];
   if (pipe(fds) != 0) std::abort();
+  // The whole input is written before the engine reads: the pipe must hold it, a line longer than
+  // the engine's 65536-byte buffer included.
+  if (input.size() > 60000 && fcntl(fds[1], F_SETPIPE_SZ, 1 << 17) < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+  }
   if (!input.empty() && write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     std::abort();
   }

@@ -141,6 +141,9 @@ void read_move_line(const char* text, bool prefixed) {
     xboard_write("Error (unknown command): %s", text);
   } else if (move == NoMove || !move_allowed(move, &game()->current)) {
     xboard_write("Illegal move: %s", text);
+  } else if (game_played(game()) >= GameCapacity) {
+    // A full record is no reason to end the program: the move is refused with the limit.
+    xboard_write("Illegal move (game too long, at most %d plies): %s", GameCapacity, text);
   } else {
     play_user_move(move);
   }

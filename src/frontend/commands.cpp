@@ -490,7 +490,7 @@ void CmdRemove() {
       TakeBackLastMove();
       ShowBoardUnlessXboard();
     }
-    WritePgn("game.log", "");
+    WritePgn("game.log", "", true);
   }
   refresh_prompt = 1;  // the prompt names the position reached
   Forward();
@@ -535,34 +535,16 @@ void CmdEpdsave() {
   if (cmd_args[0] != '\0') WriteEpd(cmd_args);
 }
 
-// Loads a PGN game and sends the adapter its final position, written to and read back from a
-// private temporary EPD file.
+// Loads a PGN game and sends the adapter its final position as EPD fields, the same text that
+// `epdsave` would write.
 bool LoadPgnAndSend(int replay) {
   bool readable = access(cmd_args, R_OK) == 0;
   LoadPgnGame(cmd_args, replay);
   if (!readable) return false;  // the board is unchanged: the adapter keeps its game
-  const char* directory = std::getenv("TMPDIR");
-  if (directory == nullptr || directory[0] == '\0') directory = "/tmp";
-  char path[BUF_SIZE];
-  std::snprintf(path, sizeof path, "%s/tarvik-epd-XXXXXX", directory);
-  int fd = mkstemp(path);
-  if (fd < 0) return false;
-  unlink(path);  // nobody else can reach it; it goes when it is closed
-  std::FILE* file = fdopen(fd, "w+");
-  if (file == nullptr) {
-    close(fd);
-    return false;
-  }
   char line[160];
   FormatEpd(line, sizeof line);
-  char read_back[128] = "";
-  bool ok = std::fputs(line, file) >= 0 && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
-            std::fgets(read_back, sizeof read_back, file) != nullptr;
-  std::fclose(file);
-  if (!ok) return false;
-  std::size_t length = std::strcspn(read_back, "\r\n");
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
-                read_back);
+  std::size_t length = std::strcspn(line, "\r\n");
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length), line);
   auto_go = 1;
   return true;
 }

@@ -256,8 +256,9 @@ void WriteEpd(const char* args) {
   }
   char line[160];
   FormatEpd(line, sizeof line);
-  std::fputs(line, file);
-  std::fclose(file);
+  // A full disk shows at the write or only at the close: both are checked.
+  bool written = std::fputs(line, file) >= 0 && std::fflush(file) == 0;
+  if (std::fclose(file) != 0 || !written) std::printf("Cannot write to file %s\n", path);
 }
 
 void SolveEpdFile(const char* path) {

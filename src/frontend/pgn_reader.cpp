@@ -218,6 +218,12 @@ Scanner::Step Scanner::Word(int first) {
 }
 
 Scanner::Step Scanner::PlayToken(const std::string& token) {
+  // The moves that fit stay loaded; the rest is said to be too long, not a bad move.
+  if (GameRecordFull()) {
+    std::printf("Error: game too long (more than %d plies): stopped before %s\n", MAX_GAME_PLIES,
+                token.c_str());
+    return Step::Error;
+  }
   MoveEntry* entry = ReadMove(token.c_str());
   if (!entry) {
     std::printf("Invalid move: %s\n", token.c_str());

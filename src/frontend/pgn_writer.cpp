@@ -1,9 +1,13 @@
 #include "frontend/pgn_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 #include "frontend/board.h"
 #include "frontend/commands.h"
@@ -78,8 +82,18 @@ void WriteMoveText(std::FILE* file) {
 
 void ClearPgnTags() { pgn_tags = PgnTags{}; }
 
-void WritePgn(const char* path, const char* result) {
-  std::FILE* file = std::fopen(path, "a");
+// Opens the file for appending as fopen's "a" does; with `refuse_links` a symbolic link at the
+// path is not followed.
+std::FILE* OpenForAppend(const char* path, bool refuse_links) {
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (refuse_links ? O_NOFOLLOW : 0), 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "a");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+void WritePgn(const char* path, const char* result, bool refuse_links) {
+  std::FILE* file = OpenForAppend(path, refuse_links);
   if (!file) {
     std::printf("Cannot write to file %s\n", path);
     return;
@@ -118,18 +132,35 @@ void WritePgn(const char* path, const char* result) {
   }
   WriteMoveText(file);
   std::fprintf(file, "%s\n\n", result);
-  if (std::fclose(file) != 0) std::printf("Cannot write to file %s\n", path);
+  bool failed = std::ferror(file) != 0;
+  if (std::fclose(file) != 0 || failed) std::printf("Cannot write to file %s\n", path);
+}
+
+// Closes an open log file, saying so when some of it could not be written.
+void CloseLogFile() {
+  if (!log_stream || log_stream == stdout) return;
+  bool failed = std::ferror(log_stream) != 0;
+  if (std::fclose(log_stream) != 0 || failed) std::printf("Cannot write to file %s\n", log_file_name);
+  log_stream = stdout;
 }
 
 void OpenNextLogFile() {
   for (int n = 0; n < 1000; ++n) {
     std::snprintf(log_file_name, sizeof log_file_name, "log.%03d", n);
     std::snprintf(game_file_name, sizeof game_file_name, "game.%03d", n);
-    if (access(log_file_name, F_OK) == 0) continue;
+    // Any entry of that name is taken, a dangling link too.
+    struct stat entry;
+    if (lstat(log_file_name, &entry) == 0) continue;
+    // A new file only: a link or file planted after the test is neither followed nor reused.
+    int fd = open(log_file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
     // A log left open by an earlier name is finished first, so nothing of it is lost.
-    if (log_stream && log_stream != stdout) std::fclose(log_stream);
-    log_stream = std::fopen(log_file_name, "w");
-    if (!log_stream) log_stream = stdout;
+    CloseLogFile();
+    log_stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!log_stream) {
+      if (fd >= 0) close(fd);
+      log_stream = stdout;
+    }
     return;
   }
 }
@@ -137,9 +168,8 @@ void OpenNextLogFile() {
 bool FinishGameLog(const char* result) {
   if (!log_stream || log_stream == stdout) return false;
   std::fprintf(log_stream, "result: %s\n", result);
-  std::fclose(log_stream);
-  log_stream = stdout;
-  WritePgn(game_file_name, result);
+  CloseLogFile();
+  WritePgn(game_file_name, result, true);
   UpdatePlayers(opponent_name, result);
   return true;
 }

@@ -20,8 +20,9 @@ extern std::FILE* log_stream;
 extern char log_file_name[24];
 extern char game_file_name[24];
 
-// Appends the current game to the file at `path`, with `result` after the moves.
-void WritePgn(const char* path, const char* result);
+// Appends the current game to the file at `path`, with `result` after the moves. With
+// `refuse_links` (files whose names the program chose) a symbolic link there is not followed.
+void WritePgn(const char* path, const char* result, bool refuse_links = false);
 // The `name` command's file part: opens the first free "log.%03d" as log_stream.
 void OpenNextLogFile();
 // The `result` command's file part: when a log file is open, writes the result to it, closes it,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adapter/board.h"
+#include "adapter/game.h"
 #include "adapter/key.h"
 #include "adapter/notation.h"
 #include "play_session.h"
@@ -330,6 +331,21 @@ TEST(XboardSession, BadInputIsAnsweredAndTheGameGoesOn) {
   EXPECT_EQ(next_line(s.replies, ""), "Illegal move: e4e5");
   s.send("go");
   EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+// A full game record refuses the next move with the limit; the game and the program go on.
+TEST(XboardSession, MoveBeyondTheRecordIsRefusedAsTooLong) {
+  Session s;
+  s.send("new");
+  s.send("force");
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::string moves;
+  for (int i = 0; i < adapter::GameCapacity; i++) moves += std::string(shuffle[i % 4]) + "\n";
+  s.send(moves + "g1f3");
+  EXPECT_EQ(next_line(s.replies, "Illegal"), "Illegal move (game too long, at most 4096 plies): g1f3");
+  s.send("ping 7");
+  EXPECT_EQ(next_line(s.replies, "pong"), "pong 7");
   EXPECT_EQ(s.finish(), 0);
 }
 

@@ -127,6 +127,16 @@ TEST_F(Pgn, WriterWrapsLongGamesAt79Characters) {
   EXPECT_GT(count, 5);
 }
 
+TEST_F(Pgn, GameBeyondTheRecordIsReportedAsTooLong) {
+  std::string text;
+  for (int n = 0; n < MAX_GAME_PLIES / 4 + 1; ++n) text += "Nf3 Nf6 Ng1 Ng8 ";
+  const std::string printed = Load(text + "*\n");
+  EXPECT_NE(printed.find("Error: game too long (more than 2000 plies): stopped before Nf3\n"),
+            std::string::npos) << printed.substr(0, 200);
+  EXPECT_EQ(printed.find("Invalid move"), std::string::npos);
+  EXPECT_EQ(game_record.last_ply + 1, MAX_GAME_PLIES);
+}
+
 TEST_F(Pgn, CannotWriteReportsTheFile) {
   CapturedOutput output;
   WritePgn("no-such-dir/x.pgn", "");
