@@ -79,6 +79,8 @@ void book_open(const char* path, bool read_write) {
 
 bool book_is_open() { return book.file != nullptr; }
 
+bool book_in_use() { return option_flag("Book") && book_is_open() && !option_flag("Chess960"); }
+
 int64_t book_entry_count() { return book.count; }
 
 void book_flush() {

@@ -27,6 +27,8 @@ void book_reset();
 // is closed first.
 void book_open(const char* path, bool read_write);
 bool book_is_open();
+// The book is wanted, open, and the game is standard chess (its keys are standard chess's).
+bool book_in_use();
 int64_t book_entry_count();
 // Pushes written entries to the file; a failure is fatal.
 void book_flush();

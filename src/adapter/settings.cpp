@@ -46,6 +46,7 @@ constexpr const char* IniName = "tarvikchess.ini";
 
 int hash_megabytes = 0;
 bool engine_is_started = false;
+bool chess960_default = false;
 bool in_fatal = false;
 std::FILE* log_stream = nullptr;
 
@@ -177,6 +178,8 @@ int hash_size() { return hash_megabytes; }
 void set_hash_size(int megabytes) { hash_megabytes = megabytes; }
 bool engine_started() { return engine_is_started; }
 
+bool chess960_by_default() { return chess960_default; }
+
 void settings_reset() {
   engine_is_started = false;
   in_fatal = false;
@@ -205,6 +208,7 @@ void parse_option(int engine_in, int engine_out) {
     }
   }
 
+  chess960_default = option_flag("Chess960");
   open_log_if_wanted();
   adapter_log("VESKAR *** START ***\n");
   adapter_log("VESKAR INI file \"%s\"\n", path.c_str());

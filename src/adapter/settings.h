@@ -29,6 +29,9 @@ std::string data_dir();
 int hash_size();
 void set_hash_size(int megabytes);
 
+// The `Chess960` setting as the INI file left it: the variant a new game starts in.
+bool chess960_by_default();
+
 // True once the engine channel is open and the UCI handshake has begun.
 bool engine_started();
 

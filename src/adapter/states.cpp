@@ -28,7 +28,7 @@ State state;
 Game game;
 Game probe;  // scratch record for testing where a move leads
 
-bool book_in_use() { return option_flag("Book") && book_is_open(); }
+
 
 const char* on_off(bool flag) { return flag ? "true" : "false"; }
 

@@ -160,7 +160,7 @@ void cmd_analyze(char**) {
 }
 
 void cmd_bk(char**) {
-  if (option_flag("Book") && book_is_open()) book_print(&game()->current);
+  if (book_in_use()) book_print(&game()->current);
 }
 
 void cmd_black(char**) {
@@ -206,7 +206,7 @@ void cmd_hard(char**) {
 }
 
 void cmd_hint(char**) {
-  if (!option_flag("Book") || !book_is_open()) return;
+  if (!book_in_use()) return;
   Move move = book_top_move(&game()->current);
   char san[MoveTextSize];
   if (move != NoMove && move_allowed(move, &game()->current) &&
@@ -233,7 +233,8 @@ void cmd_name(char** args) { text_assign(&xb.opponent_name, args[0]); }
 
 void cmd_new(char**) {
   adapter_log("VESKAR NEW GAME\n");
-  option_put("Chess960", "false");
+  // An interface names the variant after every "new" that is not standard chess.
+  option_put("Chess960", chess960_by_default() ? "true" : "false");
   game_reset(game());
   set_sides(false, !xb.analysis_mode);
   text_assign(&xb.opponent_name, "<empty>");
@@ -315,7 +316,7 @@ void cmd_result(char** args) {
   adapter_log("VESKAR GAME END\n");
   xb.result_seen = true;
   replan();
-  if (!option_flag("Book") || !option_flag("BookLearn") || !book_is_open()) return;
+  if (!book_in_use() || !option_flag("BookLearn")) return;
   const State* s = state();
   if (!s->engine_plays[White] && !s->engine_plays[Black]) return;  // no side to learn for
   int result;

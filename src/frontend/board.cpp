@@ -260,17 +260,27 @@ void TakeMan(int side, int piece, int s) {
   ClearRotated(s);
 }
 
-// Castling rights lost when a man leaves or arrives on each square.
+// Castling rights lost when a man leaves or arrives on square s: the rights of a castling rook
+// standing there (a king move loses its side's rights on its own).
 int RightsTouchedBy(int s) {
-  switch (s) {
-    case A1: return WHITE_QUEEN_SIDE;
-    case H1: return WHITE_KING_SIDE;
-    case E1: return WHITE_KING_SIDE | WHITE_QUEEN_SIDE;
-    case A8: return BLACK_QUEEN_SIDE;
-    case H8: return BLACK_KING_SIDE;
-    case E8: return BLACK_KING_SIDE | BLACK_QUEEN_SIDE;
-    default: return 0;
-  }
+  int lost = 0;
+  for (int i = 0; i < 4; ++i)
+    if (board.castle_rook[i] == s) lost |= 1 << i;
+  return lost;
+}
+
+// Squares of a castling move of `side`: the king's origin, the rook's origin and both targets.
+struct CastleSquares {
+  int king_from, rook_from, king_to, rook_to;
+};
+
+// The move names the king's target (standard chess) or the castling rook (Chess960); either way
+// a destination right of the origin is the king side.
+CastleSquares CastleSquaresOf(int side, int move) {
+  const int from = MoveFrom(move), to = MoveTo(move), base = from & 56;
+  const bool king_side = to > from;
+  return {from, board.castle_rook[CastleIndex(CastleRight(side, king_side))],
+          base + (king_side ? 6 : 2), base + (king_side ? 5 : 3)};
 }
 
 bool ValidSquare(int s) { return s >= 0 && s < 64; }
@@ -286,6 +296,22 @@ int FirstManOnRay(int s, int d, Bitboard occupancy) {
 // Makes `move` on the board for `side`; the captured-piece bits are returned in the code.
 int MakeOnBoard(int side, int move) {
   const int from = MoveFrom(move), to = MoveTo(move), other = side ^ 1;
+  if (move & CASTLE_MOVE) {
+    // King and rook leave before either arrives: in Chess960 one may land where the other stood.
+    const CastleSquares c = CastleSquaresOf(side, move);
+    move &= ~(7 << 15);
+    TakeMan(side, KING, c.king_from);
+    TakeMan(side, ROOK, c.rook_from);
+    PutMan(side, KING, c.king_to);
+    PutMan(side, ROOK, c.rook_to);
+    board.king_square[side] = static_cast<int16_t>(c.king_to);
+    board.castle_rights = static_cast<int16_t>(
+        board.castle_rights & ~(CastleRight(side, true) | CastleRight(side, false)));
+    board.ep_square = -1;
+    board.side = static_cast<int16_t>(other);
+    RefreshOccupancy();
+    return move;
+  }
   const int man = board.piece_on[from], victim = board.piece_on[to];
   move &= ~(7 << 15);
   board.pieces[side][man] &= SquareMask[from];
@@ -299,21 +325,12 @@ int MakeOnBoard(int side, int move) {
   board.pieces[side][arriving] |= SquareBit[to];
   board.piece_on[to] = arriving;
   SetRotated(to);
-  if (man == KING) board.king_square[side] = static_cast<int16_t>(to);
   if (move & EN_PASSANT_MOVE) TakeMan(other, PAWN, side == WHITE ? to - 8 : to + 8);
-  if (move & CASTLE_MOVE) {
-    const int rank_base = to & 56;
-    if (FileOf(to) == 6) {
-      TakeMan(side, ROOK, rank_base + 7);
-      PutMan(side, ROOK, rank_base + 5);
-    } else {
-      TakeMan(side, ROOK, rank_base);
-      PutMan(side, ROOK, rank_base + 3);
-    }
-  }
   int lost = RightsTouchedBy(from) | RightsTouchedBy(to);
-  if (man == KING) lost |= side == WHITE ? WHITE_KING_SIDE | WHITE_QUEEN_SIDE
-                                         : BLACK_KING_SIDE | BLACK_QUEEN_SIDE;
+  if (man == KING) {
+    lost |= CastleRight(side, true) | CastleRight(side, false);
+    board.king_square[side] = static_cast<int16_t>(to);
+  }
   board.castle_rights = static_cast<int16_t>(board.castle_rights & ~lost);
   board.ep_square = static_cast<int16_t>(man == PAWN && std::abs(to - from) == 16 ? (from + to) / 2 : -1);
   board.side = static_cast<int16_t>(other);
@@ -324,6 +341,19 @@ int MakeOnBoard(int side, int move) {
 // Reverses MakeOnBoard; `side` is the side that made the move.
 void UnmakeOnBoard(int side, int move, int ep_before, int castle_before) {
   const int from = MoveFrom(move), to = MoveTo(move), other = side ^ 1;
+  if (move & CASTLE_MOVE) {
+    const CastleSquares c = CastleSquaresOf(side, move);
+    TakeMan(side, KING, c.king_to);
+    TakeMan(side, ROOK, c.rook_to);
+    PutMan(side, KING, c.king_from);
+    PutMan(side, ROOK, c.rook_from);
+    board.king_square[side] = static_cast<int16_t>(c.king_from);
+    board.side = static_cast<int16_t>(side);
+    board.ep_square = static_cast<int16_t>(ep_before);
+    board.castle_rights = static_cast<int16_t>(castle_before);
+    RefreshOccupancy();
+    return;
+  }
   const int arrived = board.piece_on[to];
   const int man = MovePromotion(move) ? PAWN : arrived;
   board.pieces[side][arrived] &= SquareMask[to];
@@ -333,16 +363,6 @@ void UnmakeOnBoard(int side, int move, int ep_before, int castle_before) {
   if (man == KING) board.king_square[side] = static_cast<int16_t>(from);
   if (MoveCaptured(move)) PutMan(other, MoveCaptured(move), to);
   if (move & EN_PASSANT_MOVE) PutMan(other, PAWN, side == WHITE ? to - 8 : to + 8);
-  if (move & CASTLE_MOVE) {
-    const int rank_base = to & 56;
-    if (FileOf(to) == 6) {
-      TakeMan(side, ROOK, rank_base + 5);
-      PutMan(side, ROOK, rank_base + 7);
-    } else {
-      TakeMan(side, ROOK, rank_base + 3);
-      PutMan(side, ROOK, rank_base);
-    }
-  }
   board.side = static_cast<int16_t>(side);
   board.ep_square = static_cast<int16_t>(ep_before);
   board.castle_rights = static_cast<int16_t>(castle_before);
@@ -413,6 +433,8 @@ void StartNewGame() {
   board.side = WHITE;
   board.king_square[WHITE] = E1;
   board.king_square[BLACK] = E8;
+  board.chess960 = false;
+  ResetCastleRooks();
   RefreshOccupancy();
   RefreshPieceSquares();
   RefreshRotatedBoards();
@@ -427,6 +449,64 @@ void StartNewGame() {
   computer_side = BLACK;
   search_seconds = 5;
   ClearPgnTags();
+}
+
+void ResetCastleRooks() {
+  board.castle_rook[0] = H1;
+  board.castle_rook[1] = A1;
+  board.castle_rook[2] = H8;
+  board.castle_rook[3] = A8;
+}
+
+void SetChess960Position(int number) {
+  // The start positions in their customary numbering: the light-squared bishop, the
+  // dark-squared bishop, the queen on the free squares, the knights, then rook, king, rook.
+  int rank[8] = {EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY};
+  int n = number < 0 || number > 959 ? 518 : number;
+  rank[1 + 2 * (n % 4)] = BISHOP;
+  n /= 4;
+  rank[2 * (n % 4)] = BISHOP;
+  n /= 4;
+  auto put_on_free = [&rank](int index, int piece) {
+    for (int file = 0; file < 8; ++file)
+      if (rank[file] == EMPTY && index-- == 0) {
+        rank[file] = piece;
+        return;
+      }
+  };
+  put_on_free(n % 6, QUEEN);
+  n /= 6;
+  static const int kKnights[10][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1},
+                                      {1, 2}, {1, 3}, {2, 2}, {2, 3}, {3, 3}};
+  // The second knight's index counts the free squares left after the first is placed.
+  put_on_free(kKnights[n][0], KNIGHT);
+  put_on_free(kKnights[n][1], KNIGHT);
+  put_on_free(0, ROOK);
+  put_on_free(0, KING);
+  put_on_free(0, ROOK);
+
+  std::memset(board.pieces, 0, sizeof board.pieces);
+  int rooks[2] = {-1, -1};
+  for (int file = 0; file < 8; ++file) {
+    board.pieces[WHITE][PAWN] |= SquareBit[SquareOf(file, 1)];
+    board.pieces[BLACK][PAWN] |= SquareBit[SquareOf(file, 6)];
+    board.pieces[WHITE][rank[file]] |= SquareBit[SquareOf(file, 0)];
+    board.pieces[BLACK][rank[file]] |= SquareBit[SquareOf(file, 7)];
+    if (rank[file] == KING) board.king_square[WHITE] = static_cast<int16_t>(file);
+    if (rank[file] == KING) board.king_square[BLACK] = static_cast<int16_t>(56 + file);
+    if (rank[file] == ROOK) rooks[rooks[0] < 0 ? 0 : 1] = file;
+  }
+  board.castle_rook[0] = static_cast<int8_t>(rooks[1]);
+  board.castle_rook[1] = static_cast<int8_t>(rooks[0]);
+  board.castle_rook[2] = static_cast<int8_t>(56 + rooks[1]);
+  board.castle_rook[3] = static_cast<int8_t>(56 + rooks[0]);
+  board.ep_square = -1;
+  board.castle_rights = 15;
+  board.side = WHITE;
+  board.chess960 = true;
+  RefreshOccupancy();
+  RefreshPieceSquares();
+  RefreshRotatedBoards();
 }
 
 void ResetGameState() {
@@ -548,16 +628,17 @@ bool PositionIsSound() {
         !(board.pieces[mover][PAWN] & SquareBit[pawn_square]))
       return false;
   }
-  struct Right { int bit, side, king, rook; };
-  static const Right kRights[4] = {{WHITE_KING_SIDE, WHITE, E1, H1},
-                                   {WHITE_QUEEN_SIDE, WHITE, E1, A1},
-                                   {BLACK_KING_SIDE, BLACK, E8, H8},
-                                   {BLACK_QUEEN_SIDE, BLACK, E8, A8}};
-  for (const Right& right : kRights) {
-    if (!(board.castle_rights & right.bit)) continue;
-    if (!(board.pieces[right.side][KING] & SquareBit[right.king]) ||
-        !(board.pieces[right.side][ROOK] & SquareBit[right.rook]))
-      return false;
+  // A castling right needs the king on its back rank with the right's rook on the right side of
+  // it; standard chess also needs the king on the e-file and the rook in the corner.
+  for (int i = 0; i < 4; ++i) {
+    if (!(board.castle_rights & (1 << i))) continue;
+    const int side = i < 2 ? WHITE : BLACK, base = side == WHITE ? 0 : 56;
+    const int king = board.king_square[side], rook = board.castle_rook[i];
+    const bool king_side = (i & 1) == 0;
+    if (rook < base || rook > base + 7 || RankOf(king) != RankOf(base)) return false;
+    if (!(board.pieces[side][ROOK] & SquareBit[rook])) return false;
+    if (king_side ? rook < king : rook > king) return false;
+    if (!board.chess960 && (king != base + 4 || rook != base + (king_side ? 7 : 0))) return false;
   }
   return true;
 }

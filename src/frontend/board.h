@@ -48,7 +48,20 @@ struct FrontBoard {
   int16_t side;
   int16_t king_square[2];
   int piece_on[64];
+  // The rook each castling right moves, by right (white king side, white queen side, black king
+  // side, black queen side); h1, a1, h8 and a8 in standard chess.
+  int8_t castle_rook[4];
+  // Chess960 rules: castling is written as the king taking its own rook, and the king and rooks
+  // may start anywhere on the back rank.
+  bool chess960;
 };
+
+// Index into castle_rook of a castling rights bit.
+constexpr int CastleIndex(int right) { return right == 1 ? 0 : right == 2 ? 1 : right == 4 ? 2 : 3; }
+// The castling rights bit of `side`'s king-side (or queen-side) castling.
+constexpr int CastleRight(int side, bool king_side) {
+  return side == WHITE ? (king_side ? 1 : 2) : (king_side ? 4 : 8);
+}
 
 // One move of the game record.
 struct GamePly {
@@ -101,8 +114,13 @@ Bitboard BishopAttacks(int square);
 inline Bitboard QueenAttacks(int square) { return RookAttacks(square) | BishopAttacks(square); }
 
 void InitBoardTables();
-// The initial position and the front end's new-game resets.
+// The initial position and the front end's new-game resets (standard chess).
 void StartNewGame();
+// Sets the board up as Chess960 start position `number` (0-959, 518 the standard array), White
+// to move with all four castling rights; the game record is left alone.
+void SetChess960Position(int number);
+// The standard rook squares for the castling rights.
+void ResetCastleRooks();
 // Empties the game record without touching the position (after a position is set up).
 void ResetGameState();
 void RefreshOccupancy();

@@ -209,6 +209,11 @@ const char* const help_table[] = {
     "rating COMPUTERRATING OPPONENTRATING",
     " Inputs the estimated rating for computer and for its opponent.",
     "new", " Sets up a new game (i.e. pieces in original positions).",
+    "variant fischerandom [N]",
+    " Sets up a new Chess960 game from start position N (0 to 959;\n"
+    " 518 is the standard array), or from a random one without N.\n"
+    " Castle with O-O or O-O-O, or move the king onto its rook.",
+    "variant normal", " Sets up a new game of standard chess.",
     "time",
     " Inputs time left in game for computer in hundredths of a second.\n"
     " Mostly used by Internet Chess Server.",
@@ -511,11 +516,62 @@ void RememberSetUpPosition() {
 }
 
 void CmdSetboard() {
-  ReadEpdFields(cmd_args);
+  const bool was_chess960 = board.chess960;
+  ReadFen(cmd_args);
   ResetGameState();
   replay_mode = 0;
   if (CheckPosition()) RememberSetUpPosition();
-  std::snprintf(command_for_adapter, 128, "setboard %s", cmd_args);
+  // A Chess960 position read here makes the adapter's game Chess960 too.
+  const char* variant =
+      board.chess960 && !was_chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
+  std::snprintf(command_for_adapter, 128 + std::strlen(variant), "%ssetboard %s", variant, cmd_args);
+}
+
+bool IsChess960Name(const char* name) {
+  return WordMatch(name, "fischerandom") || WordMatch(name, "chess960") ||
+         WordMatch(name, "960");
+}
+
+// "variant fischerandom [N]" starts a Chess960 game from start position N (0-959) or a random
+// one; "variant normal" a standard game. An interface sends the variant after "new" and then
+// sets the position itself: there only the rules change.
+void CmdVariant() {
+  const bool chess960 = IsChess960Name(cmd_args);
+  if (flags & XBOARD) {
+    board.chess960 = chess960;
+    Forward();
+    return;
+  }
+  if (!chess960 && !WordMatch(cmd_args, "normal")) {
+    std::printf("Unknown variant: %.*s (variants: normal, fischerandom [0-959])\n",
+                static_cast<int>(SkipWord(cmd_args) - cmd_args), cmd_args);
+    return;
+  }
+  int number = 518;
+  if (chess960) {
+    const char* p = cmd_args2;
+    if (*p == '\0') {
+      number = std::rand() % 960;
+    } else if (!ReadInt(p, number) || *SkipBlanks(p) != '\0' || number < 0 || number > 959) {
+      std::printf("The start position's number must be 0 to 959: %s\n", cmd_args2);
+      return;
+    }
+  }
+  CmdNew();
+  if (!chess960) {
+    Send("new\nvariant normal");
+    PrintBoard();
+    return;
+  }
+  SetChess960Position(number);
+  RememberSetUpPosition();
+  char epd[160];
+  FormatEpd(epd, sizeof epd);
+  const std::size_t length = static_cast<std::size_t>(std::strstr(epd, " bm ") - epd);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom\nsetboard %.*s 0 1",
+                static_cast<int>(length), epd);
+  std::printf("Chess960 start position %d\n", number);
+  PrintBoard();
 }
 
 void CmdEpdload() {
@@ -539,12 +595,17 @@ void CmdEpdsave() {
 // `epdsave` would write.
 bool LoadPgnAndSend(int replay) {
   bool readable = access(cmd_args, R_OK) == 0;
+  const bool was_chess960 = board.chess960;
   LoadPgnGame(cmd_args, replay);
   if (!readable) return false;  // the board is unchanged: the adapter keeps its game
   char line[160];
   FormatEpd(line, sizeof line);
   std::size_t length = std::strcspn(line, "\r\n");
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length), line);
+  const char* variant = board.chess960 ? "variant fischerandom\n"
+                        : was_chess960 ? "variant normal\n"
+                                       : "";
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s", variant,
+                static_cast<int>(length), line);
   auto_go = 1;
   return true;
 }
@@ -677,7 +738,7 @@ constexpr Command command_table[] = {
     {"setboard", CmdSetboard}, {"show", CmdShow},       {"solve", CmdSolve},
     {"solveepd", CmdSolve},   {"st", CmdSt},            {"switch", CmdNothing},
     {"test", CmdNothing},     {"time", CmdTime},        {"undo", CmdUndo},
-    {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdNothing},
+    {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdVariant},
     {"version", CmdVersion},  {"white", CmdNothing},    {"xboard", CmdXboard},
 };
 static_assert(sizeof command_table / sizeof command_table[0] == 66);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frontend/board.h"
+#include "frontend/epd.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_writer.h"
@@ -28,10 +29,9 @@ void PrintHeader(std::FILE* out) {
   std::fputc('\n', out);
   if (graphic_mode) std::fputs("  ", out);
   std::fputs(board.side == BLACK ? "black  " : "white  ", out);
-  if (board.castle_rights & WHITE_KING_SIDE) std::fputc('K', out);
-  if (board.castle_rights & WHITE_QUEEN_SIDE) std::fputc('Q', out);
-  if (board.castle_rights & BLACK_KING_SIDE) std::fputc('k', out);
-  if (board.castle_rights & BLACK_QUEEN_SIDE) std::fputc('q', out);
+  char castling[5];
+  FormatCastling(castling);
+  if (castling[0] != '-') std::fputs(castling, out);
   if (board.ep_square >= 0 && board.ep_square < 64)
     std::fprintf(out, "  %s", SquareName[board.ep_square]);
   std::fputc('\n', out);

@@ -50,12 +50,46 @@ bool IsCommentLine(const char* line) {
   return *line == '#';
 }
 
+// Adds a castling right of `side` with its rook on `file`. A file of -1 (the letters K, Q, k, q)
+// is the corner in standard chess and in Chess960 the outermost rook on that side of the king
+// (no such rook: no right).
+void AddCastlingRight(int side, bool king_side, int file) {
+  const int base = side == WHITE ? 0 : 56, right = CastleRight(side, king_side);
+  if (file < 0 && !board.chess960) {
+    file = king_side ? 7 : 0;
+  } else if (file < 0) {
+    const int king = board.king_square[side];
+    if (RankOf(king) != RankOf(base)) return;
+    for (int f = king_side ? 7 : 0; f != FileOf(king); f += king_side ? -1 : 1)
+      if (board.pieces[side][ROOK] & SquareBit[base + f]) {
+        file = f;
+        break;
+      }
+    if (file < 0) return;
+  }
+  board.castle_rights = static_cast<int16_t>(board.castle_rights | right);
+  board.castle_rook[CastleIndex(right)] = static_cast<int8_t>(base + file);
+}
+
 }  // namespace
+
+void FormatCastling(char* out) {
+  std::size_t c = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!(board.castle_rights & (1 << i))) continue;
+    const char letter = board.chess960 ? static_cast<char>('A' + FileOf(board.castle_rook[i]))
+                                       : "KQkq"[i];
+    out[c++] = i < 2 ? letter : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  }
+  if (c == 0) out[c++] = '-';
+  out[c] = '\0';
+}
 
 int ReadEpdFields(const char* text) {
   for (auto& side_pieces : board.pieces)
     for (auto& set : side_pieces) set = 0;
   board.castle_rights = 0;
+  ResetCastleRooks();
   board.ep_square = -1;
   epd_best_moves[0] = '\0';
   epd_id[0] = '\0';
@@ -119,11 +153,21 @@ int ReadEpdFields(const char* text) {
   } else {
     for (; *p != ' '; ++p) {
       switch (*p) {
-        case 'K': board.castle_rights |= WHITE_KING_SIDE; break;
-        case 'Q': board.castle_rights |= WHITE_QUEEN_SIDE; break;
-        case 'k': board.castle_rights |= BLACK_KING_SIDE; break;
-        case 'q': board.castle_rights |= BLACK_QUEEN_SIDE; break;
-        default: return 1;  // also the end of the text: a blank must follow
+        case 'K': AddCastlingRight(WHITE, true, -1); break;
+        case 'Q': AddCastlingRight(WHITE, false, -1); break;
+        case 'k': AddCastlingRight(BLACK, true, -1); break;
+        case 'q': AddCastlingRight(BLACK, false, -1); break;
+        default:
+          // The rook's file letter (Shredder-FEN): a Chess960 position.
+          if (*p >= 'A' && *p <= 'H') {
+            board.chess960 = true;
+            AddCastlingRight(WHITE, *p - 'A' > FileOf(board.king_square[WHITE]), *p - 'A');
+          } else if (*p >= 'a' && *p <= 'h') {
+            board.chess960 = true;
+            AddCastlingRight(BLACK, *p - 'a' > FileOf(board.king_square[BLACK]), *p - 'a');
+          } else {
+            return 1;  // also the end of the text: a blank must follow
+          }
       }
     }
   }
@@ -144,6 +188,20 @@ int ReadEpdFields(const char* text) {
   if (const char* id = std::strstr(p, "id"); id != nullptr)
     if (std::sscanf(id, "id %31[^;];", epd_id) != 1) epd_id[0] = '\0';
   return 0;
+}
+
+int ReadFen(const char* text) {
+  const int status = ReadEpdFields(text);
+  if (status != 0 || board.chess960 || board.castle_rights == 0 || PositionIsSound()) return status;
+  // Castling rights that standard chess cannot hold but Chess960 can: a Chess960 position.
+  // Every right must find its rook: a stray letter does not make a Chess960 game.
+  const FrontBoard standard = board;
+  board.chess960 = true;
+  if (ReadEpdFields(text) == 0 && board.castle_rights == standard.castle_rights &&
+      PositionIsSound())
+    return 0;
+  board = standard;
+  return status;
 }
 
 bool PositionIsPlayable() {
@@ -227,13 +285,7 @@ void FormatEpd(char* out, unsigned size) {
   }
   text[n] = '\0';
   char castling[5];
-  std::size_t c = 0;
-  if (board.castle_rights & WHITE_KING_SIDE) castling[c++] = 'K';
-  if (board.castle_rights & WHITE_QUEEN_SIDE) castling[c++] = 'Q';
-  if (board.castle_rights & BLACK_KING_SIDE) castling[c++] = 'k';
-  if (board.castle_rights & BLACK_QUEEN_SIDE) castling[c++] = 'q';
-  if (c == 0) castling[c++] = '-';
-  castling[c] = '\0';
+  FormatCastling(castling);
   const char* ep = board.ep_square >= 0 && board.ep_square < 64 ? SquareName[board.ep_square] : "-";
   std::snprintf(out, size, "%s %s %s %s bm 1; id 1;\n", text, board.side == BLACK ? "b" : "w",
                 castling, ep);

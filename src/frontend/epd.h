@@ -10,6 +10,9 @@ extern char epd_id[32];          // its "id" operation, empty when there is none
 
 // Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up).
 int ReadEpdFields(const char* text);
+// ReadEpdFields, and when the castling rights fit only Chess960 (a king off the e-file, a rook
+// off the corner), the same text read as a Chess960 position.
+int ReadFen(const char* text);
 // mode 0: next position, printed; 2: next position, silent; 1: close the file. 1 when one was read.
 int ReadEpdPosition(const char* path, int mode);
 // Body of epdload/load: "FILE [N]" or "next". Returns 1 when a position was loaded.
@@ -25,6 +28,9 @@ namespace frontend {
 // The position can be played on: it passes the validity test and no pawn stands on the first or
 // last rank. Moves are neither read nor generated on any other board.
 bool PositionIsPlayable();
+// The castling field of the current position: "KQkq" letters in standard chess, the rooks' file
+// letters (Shredder-FEN) in Chess960, "-" for none; `out` holds at least 5 characters.
+void FormatCastling(char* out);
 // Formats the current position as one EPD line (with its newline) into `out`.
 void FormatEpd(char* out, unsigned size);
 }  // namespace frontend

@@ -110,22 +110,28 @@ void ListPawnCaptures(int ply) {
   }
 }
 
+// Castling for each right held, king side first: every square the king or the rook passes or
+// lands on is empty but for the two of them, and none the king stands on, passes or lands on is
+// attacked. Chess960 writes the move as the king taking its rook, standard chess as its target.
 void ListCastling(int ply) {
   const int side = board.side, other = side ^ 1;
-  const int base = side == WHITE ? 0 : 56;
-  const int king_side = side == WHITE ? WHITE_KING_SIDE : BLACK_KING_SIDE;
-  const int queen_side = side == WHITE ? WHITE_QUEEN_SIDE : BLACK_QUEEN_SIDE;
-  const Bitboard rooks = board.pieces[side][ROOK];
-  if ((board.castle_rights & king_side) && (rooks & SquareBit[base + 7]) &&
-      !(board.occupied & (SquareBit[base + 5] | SquareBit[base + 6])) &&
-      !IsSquareAttacked(base + 4, other) && !IsSquareAttacked(base + 5, other) &&
-      !IsSquareAttacked(base + 6, other))
-    Add(ply, MakeMove(base + 4, base + 6) | CASTLE_MOVE);
-  if ((board.castle_rights & queen_side) && (rooks & SquareBit[base]) &&
-      !(board.occupied & (SquareBit[base + 1] | SquareBit[base + 2] | SquareBit[base + 3])) &&
-      !IsSquareAttacked(base + 4, other) && !IsSquareAttacked(base + 3, other) &&
-      !IsSquareAttacked(base + 2, other))
-    Add(ply, MakeMove(base + 4, base + 2) | CASTLE_MOVE);
+  const int base = side == WHITE ? 0 : 56, king = board.king_square[side];
+  if (king < base || king > base + 7 || !(board.pieces[side][KING] & SquareBit[king])) return;
+  for (const bool king_side : {true, false}) {
+    const int right = CastleRight(side, king_side);
+    const int rook = board.castle_rook[CastleIndex(right)];
+    if (!(board.castle_rights & right) || rook < base || rook > base + 7 ||
+        !(board.pieces[side][ROOK] & SquareBit[rook]))
+      continue;
+    const int king_to = base + (king_side ? 6 : 2), rook_to = base + (king_side ? 5 : 3);
+    const Bitboard others = board.occupied & SquareMask[king] & SquareMask[rook];
+    bool free = true;
+    for (int s = std::min(king, king_to); s <= std::max(king, king_to) && free; ++s)
+      free = !(others & SquareBit[s]) && !IsSquareAttacked(s, other);
+    for (int s = std::min(rook, rook_to); s <= std::max(rook, rook_to) && free; ++s)
+      free = !(others & SquareBit[s]);
+    if (free) Add(ply, MakeMove(king, board.chess960 ? rook : king_to) | CASTLE_MOVE);
+  }
 }
 
 // The king square of `side` is valid: the generators work on any board, sound or not.
@@ -277,6 +283,7 @@ void ListLegalMoves(int ply) {
 }
 
 int ExchangeValue(int move) {
+  if (move & CASTLE_MOVE) return 0;  // no exchange: castling lands on unattacked squares
   const int from = MoveFrom(move), to = MoveTo(move);
   const int mover_side = (board.occupied_by[WHITE] & SquareBit[from]) ? WHITE : BLACK;
   int gain[40];

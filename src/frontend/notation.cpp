@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/board.h"
@@ -152,6 +153,13 @@ Outcome ReadPieceMove(const char* copy, MoveEntry** result) {
   return found.count == 1 ? Outcome::Move : Outcome::None;
 }
 
+// The castling move on that side in the list of ply 1, or nullptr.
+MoveEntry* FindCastling(bool king_side) {
+  for (MoveEntry* e = ply_list[1]; e < ply_list[2]; ++e)
+    if ((e->move & CASTLE_MOVE) && (MoveTo(e->move) > MoveFrom(e->move)) == king_side) return e;
+  return nullptr;
+}
+
 }  // namespace
 
 MoveEntry* FindListMove(int ply, int from, int to, char promotion) {
@@ -184,11 +192,15 @@ MoveEntry* ReadMove(const char* text) {
   std::memset(copy + length, 0, kCopySize - length);
   if (length == 0) return nullptr;
 
-  const int base = board.side == WHITE ? 0 : 56;
   if (!std::strcmp(copy, "O-O") || !std::strcmp(copy, "o-o") || !std::strcmp(copy, "0-0"))
-    return FindListMove(1, base + E1, base + G1, ' ');
+    return FindCastling(true);
   if (!std::strcmp(copy, "O-O-O") || !std::strcmp(copy, "o-o-o") || !std::strcmp(copy, "0-0-0"))
-    return FindListMove(1, base + E1, base + C1, ' ');
+    return FindCastling(false);
+  // In Chess960 the king's two-square step (or longer) along its rank also names castling.
+  if (board.chess960 && length == 4 && IsFile(copy[0]) && IsRank(copy[1]) && IsFile(copy[2]) &&
+      copy[1] == copy[3] && SquareAt(copy) == board.king_square[board.side] &&
+      std::abs(copy[2] - copy[0]) >= 2 && !FindListMove(1, SquareAt(copy), SquareAt(copy + 2), ' '))
+    return FindCastling(copy[2] > copy[0]);
 
   MoveEntry* result = nullptr;
   Outcome outcome = Outcome::None;
@@ -210,7 +222,7 @@ const char* MoveToSan(int move, int ply) {
   char out[16];
   int n = 0;
   if (move & CASTLE_MOVE) {
-    std::snprintf(san_text, sizeof san_text, "%s", FileOf(to) == 6 ? "O-O" : "O-O-O");
+    std::snprintf(san_text, sizeof san_text, "%s", to > from ? "O-O" : "O-O-O");
     return san_text;
   }
   const int piece = board.piece_on[from];

@@ -26,7 +26,7 @@ constexpr std::size_t kMaxText = 1 << 20;
 // Longest piece of an over-long token or name that an error message shows.
 constexpr std::size_t kMaxShown = 256;
 
-enum class Tag { Other, White, Black, Result, WhiteTitle, BlackTitle, Fen, Event, Site, Date,
+enum class Tag { Other, White, Black, Result, WhiteTitle, BlackTitle, Fen, Variant, Event, Site, Date,
                  Round, WhiteElo, BlackElo };
 
 struct KnownTag {
@@ -37,7 +37,7 @@ struct KnownTag {
 constexpr KnownTag kKnownTags[] = {
     {"White", Tag::White},     {"Black", Tag::Black},
     {"Result", Tag::Result},   {"WhiteTitle", Tag::WhiteTitle},
-    {"BlackTitle", Tag::BlackTitle}, {"FEN", Tag::Fen},
+    {"BlackTitle", Tag::BlackTitle}, {"FEN", Tag::Fen}, {"Variant", Tag::Variant},
     {"Event", Tag::Event},     {"Site", Tag::Site},
     {"Date", Tag::Date},       {"Round", Tag::Round},
     {"WhiteElo", Tag::WhiteElo}, {"BlackElo", Tag::BlackElo},
@@ -317,7 +317,7 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
           std::printf("Error: FEN too long: %s\n", value.c_str());
           return Step::Error;
         }
-        if (ReadEpdFields(value.c_str()) != 0 || !PositionIsSound()) {
+        if (ReadFen(value.c_str()) != 0 || !PositionIsSound()) {
           std::printf("Error: bad FEN: %s\n", value.c_str());
           // Back to the start position, keeping the tags read so far.
           const PgnTags kept = pgn_tags;
@@ -328,6 +328,11 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
         ResetGameState();
         t.other_tags += "[FEN \"" + value + "\"]\n";
         break;
+      case Tag::Variant:
+        // Castling rights from the corner rooks and the e-file king read alike in both rules.
+        for (const char* name : {"chess960", "chess 960", "fischerandom", "fischer random", "960"})
+          if (strcasecmp(value.c_str(), name) == 0) board.chess960 = true;
+        [[fallthrough]];
       case Tag::Other:
         Append(t.other_tags, "[", 1);
         Append(t.other_tags, name.data(), name.size());

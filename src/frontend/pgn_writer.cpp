@@ -124,6 +124,9 @@ void WritePgn(const char* path, const char* result, bool refuse_links) {
     WriteTag(file, "Result", t.result);
   else
     std::fprintf(file, "[Result \"%.*s\"]\n", static_cast<int>(std::strcspn(result, " {")), result);
+  // A Chess960 game names its variant; one read from a file keeps the name it had there.
+  if (board.chess960 && t.other_tags.find("[Variant ") == std::string::npos)
+    WriteTag(file, "Variant", "Chess960");
   std::fputs(t.other_tags.c_str(), file);
   std::fputc('\n', file);
   if (!t.leading_comment.empty()) {

@@ -512,6 +512,54 @@ TEST(XboardSession, BookMovesHintAndLearning) {
   std::remove(book.c_str());
 }
 
+// A Chess960 game: the engine is told the rules, positions use the rooks' file letters, castling
+// is king takes rook for the engine and O-O for the interface, and the book is left alone. The
+// next "new" without a variant is standard chess again.
+TEST(XboardSession, Chess960Game) {
+  std::string book = "/tmp/tarvik_play_book960_" + std::to_string(getpid()) + ".bin";
+  write_book(book, {{Start, "e2e4", 10}});
+  Session s("Book=true\nBookFile=" + book);
+  s.send("new");
+  s.send("variant fischerandom");
+  s.send("go");  // the standard array, but a Chess960 game: no book move
+  EXPECT_EQ(next_line(s.engine, "setoption name UCI_Chess960"),
+            "setoption name UCI_Chess960 value true");
+  EXPECT_EQ(next_line(s.engine, "position"),
+            "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  s.engine_say("bestmove g1f3");
+  EXPECT_EQ(next_line(s.replies, "move"), "move g1f3");
+
+  s.send("new");
+  s.send("variant fischerandom");
+  s.send("setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1");
+  s.send("usermove O-O");
+  s.send("go");
+  EXPECT_EQ(next_line(s.engine, "position"),
+            "position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1 moves e1g1");
+  s.engine_say("bestmove e8b8");
+  EXPECT_EQ(next_line(s.replies, "move"), "move O-O-O");
+
+  s.send("new");
+  s.send("go");
+  EXPECT_EQ(next_line(s.replies, "move"), "move e2e4");  // standard chess: the book again
+  EXPECT_EQ(s.finish(), 0);
+  std::remove(book.c_str());
+}
+
+// Chess960 chosen in the INI file holds from the first game and through every "new".
+TEST(XboardSession, Chess960FromTheIniFile) {
+  Session s("Chess960=true");
+  for (int game = 0; game < 2; ++game) {
+    s.send("new");
+    s.send("go");
+    EXPECT_EQ(next_line(s.engine, "position"),
+              "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+    s.engine_say("bestmove e2e4");
+    EXPECT_EQ(next_line(s.replies, "move"), "move e2e4");
+  }
+  EXPECT_EQ(s.finish(), 0);
+}
+
 }  // namespace
 
 namespace {

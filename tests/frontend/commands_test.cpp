@@ -186,6 +186,62 @@ TEST_F(CommandsTest, SetboardMarksAWrongPositionAndStillSendsIt) {
   EXPECT_FALSE(flags & MANUAL);
 }
 
+// "variant fischerandom N" sets up start position N and tells the adapter the variant and the
+// position; wrong numbers change nothing.
+TEST_F(CommandsTest, VariantStartsAChess960Game) {
+  Printed("variant fischerandom 0");
+  EXPECT_TRUE(board.chess960);
+  EXPECT_EQ(std::string(command_for_adapter),
+            "new\nvariant fischerandom\nsetboard bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w "
+            "HFhf - 0 1");
+  EXPECT_EQ(Printed("variant fischerandom 959").find("Chess960 start position 959"), 0u);
+  EXPECT_EQ(std::string(command_for_adapter).substr(0, 90),
+            "new\nvariant fischerandom\nsetboard rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w "
+            "CAca - 0 1");
+  for (const char* typed : {"variant fischerandom 960", "variant fischerandom -1",
+                            "variant fischerandom 5x", "variant crazyhouse"}) {
+    EXPECT_NE(Printed(typed), "") << typed;
+    EXPECT_EQ(std::string(command_for_adapter), "") << typed;
+    EXPECT_EQ(board.piece_on[A1], ROOK) << typed;  // still position 959
+  }
+  Printed("variant fischerandom");  // a random start position
+  EXPECT_TRUE(board.chess960);
+  EXPECT_EQ(board.castle_rights, 15);
+  EXPECT_TRUE(PositionIsSound());
+  Printed("variant normal");
+  EXPECT_FALSE(board.chess960);
+  EXPECT_EQ(std::string(command_for_adapter), "new\nvariant normal");
+
+  // An interface's variant changes the rules only: its setboard follows.
+  flags = XBOARD;
+  EXPECT_EQ(Run("variant fischerandom"), "variant fischerandom");
+  EXPECT_TRUE(board.chess960);
+  EXPECT_EQ(Run("setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1"),
+            "setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1");
+  EXPECT_FALSE(flags & BOARD_WRONG);
+  EXPECT_EQ(Printed("usermove O-O"), "1. O-O\n");
+  EXPECT_EQ(board.piece_on[G1], KING);
+  Run("new");
+  EXPECT_FALSE(board.chess960);
+}
+
+// A Chess960 FEN typed at the console makes the game Chess960, for the adapter too.
+TEST_F(CommandsTest, SetboardWithAChess960Fen) {
+  flags = MANUAL;
+  for (const char* fen : {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1",
+                          "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1"}) {
+    Reset();
+    flags = MANUAL;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(std::string("setboard ") + fen),
+              std::string("variant fischerandom\nsetboard ") + fen);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(board.chess960) << fen;
+    EXPECT_FALSE(flags & BOARD_WRONG) << fen;
+    EXPECT_NE(Printed("show board").find("white  GBgb"), std::string::npos) << fen;
+  }
+}
+
 TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
   EXPECT_EQ(Printed("help p"), "previous\n Backs up one move in pgn loaded game.\n");
   EXPECT_EQ(Printed("help manual"),
@@ -267,6 +323,36 @@ TEST_F(PgnCommandsTest, GameFromASetUpPositionIsSavedWithItsFen) {
   EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"), std::string::npos)
       << text;
   EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 bm 1; id 1;");
+}
+
+// A Chess960 game is saved with its variant and start position, and loads back as Chess960.
+TEST_F(PgnCommandsTest, Chess960GameSavesAndLoadsBack) {
+  flags = XBOARD | MANUAL;
+  ::testing::internal::CaptureStdout();
+  Run("variant fischerandom");
+  Run("setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1");
+  Run("O-O");
+  Run("0-0-0");
+  Run("pgnsave 960.pgn");
+  Run("new");
+  Run("pgnload 960.pgn");
+  ::testing::internal::GetCapturedStdout();
+  const std::string text = ReadFile("960.pgn");
+  EXPECT_NE(text.find("[Variant \"Chess960\"]\n[SetUp \"1\"]\n"
+                      "[FEN \"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1\"]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("1. O-O O-O-O"), std::string::npos) << text;
+  EXPECT_TRUE(board.chess960);
+  EXPECT_EQ(game_record.last_ply, 1);
+  EXPECT_EQ(std::string(command_for_adapter),
+            "variant fischerandom\nsetboard 2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - bm 1; id 1;");
+
+  // Loaded back into a standard game, the adapter is told the variant is standard again.
+  WriteFile("game.pgn", kGame);
+  Run("pgnload game.pgn");
+  EXPECT_FALSE(board.chess960);
+  EXPECT_EQ(std::string(command_for_adapter).substr(0, 24), "variant normal\nsetboard ");
 }
 
 TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {

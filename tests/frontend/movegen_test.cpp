@@ -162,26 +162,119 @@ long long Perft(int depth, int ply) {
   return nodes;
 }
 
+// Standard chess and Chess960 (Shredder-FEN castling letters, castling as king takes rook).
 TEST_F(MoveGen, PerftMatchesTheReferenceCounts) {
-  std::ifstream file(std::string(TARVIK_TEST_DATA) + "/perft.txt");
-  ASSERT_TRUE(file.good());
-  std::string line;
-  int positions = 0;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t semicolon = line.find(';');
-    const std::string fen = line.substr(0, semicolon);
-    std::istringstream counts(line.substr(semicolon + 1));
-    SetFen(fen.c_str());
-    long long expected;
-    // CI walks three plies; TARVIK_DEEP_PERFT=N walks N (four takes a few seconds).
-    const char* deep = std::getenv("TARVIK_DEEP_PERFT");
-    const int max_depth = deep ? std::atoi(deep) : 3;
-    for (int depth = 1; depth <= max_depth && counts >> expected; ++depth)
-      EXPECT_EQ(Perft(depth, 1), expected) << fen << " depth " << depth;
-    ++positions;
+  for (const char* name : {"/perft.txt", "/perft960.txt"}) {
+    std::ifstream file(std::string(TARVIK_TEST_DATA) + name);
+    ASSERT_TRUE(file.good()) << name;
+    std::string line;
+    int positions = 0;
+    while (std::getline(file, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t semicolon = line.find(';');
+      const std::string fen = line.substr(0, semicolon);
+      std::istringstream counts(line.substr(semicolon + 1));
+      StartNewGame();
+      SetFen(fen.c_str());
+      long long expected;
+      // CI walks three plies; TARVIK_DEEP_PERFT=N walks N (four takes a few seconds).
+      const char* deep = std::getenv("TARVIK_DEEP_PERFT");
+      const int max_depth = deep ? std::atoi(deep) : 3;
+      for (int depth = 1; depth <= max_depth && counts >> expected; ++depth)
+        EXPECT_EQ(Perft(depth, 1), expected) << fen << " depth " << depth;
+      ++positions;
+    }
+    EXPECT_GT(positions, 0) << name;
   }
-  EXPECT_GT(positions, 0);
+}
+
+// The position part of the board's EPD line: placement, side, castling, en passant.
+std::string BoardFen() {
+  char epd[160];
+  FormatEpd(epd, sizeof epd);
+  return std::string(epd, std::strstr(epd, " bm ") - epd);
+}
+
+// Castling by the Chess960 rules: each row plays its moves from the FEN; `after` is the position
+// reached, or nullptr when the last move must be refused.
+TEST_F(MoveGen, Chess960CastlingCases) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+    const char* after;
+  } cases[] = {
+      // King and rook side by side, each lands on the other's square.
+      {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "O-O", "4k3/8/8/8/8/8/8/5RK1 b - -"},
+      // The king already on its target: only the rook moves, also when written king takes rook.
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "O-O", "4k3/8/8/8/8/8/8/5RK1 b - -"},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", "4k3/8/8/8/8/8/8/5RK1 b - -"},
+      // The rook passes the king's square and its target.
+      {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "O-O-O", "4k3/8/8/8/8/8/8/2KR4 b - -"},
+      {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "0-0-0", "4k3/8/8/8/8/8/8/2KR4 b - -"},
+      // A second rook between the king and its target does not belong to the castling.
+      {"4k3/8/8/8/8/8/8/4KR1R w F - 0 1", "O-O", "4k3/8/8/8/8/8/8/5RKR b - -"},
+      {"4k3/8/8/8/8/8/8/4KR1R w H - 0 1", "O-O", nullptr},
+      // A square the king passes attacked; only the rook's path attacked is allowed.
+      {"4kr2/8/8/8/8/8/8/4K2R w H - 0 1", "O-O", nullptr},
+      {"1r2k3/8/8/8/8/8/8/R3K3 w A - 0 1", "O-O-O", "1r2k3/8/8/8/8/8/8/2KR4 b - -"},
+      // In check, or a man on the rook's path: refused.
+      {"4k3/8/8/8/8/8/4r3/4K2R w H - 0 1", "O-O", nullptr},
+      {"4k3/8/8/8/8/8/8/RN2K3 w A - 0 1", "O-O-O", nullptr},
+      // The rook leaving uncovers an attack on the king that stays put.
+      {"4k3/8/8/8/8/8/8/rRK5 w B - 0 1", "O-O-O", nullptr},
+      // Rights lost by a rook's move (and not given back by its return), or by a capture on the
+      // rook's square.
+      {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", "h1h2 e8d8 h2h1 d8e8",
+       "4k3/8/8/8/8/8/8/R3K2R w A -"},
+      {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", "h1h2 e8d8 h2h1 d8e8 O-O", nullptr},
+      {"4k3/8/8/8/8/8/6b1/R3K2R b HA - 0 1", "g2h1", "4k3/8/8/8/8/8/8/R3K2b w A -"},
+      // Both FEN styles read alike: KQkq names the outermost rooks.
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", "O-O",
+       "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b gb -"},
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1", "O-O",
+       "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b gb -"},
+      {"rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1", "b1a1", "rk5r/8/8/8/8/8/8/2KR3R b ha -"},
+  };
+  for (const Case& c : cases) {
+    StartNewGame();
+    ASSERT_EQ(ReadFen(c.fen), 0) << c.fen;
+    ResetGameState();
+    ASSERT_TRUE(PositionIsSound()) << c.fen;
+    EXPECT_TRUE(board.chess960) << c.fen;
+    std::istringstream moves(c.moves);
+    std::string move, last;
+    bool refused = false;
+    while (moves >> move) {
+      last = move;
+      MoveEntry* entry = ReadMove(move.c_str());
+      if (entry == nullptr) {
+        refused = true;
+        break;
+      }
+      PlayMove(board.side, entry);
+    }
+    if (c.after == nullptr) {
+      EXPECT_TRUE(refused && moves.peek() == EOF) << c.fen << " " << c.moves;
+    } else {
+      EXPECT_FALSE(refused) << c.fen << " refused " << last;
+      EXPECT_EQ(BoardFen(), c.after) << c.fen << " " << c.moves;
+    }
+  }
+}
+
+// A standard position keeps standard castling: written e1g1, the corner rooks only.
+TEST_F(MoveGen, StandardCastlingIsUnchanged) {
+  SetFen("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+  EXPECT_FALSE(board.chess960);
+  Play("O-O");
+  EXPECT_EQ(game_record.plies[0].move, MakeMove(E1, G1) | CASTLE_MOVE);
+  EXPECT_EQ(BoardFen(), "4k3/8/8/8/8/8/8/R4RK1 b - -");
+  StartNewGame();
+  // A right without its rook and king on the back rank makes no Chess960 game: the position is
+  // standard chess, and wrong.
+  EXPECT_EQ(ReadFen("4k3/8/8/8/8/8/3K4/7R w K - 0 1"), 0);
+  EXPECT_FALSE(board.chess960);
+  EXPECT_FALSE(PositionIsSound());
 }
 
 }  // namespace
