@@ -39,13 +39,13 @@ uint64_t read_integer(std::FILE* file, int size) {
 }
 
 // The book codes castling as the king moving onto its own rook.
-bool castle_matches(Move legal, Move book_move) {
-  int from = move_from64(legal), to = move_to64(legal);
+bool castle_matches(Move legal, uint16_t book_move) {
+  int from = legal.from64(), to = legal.to64();
   int book_from = (book_move >> 6) & 63, book_to = book_move & 63;
   if (from != book_from) return false;
-  constexpr int e1 = 4, c1 = 2, g1 = 6, a1 = 0, h1 = 7, e8 = 60, c8 = 58, g8 = 62, a8 = 56, h8 = 63;
-  if (from == e1) return (to == g1 && book_to == h1) || (to == c1 && book_to == a1);
-  if (from == e8) return (to == g8 && book_to == h8) || (to == c8 && book_to == a8);
+  auto at = [](int cell) { return index64_of(cell); };
+  if (from == at(E1)) return (to == at(G1) && book_to == at(H1)) || (to == at(C1) && book_to == at(A1));
+  if (from == at(E8)) return (to == at(G8) && book_to == at(H8)) || (to == at(C8) && book_to == at(A8));
   return false;
 }
 
@@ -139,8 +139,8 @@ Move book_choose_move(Board* board) {
   generate_legal_moves(&legal, board);
   for (int i = 0; i < legal.size; i++) {
     Move m = legal.move[i];
-    if (move_is_castle(m) && castle_matches(m, chosen)) return m;
-    if ((m & 0xFFF) == chosen) return m;
+    if (m.is_castle() && castle_matches(m, chosen)) return m;
+    if (m.squares() == chosen) return m;
   }
   return NoMove;
 }

@@ -289,7 +289,7 @@ void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* e
         }
       }
       if (base == 0) {
-        Move push = move_make(index_of_square[sq], index_of_square[f]);
+        Move push = Move::make(sq, f);
         base = (board->square[f] == Empty && see_value(push, board) >= 0) ? 180 : 120;
       }
 

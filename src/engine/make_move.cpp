@@ -140,8 +140,8 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
   undo->pawn_key = board->pawn_key;
   undo->material_key = board->material_key;
 
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
+  const int from = m.from();
+  const int to = m.to();
   const int piece = board->square[from];
   board->key_stack[board->key_stack_size++] = board->key;
 
@@ -172,7 +172,7 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
 
   board->capture_square = 0;
 
-  const int capture_cell = move_is_en_passant(m) ? en_passant_victim(to) : to;
+  const int capture_cell = m.is_en_passant() ? en_passant_victim(to) : to;
   const int captured = board->square[capture_cell];
   if (captured != Empty) {
     undo->captured = true;
@@ -184,9 +184,9 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
     board->capture_square = to;
   }
 
-  if (!move_is_promotion(m)) {
+  if (!m.is_promotion()) {
     square_move(board, from, to, piece, true);
-    if (move_is_castle(m)) {
+    if (m.is_castle()) {
       int rook_from, rook_to;
       castle_rook_cells(to, &rook_from, &rook_to);
       square_move(board, rook_from, rook_to, board->square[rook_from], true);
@@ -205,14 +205,14 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
 }
 
 void unmake_move(Board* board, Move m, const UndoInfo* undo) {
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
-  if (move_is_castle(m)) {
+  const int from = m.from();
+  const int to = m.to();
+  if (m.is_castle()) {
     int rook_from, rook_to;
     castle_rook_cells(to, &rook_from, &rook_to);
     square_move(board, rook_to, rook_from, board->square[rook_to], false);
     square_move(board, to, from, board->square[to], false);
-  } else if (move_is_promotion(m)) {
+  } else if (m.is_promotion()) {
     square_clear(board, to, board->square[to], false);
     square_set(board, from, pawn_of_colour[undo->turn], undo->pawn_index, false);
   } else {

@@ -10,22 +10,17 @@ namespace engine {
 
 namespace {
 
-inline Move cell_move(int from, int to, int kind = 0) {
-  return Move(kind | (index_of_square[from] << 6) | index_of_square[to]);
-}
-
 inline void push(MoveList* list, Move m) { list->move[list->size++] = m; }
 
 // A pawn move to the last rank becomes the four promotions, queen first.
 inline void add_pawn_move(MoveList* list, int from, int to) {
   if (is_promotion_square[to]) {
-    const Move base = cell_move(from, to);
-    push(list, Move(base | PromoteQueen));
-    push(list, Move(base | PromoteKnight));
-    push(list, Move(base | PromoteRook));
-    push(list, Move(base | PromoteBishop));
+    push(list, Move::make(from, to, PromoteQueen));
+    push(list, Move::make(from, to, PromoteKnight));
+    push(list, Move::make(from, to, PromoteRook));
+    push(list, Move::make(from, to, PromoteBishop));
   } else {
-    push(list, cell_move(from, to));
+    push(list, Move::make(from, to));
   }
 }
 
@@ -34,8 +29,8 @@ void append_en_passant_captures(MoveList* list, const Board* board) {
   if (ep == 0) return;
   const int pawn = pawn_of_colour[board->turn];
   const int step = pawn_step[board->turn];
-  if (board->square[ep - step + East] == pawn) push(list, cell_move(ep - step + East, ep, MoveEnPassant));
-  if (board->square[ep - step + West] == pawn) push(list, cell_move(ep - step + West, ep, MoveEnPassant));
+  if (board->square[ep - step + East] == pawn) push(list, Move::make(ep - step + East, ep, MoveEnPassant));
+  if (board->square[ep - step + West] == pawn) push(list, Move::make(ep - step + West, ep, MoveEnPassant));
 }
 
 void append_castles(MoveList* list, const Board* board) {
@@ -43,19 +38,19 @@ void append_castles(MoveList* list, const Board* board) {
   const int* cell = board->square;
   if (board->turn == White) {
     if ((flags & CastleWhiteKing) && cell[F1] == Empty && cell[G1] == Empty && !square_attacked_by(board, F1, Black)) {
-      push(list, cell_move(E1, G1, MoveCastle));
+      push(list, Move::make(E1, G1, MoveCastle));
     }
     if ((flags & CastleWhiteQueen) && cell[D1] == Empty && cell[C1] == Empty && cell[B1] == Empty &&
         !square_attacked_by(board, D1, Black)) {
-      push(list, cell_move(E1, C1, MoveCastle));
+      push(list, Move::make(E1, C1, MoveCastle));
     }
   } else {
     if ((flags & CastleBlackKing) && cell[F8] == Empty && cell[G8] == Empty && !square_attacked_by(board, F8, White)) {
-      push(list, cell_move(E8, G8, MoveCastle));
+      push(list, Move::make(E8, G8, MoveCastle));
     }
     if ((flags & CastleBlackQueen) && cell[D8] == Empty && cell[C8] == Empty && cell[B8] == Empty &&
         !square_attacked_by(board, D8, White)) {
-      push(list, cell_move(E8, C8, MoveCastle));
+      push(list, Move::make(E8, C8, MoveCastle));
     }
   }
 }
@@ -71,7 +66,7 @@ bool append_piece_moves_to(MoveList* list, const Board* board, int to, bool lega
     if (!ray_is_clear(board, from, to)) continue;
     if (legal_only && shields_king(board, from, colour)) continue;
     if (stop_at_first) return true;
-    push(list, cell_move(from, to));
+    push(list, Move::make(from, to));
   }
   return false;
 }
@@ -91,7 +86,7 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
     if (target != Empty && (target & enemy_flag) == 0) continue;
     if (legal_only && square_attacked_by(board, to, enemy)) continue;
     if (stop_at_first) return true;
-    push(list, cell_move(king, to));
+    push(list, Move::make(king, to));
   }
   if (info->count > 1) return false;
 
@@ -112,7 +107,7 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
       if (cell[from] != pawn) continue;
       if (legal_only && shields_king(board, from, colour)) continue;
       if (stop_at_first) return true;
-      push(list, cell_move(from, ep, MoveEnPassant));
+      push(list, Move::make(from, ep, MoveEnPassant));
     }
   }
   if (append_piece_moves_to(list, board, z, legal_only, stop_at_first)) return true;
@@ -128,7 +123,7 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
       } else if (cell[t - step] == Empty && relative_rank_of(colour, t) == Rank4 && cell[t - 2 * step] == pawn) {
         if (!(legal_only && shields_king(board, t - 2 * step, colour))) {
           if (stop_at_first) return true;
-          push(list, cell_move(t - 2 * step, t));
+          push(list, Move::make(t - 2 * step, t));
         }
       }
       if (append_piece_moves_to(list, board, t, legal_only, stop_at_first)) return true;
@@ -139,36 +134,32 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
 
 }  // namespace
 
-int move_promote_piece(Move m) {
-  constexpr int kinds[4] = {KnightBit, BishopBit, RookBit, QueenBits};
-  const int colour_bit = index_of_square[move_target_cell(m)] >= 56 ? WhiteBit : BlackBit;
-  return kinds[(m >> 12) & 3] | colour_bit;
-}
+int move_promote_piece(Move m) { return m.promotion() | (rank_of(m.to()) == Rank8 ? WhiteBit : BlackBit); }
 
 bool is_capture(Move m, const Board* board) {
-  return move_is_en_passant(m) || board->square[move_target_cell(m)] != Empty;
+  return m.is_en_passant() || board->square[m.to()] != Empty;
 }
 
-bool is_tactical(Move m, const Board* board) { return (m & 0x8000) != 0 || is_capture(m, board); }
+bool is_tactical(Move m, const Board* board) { return m.changes_material() || is_capture(m, board); }
 
-bool move_is_under_promotion(Move m) { return move_is_promotion(m) && (m & 0xF000) != PromoteQueen; }
+bool move_is_under_promotion(Move m) { return m.is_promotion() && m.promotion() != QueenBits; }
 
 int move_captured_piece(Move m, const Board* board) {
-  if (move_is_en_passant(m)) return pawn_of_colour[opposite(piece_colour(board->square[move_origin_cell(m)]))];
-  return board->square[move_target_cell(m)];
+  if (m.is_en_passant()) return pawn_of_colour[opposite(piece_colour(board->square[m.from()]))];
+  return board->square[m.to()];
 }
 
 bool move_to_text(Move m, char* buf, int size) {
   if (buf == nullptr || size < 6) return false;
-  if (m == NullMoveCode) {
+  if (m == NullMove) {
     std::strcpy(buf, "null");
     return true;
   }
-  square_name(move_origin_cell(m), buf, 3);
-  square_name(move_target_cell(m), buf + 2, 3);
-  if (move_is_promotion(m)) {
+  square_name(m.from(), buf, 3);
+  square_name(m.to(), buf + 2, 3);
+  if (m.is_promotion()) {
     constexpr char letters[4] = {'n', 'b', 'r', 'q'};
-    buf[4] = letters[(m >> 12) & 3];
+    buf[4] = letters[m.promotion_index()];
     buf[5] = '\0';
   }
   return true;
@@ -183,7 +174,7 @@ Move move_from_text(const char* text, const Board* board) {
   const int from = square_parse(from_text);
   const int to = square_parse(to_text);
   if (from == 0 || to == 0) return NoMove;
-  int kind = 0;
+  int kind = MoveNormal;
   switch (text[4]) {
     case '\0': break;
     case 'n': kind = PromoteKnight; break;
@@ -193,11 +184,11 @@ Move move_from_text(const char* text, const Board* board) {
     default: return NoMove;
   }
   const int piece = board->square[from];
-  if (kind == 0) {
+  if (kind == MoveNormal) {
     if (piece_is_pawn(piece) && to == board->ep_square && board->ep_square != 0) kind = MoveEnPassant;
     if ((piece & KingBit) && (to - from == 2 || to - from == -2)) kind = MoveCastle;
   }
-  return cell_move(from, to, kind);
+  return Move::make(from, to, kind);
 }
 
 void list_clear(MoveList* list) { list->size = 0; }
@@ -292,13 +283,13 @@ void generate_all_moves(MoveList* list, const Board* board) {
     if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         int to = from + *inc;
-        for (; cell[to] == Empty; to += *inc) push(list, cell_move(from, to));
-        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+        for (; cell[to] == Empty; to += *inc) push(list, Move::make(from, to));
+        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
       }
     } else {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         const int to = from + *inc;
-        if (cell[to] == Empty || (cell[to] & enemy_flag)) push(list, cell_move(from, to));
+        if (cell[to] == Empty || (cell[to] & enemy_flag)) push(list, Move::make(from, to));
       }
     }
   }
@@ -311,7 +302,7 @@ void generate_all_moves(MoveList* list, const Board* board) {
     if (cell[from + step] == Empty) {
       add_pawn_move(list, from, from + step);
       if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) {
-        push(list, cell_move(from, from + 2 * step));
+        push(list, Move::make(from, from + 2 * step));
       }
     }
   }
@@ -333,12 +324,12 @@ void generate_captures(MoveList* list, const Board* board) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         int to = from + *inc;
         while (cell[to] == Empty) to += *inc;
-        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
       }
     } else {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         const int to = from + *inc;
-        if (cell[to] & enemy_flag) push(list, cell_move(from, to));
+        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
       }
     }
   }
@@ -364,11 +355,11 @@ void generate_quiet_moves(MoveList* list, const Board* board) {
     const int piece = cell[from];
     if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        for (int to = from + *inc; cell[to] == Empty; to += *inc) push(list, cell_move(from, to));
+        for (int to = from + *inc; cell[to] == Empty; to += *inc) push(list, Move::make(from, to));
       }
     } else {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        if (cell[from + *inc] == Empty) push(list, cell_move(from, from + *inc));
+        if (cell[from + *inc] == Empty) push(list, Move::make(from, from + *inc));
       }
     }
   }
@@ -377,8 +368,8 @@ void generate_quiet_moves(MoveList* list, const Board* board) {
   for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
     const int from = *p;
     if (relative_rank_of(colour, from) == Rank7 || cell[from + step] != Empty) continue;
-    push(list, cell_move(from, from + step));
-    if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) push(list, cell_move(from, from + 2 * step));
+    push(list, Move::make(from, from + step));
+    if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) push(list, Move::make(from, from + 2 * step));
   }
 
   append_castles(list, board);
@@ -424,17 +415,17 @@ void generate_quiet_checks(MoveList* list, Board* board) {
     if (piece_is_pawn(piece)) {
       const int t = b + step;
       if (relative_rank_of(colour, b) != Rank7 && cell[t] == Empty && delta_line_step(t - enemy_king) != line) {
-        push(list, cell_move(b, t));
-        if (relative_rank_of(colour, b) == Rank2 && cell[b + 2 * step] == Empty) push(list, cell_move(b, b + 2 * step));
+        push(list, Move::make(b, t));
+        if (relative_rank_of(colour, b) == Rank2 && cell[b + 2 * step] == Empty) push(list, Move::make(b, b + 2 * step));
       }
     } else if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        for (int t = b + *inc; cell[t] == Empty; t += *inc) push(list, cell_move(b, t));
+        for (int t = b + *inc; cell[t] == Empty; t += *inc) push(list, Move::make(b, t));
       }
     } else if ((piece & KingBit) == 0) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         const int t = b + *inc;
-        if (cell[t] == Empty && delta_line_step(t - enemy_king) != line) push(list, cell_move(b, t));
+        if (cell[t] == Empty && delta_line_step(t - enemy_king) != line) push(list, Move::make(b, t));
       }
     }
   }
@@ -448,13 +439,13 @@ void generate_quiet_checks(MoveList* list, Board* board) {
     if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         for (int t = from + *inc; cell[t] == Empty; t += *inc) {
-          if ((delta_pieces(enemy_king - t) & piece) && ray_is_clear(board, t, enemy_king)) push(list, cell_move(from, t));
+          if ((delta_pieces(enemy_king - t) & piece) && ray_is_clear(board, t, enemy_king)) push(list, Move::make(from, t));
         }
       }
     } else {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         const int t = from + *inc;
-        if (cell[t] == Empty && (delta_pieces(enemy_king - t) & piece)) push(list, cell_move(from, t));
+        if (cell[t] == Empty && (delta_pieces(enemy_king - t) & piece)) push(list, Move::make(from, t));
       }
     }
   }
@@ -464,9 +455,9 @@ void generate_quiet_checks(MoveList* list, Board* board) {
   for (int a : attack_cells) {
     if (cell[a] != Empty) continue;
     if (cell[a - step] == pawn) {
-      push(list, cell_move(a - step, a));
+      push(list, Move::make(a - step, a));
     } else if (cell[a - step] == Empty && cell[a - 2 * step] == pawn && relative_rank_of(colour, a - 2 * step) == Rank2) {
-      push(list, cell_move(a - 2 * step, a));
+      push(list, Move::make(a - 2 * step, a));
     }
   }
 
@@ -498,18 +489,18 @@ void generate_legal_moves(MoveList* list, Board* board) {
     int size = 0;
     for (int i = 0; i < list->size; ++i) {
       const Move m = list->move[i];
-      const int from = move_origin_cell(m);
+      const int from = m.from();
       bool legal;
-      if (move_is_en_passant(m)) {
+      if (m.is_en_passant()) {
         legal = pseudo_move_is_legal(m, board);
       } else if (from == king) {
-        legal = !square_attacked_by(board, move_target_cell(m), opposite(colour));
+        legal = !square_attacked_by(board, m.to(), opposite(colour));
       } else {
         if (from != last_from) {
           last_from = from;
           pinned = delta_line_step(king - from) != 0 && shields_king(board, from, colour);
         }
-        legal = !pinned || delta_line_step(king - from) == delta_line_step(king - move_target_cell(m));
+        legal = !pinned || delta_line_step(king - from) == delta_line_step(king - m.to());
       }
       if (legal) list->move[size++] = m;
     }
@@ -518,10 +509,10 @@ void generate_legal_moves(MoveList* list, Board* board) {
 }
 
 bool pseudo_move_is_legal(Move m, const Board* board) {
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
+  const int from = m.from();
+  const int to = m.to();
   const int colour = board->turn;
-  if (move_is_en_passant(m)) {
+  if (m.is_en_passant()) {
     // Both pawns leave their cells: test on the position itself. Making and unmaking restores the
     // board exactly, so the caller sees it unchanged.
     Board* scratch = const_cast<Board*>(board);
@@ -545,9 +536,9 @@ bool move_in_generated_list(Move m, const Board* board) {
 
 bool move_is_pseudo_legal(Move m, const Board* board) {
   if (!move_valid(m)) return false;
-  if (m & MoveKindMask) return move_in_generated_list(m, board);
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
+  if (m.kind() != MoveNormal) return move_in_generated_list(m, board);
+  const int from = m.from();
+  const int to = m.to();
   const int colour = board->turn;
   const int* cell = board->square;
   const int piece = cell[from];
@@ -565,10 +556,10 @@ bool move_is_pseudo_legal(Move m, const Board* board) {
 
 bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
   if (!move_valid(m)) return false;
-  if (move_is_castle(m)) return move_in_generated_list(m, board);
-  if (m & 0x8000) return false;
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
+  if (m.is_castle()) return move_in_generated_list(m, board);
+  if (m.changes_material()) return false;
+  const int from = m.from();
+  const int to = m.to();
   const int colour = board->turn;
   const int* cell = board->square;
   const int piece = cell[from];
@@ -583,7 +574,7 @@ bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
 bool move_gives_check(Move m, const Board* board) {
   const int colour = board->turn;
   const int enemy_king = king_square(board, opposite(colour));
-  if (m & MoveKindMask) {
+  if (m.kind() != MoveNormal) {
     Board* scratch = const_cast<Board*>(board);  // restored exactly by unmake_move
     UndoInfo undo;
     make_move(scratch, m, &undo);
@@ -591,8 +582,8 @@ bool move_gives_check(Move m, const Board* board) {
     unmake_move(scratch, m, &undo);
     return check;
   }
-  const int from = move_origin_cell(m);
-  const int to = move_target_cell(m);
+  const int from = m.from();
+  const int to = m.to();
   const int piece = board->square[from];
   if ((delta_pieces(enemy_king - to) & piece) && ray_is_clear(board, to, enemy_king)) return true;
   return shields_king(board, from, opposite(colour)) && delta_line_step(enemy_king - from) != delta_line_step(enemy_king - to);

@@ -1,28 +1,13 @@
 #pragma once
-// The 16-bit engine move, move lists and principal variations, the move generators the search
-// uses at its stages, and the pseudo-legality, legality and check tests.
+// Move lists and principal variations, the move generators the search uses at its stages, and
+// the pseudo-legality, legality and check tests.
 #include <cstdint>
 
 #include "engine/attack.h"
 #include "engine/board.h"
+#include "engine/move.h"
 
 namespace engine {
-
-// Bits 0..5 destination, 6..11 origin (64-square indices), 12..13 promotion kind, 14..15 kind.
-using Move = uint16_t;
-
-constexpr Move NoMove = 0;
-constexpr Move NullMoveCode = 11;
-
-constexpr int MoveKindMask = 0xC000;
-constexpr int MoveNormal = 0x0000;
-constexpr int MoveCastle = 0x4000;
-constexpr int MovePromote = 0x8000;
-constexpr int MoveEnPassant = 0xC000;
-constexpr int PromoteKnight = 0x8000;
-constexpr int PromoteBishop = 0x9000;
-constexpr int PromoteRook = 0xA000;
-constexpr int PromoteQueen = 0xB000;
 
 // Room for every pseudo-legal move of any position the engine accepts (the FEN reader refuses more
 // promoted men than missing pawns, which bounds the count at 327).
@@ -36,17 +21,8 @@ struct MoveList {
 
 constexpr int PvCapacity = 256;  // a principal variation: moves ended by NoMove
 
-inline Move move_make(int from64, int to64, int kind = 0) { return Move(kind | (from64 << 6) | to64); }
-inline int move_from64(Move m) { return (m >> 6) & 63; }
-inline int move_to64(Move m) { return m & 63; }
-inline int move_origin_cell(Move m) { return square_of_index[(m >> 6) & 63]; }
-inline int move_target_cell(Move m) { return square_of_index[m & 63]; }
-inline int move_kind(Move m) { return m & MoveKindMask; }
-inline bool move_valid(Move m) { return m != 0 && m != NullMoveCode; }
-inline bool move_is_castle(Move m) { return (m & MoveKindMask) == MoveCastle; }
-inline bool move_is_promotion(Move m) { return (m & MoveKindMask) == MovePromote; }
-inline bool move_is_en_passant(Move m) { return (m & MoveKindMask) == MoveEnPassant; }
-inline int move_order_index(Move m) { return ((m & 0xFFF) << 2) | ((m >> 12) & 3); }
+// Moves in the order of their bits below the kind: the root list's first order.
+inline int move_order_index(Move m) { return (m.squares() << 2) | m.promotion_index(); }
 
 int move_promote_piece(Move m);
 bool is_capture(Move m, const Board* board);

@@ -26,7 +26,7 @@ constexpr Stage SequenceQsChecks[] = {StageQsCaptures, StageQsChecks, StageEnd};
 constexpr Stage SequenceQsCaptures[] = {StageQsCaptures, StageEnd};
 
 int history_index(Move m, const Board* board) {
-  return index12_of_piece[board->square[move_origin_cell(m)]] * 64 + move_to64(m);
+  return index12_of_piece[board->square[m.from()]] * 64 + m.to64();
 }
 
 int clamp_height(int height) { return height < 0 ? 0 : (height >= KillerHeights ? KillerHeights - 1 : height); }
@@ -214,21 +214,21 @@ void orderer_start_qs(MoveOrderer* o, Board* board, const CheckInfo* check_info,
 Move orderer_next_qs(MoveOrderer* o) { return next_move(o); }
 
 int capture_order_value(Move m, const Board* board) {
-  if (move_is_en_passant(m)) return 5;
-  const int victim = board->square[move_target_cell(m)];
+  if (m.is_en_passant()) return 5;
+  const int victim = board->square[m.to()];
   if (victim != Empty) {
-    return 6 * piece_slot_order[victim] - piece_slot_order[board->square[move_origin_cell(m)]] + 5;
+    return 6 * piece_slot_order[victim] - piece_slot_order[board->square[m.from()]] + 5;
   }
   return piece_slot_order[move_promote_piece(m)] - 5;
 }
 
 bool capture_is_safe(Move m, const Board* board) {
-  if (move_is_en_passant(m)) return true;
+  if (m.is_en_passant()) return true;
   if (move_is_under_promotion(m)) return false;
-  const int victim = board->square[move_target_cell(m)];
+  const int victim = board->square[m.to()];
   if (victim != Empty) {
-    if (move_is_promotion(m)) return true;
-    if (piece_value[victim] >= piece_value[board->square[move_origin_cell(m)]]) return true;
+    if (m.is_promotion()) return true;
+    if (piece_value[victim] >= piece_value[board->square[m.from()]]) return true;
   }
   return see_value(m, board) >= 0;
 }

@@ -72,14 +72,14 @@ void read_parameters() {
 }
 
 bool pawn_to_rank(Move m, const Board* board, int min_relative_rank) {
-  const int piece = board->square[move_origin_cell(m)];
+  const int piece = board->square[m.from()];
   if (!piece_is_pawn(piece)) return false;
-  return relative_rank_of(piece_colour(piece), move_target_cell(m)) >= min_relative_rank;
+  return relative_rank_of(piece_colour(piece), m.to()) >= min_relative_rank;
 }
 
 bool pawn_to_seventh(Move m, const Board* board) {
-  const int piece = board->square[move_origin_cell(m)];
-  return piece_is_pawn(piece) && relative_rank_of(piece_colour(piece), move_target_cell(m)) == Rank7;
+  const int piece = board->square[m.from()];
+  return piece_is_pawn(piece) && relative_rank_of(piece_colour(piece), m.to()) == Rank7;
 }
 
 // Mate-distance bounds; true when the node is decided by them and `result` holds its value. Unless
@@ -140,16 +140,16 @@ int verify_null(Board* board, int alpha, int beta, int depth, int height, Move t
 // Delta pruning leaves alone the captures that can change the game more than their victim says.
 bool capture_is_dangerous(Move m, const Board* board) {
   if (pawn_to_rank(m, board, Rank7)) return true;
-  const int mover = board->square[move_origin_cell(m)];
-  const int victim = board->square[move_target_cell(m)];
+  const int mover = board->square[m.from()];
+  const int victim = board->square[m.to()];
   if ((victim & QueenBits) == QueenBits) return true;
-  return piece_is_pawn(victim) && relative_rank_of(piece_colour(mover), move_target_cell(m)) <= Rank2;
+  return piece_is_pawn(victim) && relative_rank_of(piece_colour(mover), m.to()) <= Rank2;
 }
 
 int capture_gain(Move m, const Board* board) {
-  if (move_is_en_passant(m)) return PawnValue;
-  int gain = piece_value[board->square[move_target_cell(m)]];
-  if (move_is_promotion(m)) gain += QueenValue - PawnValue;
+  if (m.is_en_passant()) return PawnValue;
+  int gain = piece_value[board->square[m.to()]];
+  if (m.is_promotion()) gain += QueenValue - PawnValue;
   return gain;
 }
 
@@ -170,7 +170,7 @@ void search_prepare(MoveList* list, Board* board) {
 
 int next_depth(int depth, Move m, const Board* board, bool single_reply, bool in_pv) {
   if (single_reply) return depth;
-  if (in_pv && move_target_cell(m) == board->capture_square && see_value(m, board) > 0) return depth;
+  if (in_pv && m.to() == board->capture_square && see_value(m, board) > 0) return depth;
   if (in_pv && pawn_to_seventh(m, board) && see_value(m, board) >= 0) return depth;
   if (move_gives_check(m, board)) return depth;
   return depth - 1;
@@ -465,7 +465,7 @@ bool cornered_king_stalemate(const Board* board) {
 
 void pv_to_table(const Move* pv, Board* board) {
   const Move m = pv[0];
-  if (m == NoMove || m == NullMoveCode) return;
+  if (m == NoMove || m == NullMove) return;
   UndoInfo undo;
   make_move(board, m, &undo);
   pv_to_table(pv + 1, board);

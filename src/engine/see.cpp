@@ -85,13 +85,13 @@ int see_value(Move m, const Board* board) {
   SeeList lists[2];
   lists[0].count = 0;
   lists[1].count = 0;
-  const int f = move_origin_cell(m);
-  const int t = move_target_cell(m);
+  const int f = m.from();
+  const int t = m.to();
   const int me = piece_colour(board->square[f]);
   const int opp = opposite(me);
   int moving_value;
   int result;
-  if (move_is_promotion(m)) {
+  if (m.is_promotion()) {
     moving_value = piece_value[move_promote_piece(m)];
     see_add_xray(lists, board, f, t);
     result = piece_value[board->square[t]] + moving_value - PawnValue;
@@ -99,7 +99,7 @@ int see_value(Move m, const Board* board) {
     moving_value = piece_value[board->square[f]];
     see_add_xray(lists, board, f, t);
     result = piece_value[board->square[t]];
-    if (move_is_en_passant(m)) {
+    if (m.is_en_passant()) {
       result += PawnValue;
       see_add_xray(lists, board, en_passant_victim(t), t);
     }

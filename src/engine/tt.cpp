@@ -103,7 +103,7 @@ bool tt_probe(uint64_t key, TableProbe& out) {
   for (int i = 0; i < ClusterSize; i++, e++) {
     if (e->lock != lock) continue;
     if (e->generation != table.generation) e->generation = static_cast<uint8_t>(table.generation);
-    out.move = e->move;
+    out.move = Move(e->move);
     out.lower_depth = e->lower_depth;
     out.upper_depth = e->upper_depth;
     out.lower_value = e->lower_value;
@@ -113,7 +113,7 @@ bool tt_probe(uint64_t key, TableProbe& out) {
   return false;
 }
 
-void tt_store(uint64_t key, uint16_t move, int depth, int lower, int upper) {
+void tt_store(uint64_t key, Move move, int depth, int lower, int upper) {
   if (table.entries == nullptr) return;
   const uint32_t lock = static_cast<uint32_t>(key >> 32);
   const int8_t d = clamp_depth(depth);
@@ -125,9 +125,9 @@ void tt_store(uint64_t key, uint16_t move, int depth, int lower, int upper) {
       if (e->generation != table.generation) table.used++;
       e->generation = static_cast<uint8_t>(table.generation);
       if (d > e->depth) e->depth = d;
-      if (move != 0 && d >= e->move_draft) {
+      if (move != NoMove && d >= e->move_draft) {
         e->move_draft = d;
-        e->move = move;
+        e->move = move.bits();
       }
       if (lower > NoLower && d >= e->lower_depth) {
         e->lower_depth = d;
@@ -149,8 +149,8 @@ void tt_store(uint64_t key, uint16_t move, int depth, int lower, int upper) {
   victim->lock = lock;
   victim->generation = static_cast<uint8_t>(table.generation);
   victim->depth = d;
-  victim->move_draft = move != 0 ? d : static_cast<int8_t>(NoDepth);
-  victim->move = move;
+  victim->move_draft = move != NoMove ? d : static_cast<int8_t>(NoDepth);
+  victim->move = move.bits();
   victim->lower_depth = lower > NoLower ? d : static_cast<int8_t>(NoDepth);
   victim->upper_depth = upper < NoUpper ? d : static_cast<int8_t>(NoDepth);
   victim->lower_value = static_cast<int16_t>(lower);

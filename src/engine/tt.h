@@ -3,11 +3,13 @@
 // upper bounds with their depths; entries age by search generation.
 #include <cstdint>
 
+#include "engine/move.h"
+
 namespace engine {
 
 struct TableEntry {
   uint32_t lock;         // high half of the position key
-  uint16_t move;         // best move, 0 when none
+  uint16_t move;         // best move's bits, 0 when none
   int8_t depth;          // greatest depth stored here; drives replacement
   uint8_t generation;    // 0..15, search in which it was last stored or found
   int8_t move_draft;     // depth at which `move` was stored; -128 when none
@@ -21,7 +23,7 @@ static_assert(sizeof(TableEntry) == 16);
 
 // What a probe hands back; depths and values sign-extended.
 struct TableProbe {
-  uint16_t move;
+  Move move;
   int lower_depth;
   int upper_depth;
   int lower_value;
@@ -35,7 +37,7 @@ void tt_release();
 void tt_clear();
 void tt_new_search();
 bool tt_probe(uint64_t key, TableProbe& out);
-void tt_store(uint64_t key, uint16_t move, int depth, int lower, int upper);
+void tt_store(uint64_t key, Move move, int depth, int lower, int upper);
 // Prints "info hashfull" in per mille of the entries written this generation.
 void tt_report_fill();
 

@@ -131,7 +131,7 @@ TEST_F(Book, BookMovesBecomeLegalEngineMoves) {
     Move m = engine::book_choose_move(&board);
     EXPECT_EQ(m == engine::NoMove ? std::string() : move_text(m), c.played) << c.fen << " " << c.from << c.to;
     if (std::string(c.played) == "e1g1") {
-      EXPECT_TRUE(engine::move_is_castle(m));
+      EXPECT_TRUE(m.is_castle());
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up for the engine's position-core tests: the constant tables and piece-square
 // tables built once, and boards read from FEN text.
+#include <ostream>
 #include <string>
 
 #include "engine/attack.h"
@@ -8,7 +9,19 @@
 #include "engine/key.h"
 #include "engine/make_move.h"
 #include "engine/fen.h"
+#include "engine/movegen.h"
 #include "engine/pst.h"
+
+namespace engine {
+
+// Moves in test messages and failed comparisons as their text ("e2e4", "null").
+inline std::ostream& operator<<(std::ostream& out, Move m) {
+  char text[8];
+  return out << (move_to_text(m, text, sizeof text) ? text : "?") << " (" << m.bits() << ")";
+}
+inline void PrintTo(Move m, std::ostream* out) { *out << m; }
+
+}  // namespace engine
 
 namespace engine_test {
 

@@ -163,7 +163,7 @@ TEST(MoveGen, LegalMovesMatchMakeAndTestAlongRandomGames) {
       int expected = 0;
       const bool in_check = board_in_check(&board);
       for (int i = 0; i < all.size; ++i) {
-        if (in_check && move_is_castle(all.move[i])) continue;  // never out of check
+        if (in_check && all.move[i].is_castle()) continue;  // never out of check
         UndoInfo undo;
         make_move(&board, all.move[i], &undo);
         const bool ok = board_is_sound(&board);
@@ -212,7 +212,7 @@ TEST(MoveGen, QuietChecksAreSoundAndCompleteAlongRandomGames) {
         }
         for (int i = 0; i < legal.size; ++i) {
           const Move m = legal.move[i];
-          if (is_tactical(m, &board) || (board.square[move_origin_cell(m)] & KingBit)) continue;
+          if (is_tactical(m, &board) || (board.square[m.from()] & KingBit)) continue;
           if (move_gives_check(m, &board)) {
             ASSERT_TRUE(list_contains(&checks, m)) << m;
           }
@@ -243,9 +243,9 @@ TEST(MoveText, ParseAndPrint) {
   } cases[] = {{"e7e8Q", false}, {"e7e8x", false}, {"e7e", false}, {"", false}, {"i1a1", false},
                {"e7e8n", true},  {"e1g1", true},   {"a1a2", true}};
   for (const auto& c : cases) EXPECT_EQ(move_from_text(c.text, &board) != NoMove, c.valid) << c.text;
-  EXPECT_TRUE(move_is_castle(move_from_text("e1g1", &board)));
+  EXPECT_TRUE(move_from_text("e1g1", &board).is_castle());
   char text[8];
-  ASSERT_TRUE(move_to_text(NullMoveCode, text, sizeof text));
+  ASSERT_TRUE(move_to_text(NullMove, text, sizeof text));
   EXPECT_STREQ(text, "null");
   EXPECT_FALSE(move_to_text(move_from_text("e7e8q", &board), text, 5));
   ASSERT_TRUE(move_to_text(move_from_text("e7e8q", &board), text, 6));
@@ -267,7 +267,7 @@ TEST(MoveText, TableMovesAreCheckedForPseudoLegality) {
   for (const auto& c : cases) {
     EXPECT_EQ(move_is_pseudo_legal(move_from_text(c.text, &board), &board), c.pseudo) << c.text;
   }
-  for (Move m : {Move(0), NullMoveCode, Move(0xFFFF), Move(0x4ABC), Move(0xC123)}) {
+  for (Move m : {Move(0), NullMove, Move(0xFFFF), Move(0x4ABC), Move(0xC123)}) {
     EXPECT_FALSE(move_is_pseudo_legal(m, &board)) << m;
   }
 }

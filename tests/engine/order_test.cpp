@@ -32,10 +32,10 @@ std::vector<Move> DrainFull(Board& board, Move tt_move, int height) {
 void ExpectSameMovesOnce(const std::vector<Move>& got, Board& board) {
   MoveList legal;
   generate_legal_moves(&legal, &board);
-  std::map<Move, int> seen;
-  for (Move m : got) seen[m]++;
+  std::map<uint16_t, int> seen;
+  for (Move m : got) seen[m.bits()]++;
   EXPECT_EQ(got.size(), static_cast<std::size_t>(legal.size));
-  for (int i = 0; i < legal.size; i++) EXPECT_EQ(seen[legal.move[i]], 1) << legal.move[i];
+  for (int i = 0; i < legal.size; i++) EXPECT_EQ(seen[legal.move[i].bits()], 1) << legal.move[i];
 }
 
 TEST(Order, RootOrderBeforeAnySearch) {
