@@ -7,18 +7,36 @@ CMAKE   ?= cmake
 
 RELEASE  = $(BUILD)/release
 SANITIZE = $(BUILD)/sanitize
+PACKAGE  = $(BUILD)/package
 
-.PHONY: all release sanitize run test test-release test-sanitize bench install uninstall clean fuzz fuzz-run
+# The prefix is compiled into the program as its data directory: the Release tree is reconfigured
+# whenever it was made for another prefix than the one asked for (install always asks; release
+# only when PREFIX is given), which recompiles only the few files that use it.
+PREFIX_ABS  = $(abspath $(PREFIX))
+DEST        = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+INSTALL_TO  = $(DEST)$(PREFIX_ABS)
+CONFIGURE   = prefix="$$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' $(RELEASE)/CMakeCache.txt 2>/dev/null)"; \
+	if [ ! -f $(RELEASE)/CMakeCache.txt ] || [ "$$prefix" != "$(PREFIX_ABS)" ]; then \
+	  $(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX_ABS)"; fi
+# Each install keeps CMake's list of the files it wrote (under DESTDIR), one list per destination,
+# so that uninstall removes exactly those and nothing a user put beside them.
+INSTALL_LIST = $(RELEASE)/installed/$(shell printf '%s' "$(INSTALL_TO)" | cksum | cut -d' ' -f1).txt
+
+.PHONY: all release sanitize run test test-release test-sanitize test-install bench install uninstall \
+	package clean fuzz fuzz-run
 
 all: release
 
 $(RELEASE)/CMakeCache.txt:
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX_ABS)"
 
 $(SANITIZE)/CMakeCache.txt:
 	$(CMAKE) -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTARVIK_SANITIZE=ON
 
 release: $(RELEASE)/CMakeCache.txt
+ifneq ($(origin PREFIX),file)
+	@$(CONFIGURE)
+endif
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
 sanitize: $(SANITIZE)/CMakeCache.txt
@@ -57,14 +75,32 @@ fuzz-run: fuzz
 	done
 
 install:
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	$(CMAKE) --build $(RELEASE) -j $(JOBS)
-	$(CMAKE) --install $(RELEASE) --prefix $(PREFIX)
+	@$(CONFIGURE)
+	$(CMAKE) --build $(RELEASE) -j $(JOBS) --target tarvikchess
+	DESTDIR="$(DEST)" $(CMAKE) --install $(RELEASE)
+	@mkdir -p $(RELEASE)/installed && \
+	while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$(DEST)" "$$file"; done \
+	  < $(RELEASE)/install_manifest.txt > "$(INSTALL_LIST)"
 
 uninstall:
-	rm -f $(PREFIX)/bin/tarvikchess
-	rm -rf $(PREFIX)/share/tarvikchess
-	rm -f $(PREFIX)/share/man/man6/tarvikchess.6
+	@if [ ! -f "$(INSTALL_LIST)" ]; then \
+	  echo "No install to $(INSTALL_TO) is recorded in $(RELEASE): nothing removed." >&2; exit 1; fi
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "Removed $$file"; fi; \
+	  dir=$$(dirname -- "$$file"); \
+	  if [ "$$(basename -- "$$dir")" = tarvikchess ]; then rmdir -- "$$dir" 2>/dev/null || true; fi; \
+	done < "$(INSTALL_LIST)"
+	@rm -f "$(INSTALL_LIST)"
+
+# A Debian package installing to /usr, built in a tree of its own.
+package:
+	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARVIK_TESTS=OFF
+	$(CMAKE) --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
+
+# Installs to two prefixes, a staging root and a moved copy from the Release tree, and runs each.
+test-install: release
+	tests/install.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -18,10 +18,7 @@
 #include "adapter/channel.h"
 #include "adapter/uci_client.h"
 #include "adapter/xboard.h"
-
-#ifndef TARVIK_DEFAULT_DATADIR
-#define TARVIK_DEFAULT_DATADIR "/usr/local/share/tarvikchess"
-#endif
+#include "tarvik_datadir.h"
 
 namespace adapter {
 

@@ -9,10 +9,7 @@
 
 #include "engine/board.h"
 #include "engine/util.h"
-
-#ifndef TARVIK_DEFAULT_DATADIR
-#define TARVIK_DEFAULT_DATADIR "/usr/local/share/tarvikchess"
-#endif
+#include "tarvik_datadir.h"
 
 namespace engine {
 

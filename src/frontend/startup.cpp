@@ -16,6 +16,8 @@
 #include <getopt.h>
 #include <libintl.h>
 #include <pthread.h>
+#include <string>
+#include <vector>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "engine/engine.h"
 #include "frontend/board.h"
 #include "frontend/engine.h"
+#include "tarvik_datadir.h"
 
 namespace frontend {
 
@@ -113,6 +116,57 @@ void PrintNotice() {
   std::printf("This program is free software, released under the MIT licence (see LICENSE).\n");
   std::printf("It comes with NO WARRANTY of any kind, to the extent permitted by law.\n");
   std::printf("You may use, copy, change and share it under the terms of that licence.\n");
+}
+
+bool HoldsData(const std::string& dir) {
+  for (const char* name : {"tarvikchess.ini", "book.bin", "book_small.bin"})
+    if (access((dir + "/" + name).c_str(), R_OK) == 0) return true;
+  return false;
+}
+
+// share/tarvikchess beside the bin directory that holds the running program, or "" when the
+// program's own path cannot be read whole.
+std::string DataDirBesideProgram() {
+  char path[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof path - 1)) return "";
+  std::string prefix(path, static_cast<std::size_t>(n));
+  for (int level = 0; level < 2; ++level) {  // the program's name, then its bin directory
+    std::size_t slash = prefix.rfind('/');
+    prefix.erase(slash == std::string::npos ? 0 : slash);
+  }
+  return prefix + "/share/tarvikchess";
+}
+
+// The adapter and the engine read their data directory from TARVIKCHESS_PKGDATADIR, else the
+// compiled-in one. When neither holds data, a moved install's own share/tarvikchess is put in the
+// variable; when no place holds an INI file or a book, one line says where they were looked for.
+void ChooseDataDir(bool report) {
+  std::vector<std::string> places;
+  bool found = HoldsData(".");
+  if (const char* given = std::getenv("TARVIKCHESS_PKGDATADIR")) {
+    places.push_back(given);
+    found = found || HoldsData(given);
+  } else if (HoldsData(TARVIK_DEFAULT_DATADIR)) {
+    found = true;
+  } else {
+    places.push_back(TARVIK_DEFAULT_DATADIR);
+    std::string beside = DataDirBesideProgram();
+    if (!beside.empty() && beside != places[0]) {
+      places.push_back(beside);
+      if (HoldsData(beside)) {
+        setenv("TARVIKCHESS_PKGDATADIR", beside.c_str(), 1);
+        found = true;
+      }
+    }
+  }
+  if (found || !report) return;
+  std::string where = "the current directory";
+  for (std::size_t i = 0; i < places.size(); ++i)
+    where += (i + 1 < places.size() ? ", " : " or ") + places[i];
+  std::fprintf(stderr,
+               "No tarvikchess.ini, book.bin or book_small.bin in %s: default settings, no book\n",
+               where.c_str());
 }
 
 // The bare words "xboard" and "post" anywhere among the arguments set their flags.
@@ -245,6 +299,7 @@ int Main(int argc, char** argv) {
   // A peer that has gone away must show up as a failed write, not as a signal that kills us.
   std::signal(SIGPIPE, SIG_IGN);
   InitBoardTables();
+  ChooseDataDir(!(flags & UCI));
 
   if (flags & UCI) {
     // The adapter's start-up lines have no receiver in this mode.
