@@ -24,7 +24,7 @@ struct TimeAllocation {
 
 // Time the answer needs after the search stops: a poll interval, the pipes to the peer and a
 // scheduling delay on a busy machine. Fixed times and short clocks keep it in hand.
-constexpr double MoveOverhead = 0.02;
+constexpr double MoveOverhead = 0.05;
 
 TimeAllocation allocate_time(const TimeRequest& request);
 

@@ -157,7 +157,7 @@ TEST(SearchUci, OverdrawnOrHugeClocksStillAnswer) {
                               "go foo wtime -5000 btime 99999999999999999999 winc -7 movestogo 0 bar", lines, 5.0);
   EXPECT_FALSE(answer.empty());
   EXPECT_LT(SecondsSince(start), 3.0);
-  // Three seconds on the clock: about 0.06 s is the target, 0.9 s the most it may use.
+  // Three seconds on the clock: about 0.06 s is the target, 0.46 s the most it may use.
   lines.clear();
   const auto clock_start = std::chrono::steady_clock::now();
   answer = Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10",

@@ -32,18 +32,18 @@ TEST(TimeAlloc, LimitsFollowTheClock) {
       {"odd increment and moves", {10, -0.5, -3, -1, false}, 8.5 / 30, 2.125},
       {"moves beyond 30", {10, 0.1, 99, -1, false}, 0.38, 2.125},
       // Short clocks: half of what the answer's overhead leaves, with the increments to come.
-      {"2+0", {2, 0, 0, -1, false}, 0.99 / 30, 0.2475},
-      {"1+0", {1, 0, 0, -1, false}, 0.49 / 30, 0.1225},
-      {"1+0.01", {1, 0.01, 0, -1, false}, 0.78 / 30, 0.1225},
-      {"0.5+1", {0.5, 1, 0, -1, false}, 0.24, 0.24},
-      {"0.1+0.01", {0.1, 0.01, 0, -1, false}, 0.011, 0.011},
-      {"below the overhead", {0.015, 0, 0, -1, false}, 0.0, 0.0},
+      {"2+0", {2, 0, 0, -1, false}, 0.975 / 30, 0.24375},
+      {"1+0", {1, 0, 0, -1, false}, 0.475 / 30, 0.11875},
+      {"1+0.01", {1, 0.01, 0, -1, false}, 0.765 / 30, 0.11875},
+      {"0.5+1", {0.5, 1, 0, -1, false}, 0.225, 0.225},
+      {"0.1+0.01", {0.1, 0.01, 0, -1, false}, 0.0105, 0.0105},
+      {"below the overhead", {0.04, 0, 0, -1, false}, 0.0, 0.0},
       {"flag down", {0, 0, 0, -1, false}, 0.0, 0.0},
       // A fixed time per move stops early by the overhead, or by half of a tiny allowance.
-      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.98},
+      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.95},
       {"movetime 0.01", {-1, 0, 0, 0.01, false}, 0.05, 0.005},
       {"movetime 0", {-1, 0, 0, 0, false}, 0.0, 0.0},
-      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.98},
+      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.95},
   };
   for (const Case& c : cases) {
     const TimeAllocation limits = allocate_time(c.request);
