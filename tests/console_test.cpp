@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "terminal.h"
@@ -132,6 +134,38 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   EXPECT_NE(p.output().find("TestPlayer 100% 1 0 0\n"), std::string::npos) << p.output();
 }
 
+// A move typed while the program thinks is not made for the program's side; the game goes on.
+TEST(Console, MoveTypedAheadIsRefusedAndTheGameGoesOn) {
+  TempDir dir;
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 3\ne4\nd5\n");
+  ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
+  EXPECT_NE(p.output().find("Illegal move (wait for my move): d5\n"), std::string::npos)
+      << p.output();
+  const size_t after = p.output().size();
+  p.Write("d4\n");
+  ASSERT_TRUE(p.WaitFor("My move is : ", 30, after)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_EQ(Count(p.output(), "Thinking...\n"), 2) << p.output();  // once per move
+  EXPECT_EQ(p.output().find("TimeLimit"), std::string::npos);
+  EXPECT_EQ(p.output().find("Illegal move: "), std::string::npos) << p.output();
+}
+
+// After a set-up position the user's move is answered, and moves are numbered from its FEN.
+TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
+  TempDir dir;
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 1\nsetboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 23\n");
+  ASSERT_TRUE(p.WaitFor("Black (23) : ")) << p.output();
+  p.Write("Kd7\n");
+  ASSERT_TRUE(p.WaitFor("23. Kd7\n")) << p.output();
+  ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
+  ASSERT_TRUE(p.WaitFor("Black (24) : ")) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
 // Runs the program to its end in `dir` with `input` on standard input.
 std::pair<int, std::string> RunIn(const TempDir& dir, const std::string& input) {
   e2e::Process p({"-q"}, {kDataDir}, dir.path);
@@ -157,6 +191,112 @@ TEST(Console, HugeAndBinaryInputLeavesTheGameIntact) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("Input line too long"), std::string::npos);
   EXPECT_NE(out.find("      White   Black\n  1.  e4      "), std::string::npos) << out;
+}
+
+// Starts one session per script at once (they run side by side), waits in each for `until`, then
+// ends it with "quit"; returns what each printed.
+std::vector<std::string> RunSideBySide(const TempDir& dir, std::vector<std::string> args,
+                                       const std::vector<std::string>& scripts,
+                                       const std::string& until) {
+  std::vector<std::unique_ptr<e2e::Process>> sessions;
+  for (const std::string& script : scripts) {
+    sessions.push_back(std::make_unique<e2e::Process>(args, std::vector<std::string>{kDataDir},
+                                                      dir.path));
+    sessions.back()->Write(script);
+  }
+  std::vector<std::string> outputs;
+  for (auto& session : sessions) {
+    session->WaitFor(until, 30);
+    session->Write("quit\n");
+    session->Wait(10);
+    outputs.push_back(session->output());
+  }
+  return outputs;
+}
+
+// Each spelling the front end reads must reach the adapter as a move it plays: the program
+// answers, and nobody reports the move illegal.
+TEST(Console, EveryMoveSpellingIsPlayedOnBothBoards) {
+  const std::string kCastles = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+  struct Case {
+    std::string fen;  // empty: the initial position
+    std::string move;
+  };
+  const std::vector<Case> cases = {
+      {kCastles, "0-0"},
+      {kCastles, "o-o"},
+      {kCastles, "0-0-0"},
+      {"", "Pe4"},
+      {"", "e2 e4"},
+      {"", "e2e4x"},
+      {"", "Nf3 !"},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "ed"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6e.p."},
+      {"4k3/8/8/3b4/8/4N3/7P/4K3 w - - 0 1", "NxB"},
+      {"8/P6k/8/8/8/8/7P/K7 w - - 0 1", "a8=Q"},
+      {"8/P6k/8/8/8/8/7P/K7 w - - 0 1", "a7a8n"},
+  };
+  TempDir dir;
+  for (const char* mode : {"-q", "--xboard"}) {
+    const bool xboard = std::string(mode) == "--xboard";
+    std::vector<std::string> scripts;
+    for (const Case& c : cases) {
+      std::string script = xboard ? "xboard\nprotover 2\nnew\n" : "";
+      script += "depth 1\n";
+      if (!c.fen.empty()) script += "setboard " + c.fen + "\n";
+      script += (xboard ? "usermove " : "") + c.move + "\n";
+      if (xboard) script += "go\n";
+      scripts.push_back(script);
+    }
+    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, "My move is : ");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::string(mode) + " " + cases[i].move);
+      EXPECT_NE(outputs[i].find("My move is : "), std::string::npos) << outputs[i];
+      EXPECT_EQ(outputs[i].find("Illegal"), std::string::npos) << outputs[i];
+    }
+  }
+}
+
+// A position either board would refuse leaves both where they were, with one message: e4 is then
+// played and answered from the initial position.
+TEST(Console, RefusedPositionLeavesBothBoardsAsTheyWere) {
+  const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+  const std::vector<std::string> fens = {
+      kStart,                                            // cut after the pieces
+      kStart + " w",                                     // cut after the side
+      kStart + " w KQkq",                                // cut before en passant
+      kStart + " x KQkq - 0 1",                          // a bad side letter
+      kStart + " w KQkx - 0 1",                          // a bad castling letter
+      "4k3/8/8/8/8/8/8/4K3 w K - 0 1",                   // castling without a rook
+      kStart + " w KQkq e5 0 1",                         // en passant on a wrong rank
+      kStart + " w KQkq e6 0 1",                         // en passant with no pawn
+      "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // nine files
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // a nine
+      "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // seven ranks
+      "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // no piece letter
+      kStart + "  w KQkq - 0 1",                         // doubled blanks
+      kStart + " w  KQkq - 0 1",
+      "8/8/8/8/8/8/8/4K3 w - - 0 1",                     // no black king
+      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                  // a pawn on the last rank
+      "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",                 // the side not to move in check
+  };
+  TempDir dir;
+  for (const char* mode : {"-q", "--xboard"}) {
+    const bool xboard = std::string(mode) == "--xboard";
+    std::vector<std::string> scripts;
+    for (const std::string& fen : fens)
+      scripts.push_back(std::string(xboard ? "xboard\nprotover 2\nnew\n" : "") +
+                        "depth 1\nsetboard " + fen + "\n" + (xboard ? "usermove " : "") + "e2e4\n");
+    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, "My move is : ");
+    const std::string refusal = xboard ? "tellusererror Illegal position\n" : "Illegal position: ";
+    for (std::size_t i = 0; i < fens.size(); ++i) {
+      SCOPED_TRACE(std::string(mode) + " " + fens[i]);
+      EXPECT_EQ(Count(outputs[i], refusal), 1) << outputs[i];
+      EXPECT_EQ(Count(outputs[i], "Illegal position"), 1) << outputs[i];
+      EXPECT_NE(outputs[i].find("My move is : "), std::string::npos) << outputs[i];
+      EXPECT_EQ(outputs[i].find("Illegal move"), std::string::npos) << outputs[i];
+    }
+  }
 }
 
 }  // namespace

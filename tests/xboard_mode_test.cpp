@@ -44,6 +44,60 @@ TEST(XboardMode, HandshakeMoveAndPing) {
   EXPECT_EQ(p.Wait(), 0);
 }
 
+int Count(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+// A session past the handshake.
+struct Session {
+  WorkDir dir;
+  e2e::Process p{{"--xboard"}, {dir.env()}, dir.path};
+  Session() {
+    p.Write("xboard\nprotover 2\n");
+    EXPECT_TRUE(p.WaitFor("feature done=1\n")) << p.output();
+  }
+  // Sends `lines` and a ping after them; returns where the output stands once the pong is in.
+  size_t SendAndPing(const std::string& lines, int n) {
+    const std::string pong = "pong " + std::to_string(n) + "\n";
+    p.Write(lines + "ping " + std::to_string(n) + "\n");
+    EXPECT_TRUE(p.WaitFor(pong)) << p.output();
+    return p.output().find(pong) + pong.size();
+  }
+};
+
+// One pong per ping, and it follows every line sent before the ping: the move of a game left
+// behind by "new" never comes after it.
+TEST(XboardMode, PongFollowsEverythingSentBeforeIt) {
+  Session s;
+  size_t after = s.SendAndPing("new\nst 1\ne2e4\nnew\n", 1);
+  EXPECT_EQ(Count(s.p.output(), "pong 1\n"), 1) << s.p.output();
+  EXPECT_FALSE(s.p.WaitFor("move ", 2, after)) << s.p.output();
+}
+
+// After undo outside force mode and then force, the engine waits: no "go" is slipped in.
+TEST(XboardMode, ForceAfterUndoKeepsTheEngineStill) {
+  Session s;
+  s.p.Write("new\nsd 1\ne2e4\n");
+  ASSERT_TRUE(s.p.WaitFor("move ")) << s.p.output();
+  size_t after = s.SendAndPing("undo\nundo\nforce\nd2d4\n", 2);
+  EXPECT_FALSE(s.p.WaitFor("move ", 2, after)) << s.p.output();
+}
+
+// Every line the front end cannot take gets the protocol's reply instead of silence.
+TEST(XboardMode, RefusedLinesAreAnswered) {
+  Session s;
+  size_t after = s.SendAndPing("new\nusermove e2e5\nfrobnicate\n", 3);
+  const std::string replies = s.p.output().substr(0, after);
+  EXPECT_NE(replies.find("Illegal move: e2e5\n"), std::string::npos) << replies;
+  EXPECT_NE(replies.find("Error (unknown command): frobnicate\n"), std::string::npos) << replies;
+  EXPECT_EQ(s.p.output().find("TimeLimit"), std::string::npos);
+  s.p.Write("sd 1\nusermove e2e4\n");  // the game is intact
+  EXPECT_TRUE(s.p.WaitFor("move ", 10, after)) << s.p.output();
+}
+
 TEST(XboardMode, AddBookStatusTellsWhetherABookWasMade) {
   WorkDir dir;
   {

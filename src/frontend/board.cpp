@@ -439,6 +439,8 @@ void StartNewGame() {
   RefreshPieceSquares();
   RefreshRotatedBoards();
   game_record.last_ply = -1;
+  game_record.first_move_number = 1;
+  game_record.first_side = WHITE;
   ClearRecordFrom(0);
   ply_list[0] = ply_list[1] = move_entries;
 
@@ -509,9 +511,11 @@ void SetChess960Position(int number) {
   RefreshRotatedBoards();
 }
 
-void ResetGameState() {
+void ResetGameState(int first_move_number) {
   ClearFlag(BOARD_WRONG);
   game_record.last_ply = -1;
+  game_record.first_move_number = first_move_number > 0 ? first_move_number : 1;
+  game_record.first_side = board.side;
   prompt_ply = -1;
   // Moves kept for a replay belong to the position before the set-up.
   ClearRecordFrom(0);

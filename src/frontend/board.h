@@ -80,10 +80,18 @@ struct GameRecord {
   // A few spare entries beyond the limit take the trial moves of the legality tests.
   GamePly plies[MAX_GAME_PLIES + 8];
   int last_ply;  // index of the last move played, -1 for none
+  int first_move_number = 1;  // of the first ply, as the set-up position gave it
+  int first_side = WHITE;     // the side that makes the first ply
 };
+
 
 extern FrontBoard board;
 extern GameRecord game_record;
+
+// The move number of ply index `ply`, counted from the position the game started from.
+inline int MoveNumberOfPly(int ply) {
+  return game_record.first_move_number + (ply + game_record.first_side) / 2;
+}
 
 // Constant tables, built by InitBoardTables.
 extern Bitboard SquareBit[64];
@@ -121,8 +129,9 @@ void StartNewGame();
 void SetChess960Position(int number);
 // The standard rook squares for the castling rights.
 void ResetCastleRooks();
-// Empties the game record without touching the position (after a position is set up).
-void ResetGameState();
+// Empties the game record without touching the position (after a position is set up); the
+// record's moves are numbered from `first_move_number`, its first ply the side to move.
+void ResetGameState(int first_move_number = 1);
 void RefreshOccupancy();
 void RefreshPieceSquares();
 // Rebuilds the three rotated occupancies from `pieces`.

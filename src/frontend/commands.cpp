@@ -118,35 +118,64 @@ bool ReplayNextMove() {
 
 void PrintLastMoveNumberAndSan() {
   if (game_record.last_ply < 0) return;  // back at the start: no move to name
-  std::printf("%d. ", game_record.last_ply / 2 + 1);
+  std::printf("%d. ", MoveNumberOfPly(game_record.last_ply));
   std::puts(game_record.plies[game_record.last_ply].san);
 }
 
-// After setboard and epdload: a position that fails the test is marked wrong.
-bool CheckPosition() {
-  if (PositionIsPlayable()) return true;
-  SetFlag(BOARD_WRONG);
-  if (flags & XBOARD) {
-    std::printf("telluser Board is wrong!\n");
-    std::fflush(stdout);
+// Whether an unreadable word was meant as a move: castling, or only the letters, digits and signs
+// of move notation with a rank digit or in a short capture (ed, NxB). Anything else is an unknown
+// command.
+bool LooksLikeMove(const char* text) {
+  for (const char* castling : {"O-O", "o-o", "0-0"})
+    if (std::strncmp(text, castling, 3) == 0) return true;
+  std::size_t length = 0;
+  bool digit = false;
+  for (; text[length] != '\0'; ++length) {
+    if (std::strchr("abcdefgh12345678PNBRQKx+#=!?. ", text[length]) == nullptr) return false;
+    digit = digit || (text[length] >= '1' && text[length] <= '8');
   }
-  return false;
+  return length >= 2 && (digit || length <= 3);
 }
 
-void UserMove(const char* text, const char* line) {
-  MoveEntry* entry = PositionIsPlayable() ? ReadMove(text) : nullptr;
+// The reply to a line that is no move the front end can make: the interface's own wording in
+// xboard mode, the same words at the console.
+void RefuseMove(const char* text, bool prefixed, const char* reason) {
+  if (!prefixed && reason == nullptr && !LooksLikeMove(text))
+    std::printf("Error (unknown command): %s\n", text);
+  else if (reason != nullptr)
+    std::printf("Illegal move (%s): %s\n", reason, text);
+  else
+    std::printf("Illegal move: %s\n", text);
+  std::fflush(stdout);
+}
+
+// A move typed by the user, or sent by an interface after "usermove" (`prefixed`). The adapter
+// gets the move made in coordinate notation, which it always reads as the front end did.
+void UserMove(const char* text, bool prefixed) {
+  if (AwaitingMove()) {
+    // The side to move is the program's: the move would be made for it.
+    RefuseMove(text, true, "wait for my move");
+    return;
+  }
+  if (!PositionIsPlayable()) {
+    RefuseMove(text, true, "no position to play on");
+    return;
+  }
+  MoveEntry* entry = ReadMove(text);
   if (entry == nullptr) {
+    if (!move_refusal_shown) RefuseMove(text, prefixed, nullptr);
     std::fflush(stdout);
     return;
   }
   user_move_entered = 1;
-  Send(line);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s%s", prefixed ? "usermove " : "",
+                MoveToCoordinates(entry->move, true));
   replay_mode = 0;
   expect_reply = 1;
   MoveToSan(entry->move, 1);
+  const int number = MoveNumberOfPly(game_record.last_ply + 1);
   PlayMove(board.side, entry);
   RecordMoveSan(san_text);
-  int number = game_record.last_ply / 2 + 1;
   std::printf("%d. %s", number, text);
   if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
   std::printf("\n");
@@ -325,13 +354,20 @@ void CmdExit() {
 
 void CmdQuit() { Quit(); }
 
-void CmdForce() {
+// The program stops moving: no search is awaited, and no "go" follows the next move.
+void StopMoving() {
   SetFlag(MANUAL);
+  ForgetAwaitedMove();
+  auto_go = 0;
+}
+
+void CmdForce() {
+  StopMoving();
   Forward();
 }
 
 void CmdManual() {
-  SetFlag(MANUAL);
+  StopMoving();
   Send("force");
 }
 
@@ -353,6 +389,8 @@ void CmdNew() {
   replay_mode = 0;
   if (!(flags & ANALYZE)) ClearFlag(MANUAL);
   ClearFlag(THINKING);
+  ForgetAwaitedMove();
+  auto_go = 0;
   computer_rating = opponent_rating = 0;
   last_move_time = Now();
   Forward();
@@ -458,11 +496,8 @@ void CmdRating() {
   opponent_rating = IntValue(cmd_args2);
 }
 
-void CmdPing() {
-  std::printf("pong %s\n", cmd_args);
-  std::fflush(stdout);
-  Forward();
-}
+// The adapter answers: its "pong" follows everything it was sent before the ping.
+void CmdPing() { Forward(); }
 
 void CmdName() {
   std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
@@ -477,6 +512,7 @@ void CmdResult() {
 
 void CmdUndo() {
   refresh_prompt = 1;
+  ForgetAwaitedMove();
   auto_go = (flags & MANUAL) ? 0 : 1;
   if (game_record.last_ply >= 0) {
     float seconds = game_record.plies[game_record.last_ply].seconds;
@@ -488,6 +524,7 @@ void CmdUndo() {
 }
 
 void CmdRemove() {
+  ForgetAwaitedMove();
   if (game_record.last_ply >= 0) {
     ClearFlag(BOARD_WRONG);
     TakeBackLastMove();
@@ -501,7 +538,7 @@ void CmdRemove() {
   Forward();
 }
 
-void CmdUsermove() { UserMove(cmd_args, cmd_line); }
+void CmdUsermove() { UserMove(cmd_args, true); }
 
 // A game that starts from a set-up position keeps that position in the PGN it is saved as;
 // without it the saved moves could not be replayed.
@@ -512,19 +549,36 @@ void RememberSetUpPosition() {
   const std::size_t length =
       operations != nullptr ? static_cast<std::size_t>(operations - epd) : std::strcspn(epd, "\n");
   ClearPgnTags();
-  pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " 0 1\"]\n";
+  pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " 0 " +
+                        std::to_string(game_record.first_move_number) + "\"]\n";
+}
+
+// After a position is set up, the user's next move is answered as in a new game (an interface's
+// "setboard" keeps the protocol's meaning: the interface says "go" itself).
+void AfterSetUp() {
+  replay_mode = 0;
+  refresh_prompt = 1;
+  ForgetAwaitedMove();
+  auto_go = 1;
 }
 
 void CmdSetboard() {
-  const bool was_chess960 = board.chess960;
-  ReadFen(cmd_args);
-  ResetGameState();
-  replay_mode = 0;
-  if (CheckPosition()) RememberSetUpPosition();
+  const FrontBoard before = board;
+  const char* why = ReadFen(cmd_args) != 0 ? epd_error : PositionProblem();
+  if (why != nullptr) {
+    // Neither board changes: the adapter never hears of a position the front end refuses.
+    board = before;
+    ReportIllegalPosition(why);
+    return;
+  }
+  ResetGameState(epd_fullmove);
+  RememberSetUpPosition();
+  AfterSetUp();
+  if (flags & XBOARD) auto_go = 0;
   // A Chess960 position read here makes the adapter's game Chess960 too.
   const char* variant =
-      board.chess960 && !was_chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
-  std::snprintf(command_for_adapter, 128 + std::strlen(variant), "%ssetboard %s", variant, cmd_args);
+      board.chess960 && !before.chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %s", variant, cmd_args);
 }
 
 bool IsChess960Name(const char* name) {
@@ -575,16 +629,13 @@ void CmdVariant() {
 }
 
 void CmdEpdload() {
-  int loaded = LoadEpdPosition(cmd_args);
-  replay_mode = 0;
-  if (!loaded) return;
-  if (!CheckPosition()) return;
+  if (!LoadEpdPosition(cmd_args)) return;
   RememberSetUpPosition();
+  AfterSetUp();
   // The adapter gets the position shown, also for "FILE N" and "next".
   std::size_t length = std::strcspn(epd_line, "\r\n");
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
                 epd_line);
-  auto_go = 1;
 }
 
 void CmdEpdsave() {
@@ -795,7 +846,7 @@ void parse_input() {
       }
     }
   }
-  UserMove(cmd_line, cmd_line);
+  UserMove(cmd_line, false);
 }
 
 }  // namespace frontend

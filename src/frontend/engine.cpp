@@ -171,11 +171,12 @@ int HandleAdapterLine(const char* line) {
   awaiting_move = false;
   Trace("Engine move: <%s> (%d,%d)\n", text, entry->move, entry->score);
   MoveToSan(entry->move, 1);
+  computer_side = board.side;  // the side it actually plays, for the game file and the players list
   PlayMove(board.side, entry);
   RecordMoveSan(san_text);
   replay_mode = 0;  // the replayed record no longer follows the board
   if (flags & XBOARD) {
-    std::printf("%d. ... %s\n", game_record.last_ply / 2 + 1, text);
+    std::printf("%d. ... %s\n", MoveNumberOfPly(game_record.last_ply), text);
     std::fflush(stdout);
     std::printf("My move is : %s\n", text);
     std::fflush(stdout);
@@ -229,7 +230,7 @@ int TakeLine(char* buffer, char* line) {
 
 void PrintPrompt() {
   if (!show_prompt || (flags & XBOARD)) return;
-  std::printf("%s (%d) : ", prompt_side == 1 ? "Black" : "White", (prompt_ply + 1) / 2 + 1);
+  std::printf("%s (%d) : ", prompt_side == 1 ? "Black" : "White", MoveNumberOfPly(prompt_ply + 1));
   std::fflush(stdout);
   show_prompt = 0;
 }
@@ -243,11 +244,10 @@ void NextUserCommand() {
     }
     return;
   }
-  std::printf("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
-  std::printf("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
-  if (flags & XBOARD) std::fflush(stdout);
   if (!TakeLine(pending_user_input, inputstr)) return;
   Trace("USER >: %s\n", inputstr);
+  Trace("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
+  Trace("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
   parse_input();
   if (command_for_adapter[0] != '\0') {
     Trace("> ENGINE: %s\n", command_for_adapter);
@@ -276,7 +276,8 @@ void NextUserCommand() {
 
 void PrintThinkingIfDue() {
   if ((flags & (THINKING | MANUAL | BOARD_WRONG)) != THINKING) return;
-  if (!(flags & XBOARD)) {
+  // A move and the "go" fed back after it start one search: one line for it.
+  if (!(flags & XBOARD) && !awaiting_move) {
     std::printf("Thinking...\n");
     std::fflush(stdout);
   }
@@ -373,5 +374,8 @@ void ForwardEngineOutputToUser() {
 }
 
 bool PassThroughUserClosed() { return user_input_closed; }
+
+bool AwaitingMove() { return awaiting_move; }
+void ForgetAwaitedMove() { awaiting_move = false; }
 
 }  // namespace frontend

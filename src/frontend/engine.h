@@ -57,6 +57,11 @@ int WaitForUserKey();
 void ForwardUserInputToEngine();
 void ForwardEngineOutputToUser();
 
+// True from "Thinking..." until the adapter's move (or the game's end) arrives; a command that
+// takes the move away (force, new, undo, a set-up position) forgets it.
+bool AwaitingMove();
+void ForgetAwaitedMove();
+
 // True once standard input has reached its end in --uci mode (the engine's input is then closed).
 bool PassThroughUserClosed();
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/board.h"
@@ -17,6 +18,8 @@ namespace frontend {
 char epd_line[128];
 char epd_best_moves[64];
 char epd_id[32];
+const char* epd_error = nullptr;
+int epd_fullmove = 1;
 
 namespace {
 
@@ -27,6 +30,9 @@ constexpr char kWhitePieces[] = "PNBRQK";
 constexpr char kBlackPieces[] = "pnbrqk";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of a text, or of a line read from a file.
+bool AtEnd(const char* p) { return *p == '\0' || *p == '\n' || *p == '\r'; }
 
 void CloseEpdFile() {
   if (epd_file != nullptr) std::fclose(epd_file);
@@ -93,40 +99,33 @@ int ReadEpdFields(const char* text) {
   board.ep_square = -1;
   epd_best_moves[0] = '\0';
   epd_id[0] = '\0';
+  epd_error = nullptr;
+  epd_fullmove = 1;
 
+  // The fields are read as the adapter reads them: eight ranks of eight squares, fields apart by
+  // one blank each, so that a text one board takes the other takes too.
   const char* p = text;
   int rank = 7, file = 0;
-  bool failed = false;
-  for (; *p != '\0' && *p != ' '; ++p) {
+  for (; !AtEnd(p) && *p != ' ' && epd_error == nullptr; ++p) {
     char c = *p;
     if (c == '/') {
-      if (--rank < 0) {
-        failed = true;
-        break;
-      }
+      if (file < 8) epd_error = "a rank with fewer than eight squares";
+      else if (--rank < 0) epd_error = "more than eight ranks";
       file = 0;
-      continue;
-    }
-    if (file >= 8) {  // a full rank must be followed by "/" or a blank
-      failed = true;
-      break;
-    }
-    if (c >= '1' && c <= '9') {
+    } else if (file >= 8 || (c >= '1' && c <= '8' && file + (c - '0') > 8)) {
+      epd_error = "a rank with more than eight squares";
+    } else if (c >= '1' && c <= '8') {
       file += c - '0';
-      if (file > 8) {
-        failed = true;
-        break;
-      }
-      continue;
+    } else if (const char* white = std::strchr(kWhitePieces, c); white != nullptr) {
+      board.pieces[WHITE][white - kWhitePieces + 1] |= SquareBit[SquareOf(file++, rank)];
+    } else if (const char* black = std::strchr(kBlackPieces, c); black != nullptr) {
+      board.pieces[BLACK][black - kBlackPieces + 1] |= SquareBit[SquareOf(file++, rank)];
+    } else {
+      epd_error = "a character that is no piece in the piece placement";
     }
-    const char* white = std::strchr(kWhitePieces, c);
-    const char* black = std::strchr(kBlackPieces, c);
-    if (c != '\0' && white != nullptr)
-      board.pieces[WHITE][white - kWhitePieces + 1] |= SquareBit[SquareOf(file, rank)];
-    else if (c != '\0' && black != nullptr)
-      board.pieces[BLACK][black - kBlackPieces + 1] |= SquareBit[SquareOf(file, rank)];
-    ++file;  // any other character takes one square and leaves it empty
   }
+  if (epd_error == nullptr && (rank > 0 || file < 8))
+    epd_error = file < 8 ? "a rank with fewer than eight squares" : "fewer than eight ranks";
 
   RefreshOccupancy();
   RefreshPieceSquares();
@@ -136,22 +135,31 @@ int ReadEpdFields(const char* text) {
     int square = FirstSquare(board.pieces[side][KING]);
     board.king_square[side] = static_cast<int16_t>(square >= 0 ? square : (side ? E8 : E1));
   }
-  if (failed) return 1;
+  if (epd_error != nullptr) return 1;
+  auto fail = [](const char* why) {
+    epd_error = why;
+    return 1;
+  };
 
-  while (*p == ' ') ++p;
+  if (*p != ' ' || AtEnd(p + 1)) return fail("no side to move");
+  if (p[1] == ' ') return fail("two blanks between fields");
+  ++p;
   if (*p == 'w')
     board.side = WHITE;
   else if (*p == 'b')
     board.side = BLACK;
   else
-    return 1;
-  if (*++p != ' ') return 1;
-  while (*p == ' ') ++p;
+    return fail("the side to move is neither w nor b");
+  ++p;
+  if (*p != ' ' && !AtEnd(p)) return fail("the side to move is neither w nor b");
+  if (AtEnd(p) || AtEnd(p + 1)) return fail("no castling field");
+  if (p[1] == ' ') return fail("two blanks between fields");
+  ++p;
 
   if (*p == '-') {
     ++p;
   } else {
-    for (; *p != ' '; ++p) {
+    for (; *p != ' ' && !AtEnd(p); ++p) {
       switch (*p) {
         case 'K': AddCastlingRight(WHITE, true, -1); break;
         case 'Q': AddCastlingRight(WHITE, false, -1); break;
@@ -166,13 +174,16 @@ int ReadEpdFields(const char* text) {
             board.chess960 = true;
             AddCastlingRight(BLACK, *p - 'a' > FileOf(board.king_square[BLACK]), *p - 'a');
           } else {
-            return 1;  // also the end of the text: a blank must follow
+            return fail("a castling field other than -, letters of KQkq or rook files");
           }
       }
     }
   }
-  if (*p != ' ') return 1;
-  while (*p == ' ') ++p;
+  if (*p != ' ' && !AtEnd(p))
+    return fail("a castling field other than -, letters of KQkq or rook files");
+  if (AtEnd(p) || AtEnd(p + 1)) return fail("no en-passant field");
+  if (p[1] == ' ') return fail("two blanks between fields");
+  ++p;
 
   if (*p == '-') {
     ++p;
@@ -180,7 +191,20 @@ int ReadEpdFields(const char* text) {
     board.ep_square = static_cast<int16_t>(SquareOf(*p - 'a', p[1] - '1'));
     p += 2;
   } else {
-    return 1;
+    return fail("an en-passant field other than - or a square of the third or sixth rank");
+  }
+  if (*p != ' ' && !AtEnd(p))
+    return fail("an en-passant field other than - or a square of the third or sixth rank");
+
+  // The half-move clock and the move number, when they follow.
+  if (p[0] == ' ' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+    char* end = nullptr;
+    std::strtol(p + 1, &end, 10);
+    if (end[0] == ' ' && std::isdigit(static_cast<unsigned char>(end[1]))) {
+      long number = std::strtol(end + 1, &end, 10);
+      epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;
+    }
+    p = end;
   }
 
   if (const char* bm = std::strstr(p, "bm"); bm != nullptr)
@@ -204,11 +228,40 @@ int ReadFen(const char* text) {
   return status;
 }
 
-bool PositionIsPlayable() {
+const char* PositionProblem() {
   constexpr Bitboard kBackRanks = 0xFF000000000000FFULL;  // ranks 1 and 8, either bit order
-  if ((board.pieces[WHITE][PAWN] | board.pieces[BLACK][PAWN]) & kBackRanks) return false;
-  return BitCount(board.pieces[WHITE][KING]) == 1 && BitCount(board.pieces[BLACK][KING]) == 1 &&
-         PositionIsSound();
+  for (int side = WHITE; side <= BLACK; ++side) {
+    const int kings = BitCount(board.pieces[side][KING]);
+    if (kings == 0) return side == WHITE ? "no white king" : "no black king";
+    if (kings > 1) return side == WHITE ? "more than one white king" : "more than one black king";
+    if (BitCount(board.occupied_by[side]) > 16)
+      return side == WHITE ? "more than 16 white men" : "more than 16 black men";
+  }
+  if ((board.pieces[WHITE][PAWN] | board.pieces[BLACK][PAWN]) & kBackRanks)
+    return "a pawn on the first or last rank";
+  if (InCheck(board.side ^ 1)) return "the side not to move is in check";
+  if (board.ep_square >= 0) {
+    // The square a pawn of the side not to move has just passed on a double step.
+    const int rank = RankOf(board.ep_square);
+    if (rank != (board.side == WHITE ? 5 : 2) || board.piece_on[board.ep_square] != EMPTY)
+      return "an en-passant square that no pawn has just passed";
+  }
+  if (!PositionIsSound()) {
+    return board.ep_square >= 0 ? "an en-passant square that no pawn has just passed"
+                                : "a castling right without its king and rook at home";
+  }
+  return nullptr;
+}
+
+bool PositionIsPlayable() { return PositionProblem() == nullptr; }
+
+void ReportIllegalPosition(const char* why) {
+  // An interface reads the protocol's own words; a person is told what is wrong.
+  if (flags & XBOARD)
+    std::printf("tellusererror Illegal position\n");
+  else
+    std::printf("Illegal position: %s\n", why);
+  std::fflush(stdout);
 }
 
 int ReadEpdPosition(const char* path, int mode) {
@@ -258,8 +311,13 @@ int LoadEpdPosition(const char* args) {
     board = before;
     return 0;
   }
+  if (const char* why = PositionProblem(); why != nullptr) {
+    board = before;  // the game goes on where it was, on both boards
+    ReportIllegalPosition(why);
+    return 0;
+  }
   PrintBoard();
-  ResetGameState();
+  ResetGameState(epd_fullmove);
   return 1;
 }
 
@@ -319,7 +377,7 @@ void SolveEpdFile(const char* path) {
   char solution[8] = "";
   CloseEpdFile();  // the file of an earlier epdload is not this one
   while (ReadEpdPosition(path, 0)) {
-    ResetGameState();
+    ResetGameState(epd_fullmove);
     ++total;
     PrintBoard();
     if (PositionIsPlayable()) {

@@ -8,7 +8,11 @@ extern char epd_line[128];       // the last line read from the EPD file
 extern char epd_best_moves[64];  // its "bm" operation, empty when there is none
 extern char epd_id[32];          // its "id" operation, empty when there is none
 
-// Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up).
+extern const char* epd_error;  // why ReadEpdFields refused its text
+extern int epd_fullmove;       // the move number the text gave, 1 when it gave none
+
+// Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up,
+// epd_error says why).
 int ReadEpdFields(const char* text);
 // ReadEpdFields, and when the castling rights fit only Chess960 (a king off the e-file, a rook
 // off the corner), the same text read as a Chess960 position.
@@ -25,12 +29,16 @@ void SolveEpdFile(const char* path);
 }  // namespace frontend
 
 namespace frontend {
-// The position can be played on: it passes the validity test and no pawn stands on the first or
-// last rank. Moves are neither read nor generated on any other board.
+// Why the position cannot be played on (a king missing, a pawn on the first or last rank, the
+// side not to move in check...), or nullptr when it can. Moves are neither read nor generated on
+// any other board, and the adapter refuses the same positions.
+const char* PositionProblem();
 bool PositionIsPlayable();
 // The castling field of the current position: "KQkq" letters in standard chess, the rooks' file
 // letters (Shredder-FEN) in Chess960, "-" for none; `out` holds at least 5 characters.
 void FormatCastling(char* out);
+// "Illegal position: WHY" at the console, the interface's own words in xboard mode.
+void ReportIllegalPosition(const char* why);
 // Formats the current position as one EPD line (with its newline) into `out`.
 void FormatEpd(char* out, unsigned size);
 }  // namespace frontend

@@ -20,6 +20,7 @@ const char* const SquareName[64] = {
 };
 
 char san_text[8];
+bool move_refusal_shown = false;
 
 namespace {
 
@@ -172,7 +173,9 @@ MoveEntry* FindListMove(int ply, int from, int to, char promotion) {
 }
 
 MoveEntry* ReadMove(const char* text) {
+  move_refusal_shown = false;
   if (GameRecordFull()) {
+    move_refusal_shown = true;
     std::printf("The game record is full (%d moves): no further move can be played.\n",
                 MAX_GAME_PLIES);
     return nullptr;
@@ -211,6 +214,7 @@ MoveEntry* ReadMove(const char* text) {
 
   if (outcome == Outcome::Ambiguous) {
     std::printf("Ambiguous move: %s %s\n", text, copy);
+    move_refusal_shown = true;
     PrintBoard();
     return nullptr;
   }
@@ -268,12 +272,13 @@ const char* MoveToSan(int move, int ply) {
   return san_text;
 }
 
-const char* MoveToCoordinates(int move) {
+const char* MoveToCoordinates(int move, bool lower_case) {
   static char text[8];
   const int promotion = MovePromotion(move);
   std::snprintf(text, sizeof text, "%s%s", SquareName[MoveFrom(move)], SquareName[MoveTo(move)]);
   if (promotion) {
-    text[4] = (flags & XBOARD) ? PieceLetterLower[promotion] : PieceLetterUpper[promotion];
+    text[4] = (lower_case || (flags & XBOARD)) ? PieceLetterLower[promotion]
+                                               : PieceLetterUpper[promotion];
     text[5] = '\0';
   }
   return text;

@@ -317,7 +317,8 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
           std::printf("Error: FEN too long: %s\n", value.c_str());
           return Step::Error;
         }
-        if (ReadFen(value.c_str()) != 0 || !PositionIsSound()) {
+        // Only a position the adapter can play on: it is given the game's last position.
+        if (ReadFen(value.c_str()) != 0 || !PositionIsPlayable()) {
           std::printf("Error: bad FEN: %s\n", value.c_str());
           // Back to the start position, keeping the tags read so far.
           const PgnTags kept = pgn_tags;
@@ -325,7 +326,7 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
           pgn_tags = kept;
           return Step::Error;
         }
-        ResetGameState();
+        ResetGameState(epd_fullmove);
         t.other_tags += "[FEN \"" + value + "\"]\n";
         break;
       case Tag::Variant:

@@ -60,7 +60,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"rating 2000 1800", ""},
       {"undo", "force\nundo"},
       {"remove", "remove"},
-      {"e4", "e4"},
+      {"e4", "e2e4"},  // the move made, as the adapter reads it
       {"nf3", ""},
       {"", ""},
       {"   \t ", ""},
@@ -141,7 +141,7 @@ TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumber) {
   EXPECT_EQ(Printed("e5"), "1. e5\n");
   EXPECT_EQ(Printed("Nf3"), "2. Nf3\n");
   EXPECT_STREQ(game_record.plies[2].san, "Nf3");
-  EXPECT_EQ(Printed("Ke2e4"), "");  // not a move: nothing printed or sent
+  EXPECT_EQ(Printed("Ke2e4"), "Illegal move: Ke2e4\n");  // refused, nothing sent
   EXPECT_EQ(std::string(command_for_adapter), "");
 }
 
@@ -168,18 +168,22 @@ TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
   EXPECT_EQ(Run("remove"), "remove");  // also without moves
 }
 
-TEST_F(CommandsTest, SetboardMarksAWrongPositionAndStillSendsIt) {
+TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
   flags = XBOARD;
   std::string printed = Printed("setboard 8/8/8/8/8/8/8/K6K w - -");
-  EXPECT_TRUE(flags & BOARD_WRONG);
-  EXPECT_EQ(printed, "telluser Board is wrong!\n");
-  EXPECT_EQ(std::string(command_for_adapter), "setboard 8/8/8/8/8/8/8/K6K w - -");
-  EXPECT_EQ(Run("Ka2"), "");  // no moves on a wrong board
+  EXPECT_EQ(printed, "tellusererror Illegal position\n");
+  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(Run("e4"), "e2e4");  // the game goes on from where it was
 
-  Run("setboard 4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x'));
-  EXPECT_FALSE(flags & BOARD_WRONG);
-  EXPECT_EQ(std::string(command_for_adapter).size(), 127u);
-  EXPECT_EQ(Run("Kd2"), "Kd2");
+  flags = 0;
+  EXPECT_EQ(Printed("setboard 8/8/8/8/8/8/8/K6K w - -"), "Illegal position: more than one white king\n");
+
+  flags = XBOARD;
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x');
+  Run("setboard " + fen);
+  EXPECT_EQ(std::string(command_for_adapter), "setboard " + fen);  // sent whole
+  EXPECT_EQ(auto_go, 0);  // an interface says "go" itself
+  EXPECT_EQ(Run("Kd2"), "e1d2");
 
   Run("go");
   EXPECT_EQ(computer_side, BLACK);
@@ -273,7 +277,7 @@ TEST_F(CommandsTest, OverLongAndBinaryLinesAreHarmless) {
   std::string control;
   for (int c = 1; c < 32; ++c) control += static_cast<char>(c == '\n' ? ' ' : c);
   EXPECT_EQ(Run(control + "e4"), "");
-  EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')).size(), BUF_SIZE - 4);
+  EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')), "");  // the adapter answers
   EXPECT_EQ(std::string(command_for_adapter).size(), BUF_SIZE - 5);
   EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "book ");
 }

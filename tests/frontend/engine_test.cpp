@@ -73,15 +73,13 @@ class LoopTest : public ConsoleTest {
   int user_ = -1;
 };
 
-constexpr const char* kClocks = "TimeLimit[0] = 0\nTimeLimit[1] = 0\n";
-
 TEST_F(LoopTest, TwoLinesOfOneReadRunOnSuccessivePasses) {
   flags = XBOARD;
   Type("hint\nbk\n");
   Pass();  // reads them
-  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Pass(), "");
   EXPECT_EQ(Sent(), "hint\n");
-  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Pass(), "");
   EXPECT_EQ(Sent(), "bk\n");
   EXPECT_EQ(Pass(), "");
 }
@@ -90,8 +88,8 @@ TEST_F(LoopTest, LineWithoutNewlineStaysPending) {
   flags = XBOARD;
   Type("hin");
   Pass();
-  EXPECT_EQ(Pass(), kClocks);
-  EXPECT_EQ(Pass(), kClocks);
+  EXPECT_EQ(Pass(), "");  // no trace of the clocks while the line is pending
+  EXPECT_EQ(Pass(), "");
   EXPECT_EQ(Sent(), "");
   Type("t\n");
   Pass();
@@ -130,7 +128,7 @@ TEST_F(LoopTest, PromptNamesTheSideAndMoveNumber) {
 TEST_F(LoopTest, AdapterMoveIsMadeShownAndAnnounced) {
   Type("e4\n");
   std::string printed = Pass() + Pass();
-  EXPECT_EQ(Sent(), "e4\n");
+  EXPECT_EQ(Sent(), "e2e4\n");
   EXPECT_NE(printed.find("1. e4\n\nblack  KQkq  e3\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Thinking...\n"), std::string::npos);
   Reply("move e7e5\n");
@@ -173,7 +171,7 @@ TEST_F(LoopTest, AfterUndoTheNextMoveIsFollowedByGo) {
   flags = XBOARD;
   Type("undo\ne4\n");
   for (int i = 0; i < 4; ++i) Pass();
-  EXPECT_EQ(Sent(), "force\nundo\ne4\ngo\n");
+  EXPECT_EQ(Sent(), "force\nundo\ne2e4\ngo\n");
 }
 
 TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {

@@ -126,9 +126,10 @@ TEST_F(EpdTest, FailedLoadsKeepTheGame) {
   EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm 1; id 1;\n");
 
   WriteFile("wrong.epd", "8/8/8/8/8/8/8/K6K w - -\n");
-  Printed("load wrong.epd");
-  EXPECT_TRUE(flags & BOARD_WRONG);
+  EXPECT_NE(Printed("load wrong.epd").find("tellusererror Illegal position\n"), std::string::npos);
   EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(game_record.last_ply, 0);  // neither board changes
+  EXPECT_EQ(board.piece_on[28], PAWN);
 }
 
 TEST_F(EpdTest, ArbitraryTextNeverOverrunsOrCrashes) {
