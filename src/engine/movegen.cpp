@@ -132,6 +132,27 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
   return false;
 }
 
+// The legality of a pseudo-legal move of the side to move, shared by pseudo_move_is_legal and the
+// filter of generate_legal_moves. `pinned(from)` is the pin test of a man other than the king: a
+// pinned man may move only along the line of its pin. Callers testing many moves of one man cache it.
+template <typename PinTest>
+inline bool legal_move(Move m, Board* board, PinTest pinned) {
+  const int colour = board->turn;
+  if (m.is_en_passant()) {
+    // Both pawns leave their cells: make the move and look; unmaking restores the board exactly.
+    UndoInfo undo;
+    make_move(board, m, &undo);
+    const bool legal = !square_attacked_by(board, king_square(board, colour), opposite(colour));
+    unmake_move(board, m, &undo);
+    return legal;
+  }
+  const int from = m.from();
+  const int to = m.to();
+  const int king = king_square(board, colour);
+  if (from == king) return !square_attacked_by(board, to, opposite(colour));
+  return !pinned(from) || delta_line_step(king - from) == delta_line_step(king - to);
+}
+
 }  // namespace
 
 int move_promote_piece(Move m) { return m.promotion() | (rank_of(m.to()) == Rank8 ? WhiteBit : BlackBit); }
@@ -271,7 +292,10 @@ bool pv_to_text(const Move* pv, char* buf, int size) {
   return true;
 }
 
-void generate_all_moves(MoveList* list, const Board* board) {
+template <GenKind Kind>
+void generate(MoveList* list, const Board* board) {
+  constexpr bool captures = Kind != GenQuiet;
+  constexpr bool quiets = Kind != GenCaptures;
   list->size = 0;
   const int colour = board->turn;
   const int enemy_flag = colour_flag(opposite(colour));
@@ -283,97 +307,48 @@ void generate_all_moves(MoveList* list, const Board* board) {
     if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         int to = from + *inc;
-        for (; cell[to] == Empty; to += *inc) push(list, Move::make(from, to));
-        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
+        for (; cell[to] == Empty; to += *inc) {
+          if (quiets) push(list, Move::make(from, to));
+        }
+        if (captures && (cell[to] & enemy_flag)) push(list, Move::make(from, to));
       }
     } else {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         const int to = from + *inc;
-        if (cell[to] == Empty || (cell[to] & enemy_flag)) push(list, Move::make(from, to));
+        if ((quiets && cell[to] == Empty) || (captures && (cell[to] & enemy_flag))) push(list, Move::make(from, to));
       }
     }
   }
 
+  // Captures, then the push (promotions count as captures), then the double push.
   const int step = pawn_step[colour];
   for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
     const int from = *p;
-    if (cell[from + step + West] & enemy_flag) add_pawn_move(list, from, from + step + West);
-    if (cell[from + step + East] & enemy_flag) add_pawn_move(list, from, from + step + East);
-    if (cell[from + step] == Empty) {
+    if (captures) {
+      if (cell[from + step + West] & enemy_flag) add_pawn_move(list, from, from + step + West);
+      if (cell[from + step + East] & enemy_flag) add_pawn_move(list, from, from + step + East);
+    }
+    if (cell[from + step] != Empty) continue;
+    const bool promotes = relative_rank_of(colour, from) == Rank7;
+    if (Kind == GenAll || (Kind == GenCaptures && promotes) || (Kind == GenQuiet && !promotes)) {
       add_pawn_move(list, from, from + step);
-      if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) {
-        push(list, Move::make(from, from + 2 * step));
-      }
+    }
+    if (quiets && relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) {
+      push(list, Move::make(from, from + 2 * step));
     }
   }
 
-  append_en_passant_captures(list, board);
-  append_castles(list, board);
+  if (captures) append_en_passant_captures(list, board);
+  if (quiets) append_castles(list, board);
 }
 
-void generate_captures(MoveList* list, const Board* board) {
-  list->size = 0;
-  const int colour = board->turn;
-  const int enemy_flag = colour_flag(opposite(colour));
-  const int* cell = board->square;
+template void generate<GenAll>(MoveList* list, const Board* board);
+template void generate<GenCaptures>(MoveList* list, const Board* board);
+template void generate<GenQuiet>(MoveList* list, const Board* board);
 
-  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
-    const int from = *p;
-    const int piece = cell[from];
-    if (piece_is_slider(piece)) {
-      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        int to = from + *inc;
-        while (cell[to] == Empty) to += *inc;
-        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
-      }
-    } else {
-      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        const int to = from + *inc;
-        if (cell[to] & enemy_flag) push(list, Move::make(from, to));
-      }
-    }
-  }
-
-  const int step = pawn_step[colour];
-  for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
-    const int from = *p;
-    if (cell[from + step + West] & enemy_flag) add_pawn_move(list, from, from + step + West);
-    if (cell[from + step + East] & enemy_flag) add_pawn_move(list, from, from + step + East);
-    if (relative_rank_of(colour, from) == Rank7 && cell[from + step] == Empty) add_pawn_move(list, from, from + step);
-  }
-
-  append_en_passant_captures(list, board);
-}
-
-void generate_quiet_moves(MoveList* list, const Board* board) {
-  list->size = 0;
-  const int colour = board->turn;
-  const int* cell = board->square;
-
-  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
-    const int from = *p;
-    const int piece = cell[from];
-    if (piece_is_slider(piece)) {
-      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        for (int to = from + *inc; cell[to] == Empty; to += *inc) push(list, Move::make(from, to));
-      }
-    } else {
-      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
-        if (cell[from + *inc] == Empty) push(list, Move::make(from, from + *inc));
-      }
-    }
-  }
-
-  const int step = pawn_step[colour];
-  for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
-    const int from = *p;
-    if (relative_rank_of(colour, from) == Rank7 || cell[from + step] != Empty) continue;
-    push(list, Move::make(from, from + step));
-    if (relative_rank_of(colour, from) == Rank2 && cell[from + 2 * step] == Empty) push(list, Move::make(from, from + 2 * step));
-  }
-
-  append_castles(list, board);
-}
+void generate_all_moves(MoveList* list, const Board* board) { generate<GenAll>(list, board); }
+void generate_captures(MoveList* list, const Board* board) { generate<GenCaptures>(list, board); }
+void generate_quiet_moves(MoveList* list, const Board* board) { generate<GenQuiet>(list, board); }
 
 void generate_evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only) {
   list->size = 0;
@@ -465,11 +440,7 @@ void generate_quiet_checks(MoveList* list, Board* board) {
   castles.size = 0;
   append_castles(&castles, board);
   for (int i = 0; i < castles.size; ++i) {
-    UndoInfo undo;
-    make_move(board, castles.move[i], &undo);
-    const bool check = square_attacked_by(board, enemy_king, colour);
-    unmake_move(board, castles.move[i], &undo);
-    if (check) push(list, castles.move[i]);
+    if (move_gives_check(castles.move[i], board)) push(list, castles.move[i]);
   }
 }
 
@@ -480,52 +451,41 @@ void generate_legal_moves(MoveList* list, Board* board) {
     generate_evasions(list, board, &info, true);
   } else {
     generate_all_moves(list, board);
-    // The same filter as pseudo_move_is_legal, with the pin test made once per moving man (its
-    // moves are consecutive in the list).
-    const int colour = board->turn;
-    const int king = king_square(board, colour);
+    // The pin test is made once per moving man: its moves are consecutive in the list.
     int last_from = -1;
     bool pinned = false;
+    auto pin_test = [&](int from) {
+      if (from != last_from) {
+        last_from = from;
+        pinned = shields_king(board, from, board->turn);
+      }
+      return pinned;
+    };
     int size = 0;
     for (int i = 0; i < list->size; ++i) {
       const Move m = list->move[i];
-      const int from = m.from();
-      bool legal;
-      if (m.is_en_passant()) {
-        legal = pseudo_move_is_legal(m, board);
-      } else if (from == king) {
-        legal = !square_attacked_by(board, m.to(), opposite(colour));
-      } else {
-        if (from != last_from) {
-          last_from = from;
-          pinned = delta_line_step(king - from) != 0 && shields_king(board, from, colour);
-        }
-        legal = !pinned || delta_line_step(king - from) == delta_line_step(king - m.to());
-      }
-      if (legal) list->move[size++] = m;
+      if (legal_move(m, board, pin_test)) list->move[size++] = m;
     }
     list->size = size;
   }
 }
 
-bool pseudo_move_is_legal(Move m, const Board* board) {
-  const int from = m.from();
-  const int to = m.to();
-  const int colour = board->turn;
-  if (m.is_en_passant()) {
-    // Both pawns leave their cells: test on the position itself. Making and unmaking restores the
-    // board exactly, so the caller sees it unchanged.
-    Board* scratch = const_cast<Board*>(board);
+unsigned long long perft_count(Board* board, int depth) {
+  MoveList list;
+  generate_legal_moves(&list, board);
+  if (depth <= 1) return depth == 1 ? list.size : 1;
+  unsigned long long total = 0;
+  for (int i = 0; i < list.size; ++i) {
     UndoInfo undo;
-    make_move(scratch, m, &undo);
-    const bool legal = !square_attacked_by(scratch, king_square(scratch, colour), opposite(colour));
-    unmake_move(scratch, m, &undo);
-    return legal;
+    make_move(board, list.move[i], &undo);
+    total += perft_count(board, depth - 1);
+    unmake_move(board, list.move[i], &undo);
   }
-  if (board->square[from] & KingBit) return !square_attacked_by(board, to, opposite(colour));
-  if (!shields_king(board, from, colour)) return true;
-  const int king = king_square(board, colour);
-  return delta_line_step(king - from) == delta_line_step(king - to);
+  return total;
+}
+
+bool pseudo_move_is_legal(Move m, Board* board) {
+  return legal_move(m, board, [board](int from) { return shields_king(board, from, board->turn); });
 }
 
 bool move_in_generated_list(Move m, const Board* board) {
@@ -571,15 +531,15 @@ bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
   return to - from == 2 * step && relative_rank_of(colour, from) == Rank2 && cell[from + step] == Empty;
 }
 
-bool move_gives_check(Move m, const Board* board) {
+bool move_gives_check(Move m, Board* board) {
   const int colour = board->turn;
   const int enemy_king = king_square(board, opposite(colour));
   if (m.kind() != MoveNormal) {
-    Board* scratch = const_cast<Board*>(board);  // restored exactly by unmake_move
+    // Castling, promotions and en passant move or remove a second man: make the move and look.
     UndoInfo undo;
-    make_move(scratch, m, &undo);
-    const bool check = square_attacked_by(scratch, enemy_king, colour);
-    unmake_move(scratch, m, &undo);
+    make_move(board, m, &undo);
+    const bool check = square_attacked_by(board, enemy_king, colour);
+    unmake_move(board, m, &undo);
     return check;
   }
   const int from = m.from();
@@ -595,7 +555,7 @@ bool is_checkmate(const Board* board) {
   return info.count > 0 && !evasion_exists(board, &info);
 }
 
-bool is_stalemate(const Board* board) {
+bool is_stalemate(Board* board) {
   if (board_in_check(board)) return false;
   MoveList list;
   generate_all_moves(&list, board);
@@ -603,24 +563,6 @@ bool is_stalemate(const Board* board) {
     if (pseudo_move_is_legal(list.move[i], board)) return false;
   }
   return true;
-}
-
-}  // namespace engine
-
-namespace engine {
-
-unsigned long long perft_count(Board* board, int depth) {
-  MoveList list;
-  generate_legal_moves(&list, board);
-  if (depth <= 1) return depth == 1 ? list.size : 1;
-  unsigned long long total = 0;
-  for (int i = 0; i < list.size; ++i) {
-    UndoInfo undo;
-    make_move(board, list.move[i], &undo);
-    total += perft_count(board, depth - 1);
-    unmake_move(board, list.move[i], &undo);
-  }
-  return total;
 }
 
 }  // namespace engine

@@ -44,6 +44,12 @@ void pv_duplicate(Move* dst, const Move* src);
 void pv_prepend(Move* dst, Move m, const Move* src);
 bool pv_to_text(const Move* pv, char* buf, int size);
 
+// Pseudo-legal moves of one kind, in a fixed order: the pieces' moves in list order, then the
+// pawns', then en-passant captures and castling. Captures include promotions by a push.
+enum GenKind : int { GenAll, GenCaptures, GenQuiet };
+template <GenKind Kind>
+void generate(MoveList* list, const Board* board);
+
 void generate_all_moves(MoveList* list, const Board* board);
 void generate_captures(MoveList* list, const Board* board);
 void generate_quiet_moves(MoveList* list, const Board* board);
@@ -51,21 +57,18 @@ void generate_evasions(MoveList* list, const Board* board, const CheckInfo* info
 bool evasion_exists(const Board* board, const CheckInfo* info);
 void generate_quiet_checks(MoveList* list, Board* board);  // makes castling moves to test them
 void generate_legal_moves(MoveList* list, Board* board);
-
-bool pseudo_move_is_legal(Move m, const Board* board);
-bool move_is_pseudo_legal(Move m, const Board* board);
-bool quiet_move_is_pseudo_legal(Move m, const Board* board);
-bool move_gives_check(Move m, const Board* board);
-bool move_in_generated_list(Move m, const Board* board);
-bool is_checkmate(const Board* board);
-bool is_stalemate(const Board* board);
-
-}  // namespace engine
-
-namespace engine {
-
 // Number of move paths of `depth` plies from the position (leaves of the last ply counted from
 // the legal move list).
 unsigned long long perft_count(Board* board, int depth);
+
+bool move_is_pseudo_legal(Move m, const Board* board);
+bool quiet_move_is_pseudo_legal(Move m, const Board* board);
+bool move_in_generated_list(Move m, const Board* board);
+// These make and unmake the move where a second man moves or leaves (castling, en passant,
+// promotion), and is_stalemate through them: the board comes back exactly as it was.
+bool pseudo_move_is_legal(Move m, Board* board);
+bool move_gives_check(Move m, Board* board);
+bool is_stalemate(Board* board);
+bool is_checkmate(const Board* board);
 
 }  // namespace engine

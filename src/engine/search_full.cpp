@@ -168,7 +168,7 @@ void search_prepare(MoveList* list, Board* board) {
   list_order(list);
 }
 
-int next_depth(int depth, Move m, const Board* board, bool single_reply, bool in_pv) {
+int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv) {
   if (single_reply) return depth;
   if (in_pv && m.to() == board->capture_square && see_value(m, board) > 0) return depth;
   if (in_pv && pawn_to_seventh(m, board) && see_value(m, board) >= 0) return depth;

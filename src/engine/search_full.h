@@ -18,7 +18,7 @@ void search_prepare(MoveList* list, Board* board);
 int root_search(MoveList* list, Board* board, int depth, RootMode mode);
 int node_search(Board* board, int alpha, int beta, int depth, int height, Move* pv, int kind);
 int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv);
-int next_depth(int depth, Move m, const Board* board, bool single_reply, bool in_pv);
+int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv);
 // Writes the moves of a principal variation into the transposition table, deepest first.
 void pv_to_table(const Move* pv, Board* board);
 // A lone king in a corner, not in check, with every way out attacked.
