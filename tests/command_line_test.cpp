@@ -80,6 +80,11 @@ TEST(CommandLine, AddbookMakesTheBookAndReportsFailure) {
   EXPECT_EQ(std::system((dir + games + run + "games.pgn </dev/null >/dev/null 2>&1 && test -s book.bin").c_str()), 0);
   int status = std::system((dir + run + "missing.pgn </dev/null >/dev/null 2>&1").c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // Games that give no entry fail, and the book made before stays as it was.
+  status = std::system((dir + games + run + "games.pgn </dev/null >/dev/null 2>&1 && cp book.bin good.bin && " +
+                        run + "g.pgn </dev/null >/dev/null 2>&1; s=$?; cmp -s book.bin good.bin && exit $s")
+                           .c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 }  // namespace

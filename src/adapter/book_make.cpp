@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "adapter/board.h"
 #include "adapter/book.h"
@@ -195,15 +197,30 @@ bool book_insert(MakeStore* store, const BookMakeSettings* settings) {
   return true;
 }
 
-// Writes the book beside its final name and renames it into place, so that a book the adapter
-// has open (it may be the same file) is never rewritten under it, and no half-written book is left.
+// Writes the book to a new file of its own beside its final name, pushes it to the disk and
+// renames it into place: a book the adapter has open (it may be the same file) is never rewritten
+// under it, no half-written book is left, and a link planted at the name is replaced, never
+// written through. A device or pipe named as the book is written as it is.
 bool book_save(const MakeStore* store, const char* path) {
-  // A device or pipe named as the book is written as it is: renaming over it would replace it.
   struct stat status;
-  const bool replace = stat(path, &status) != 0 || S_ISREG(status.st_mode);
-  std::string temporary = replace ? std::string(path) + ".tmp" : std::string(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  const bool exists = lstat(path, &status) == 0;
+  const bool replace = !exists || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+  std::string temporary = std::string(path) + ".XXXXXX";
+  int fd = replace ? mkstemp(temporary.data()) : open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  if (replace) {
+    // The new book takes the old one's permissions, or those of an ordinary new file.
+    struct stat target;
+    mode_t mode = stat(path, &target) == 0 && S_ISREG(target.st_mode) ? target.st_mode & 07777 : 0644;
+    fchmod(fd, mode);
+  }
+  std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
+    close(fd);
+    if (replace) unlink(temporary.c_str());
     make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
     return false;
   }
@@ -215,10 +232,19 @@ bool book_save(const MakeStore* store, const char* path) {
     book_entry_pack(&entry, bytes);
     if (std::fwrite(bytes, 1, BookEntrySize, file) != BookEntrySize) written = false;
   }
-  if (std::fclose(file) != 0) written = false;
-  if (!written || (replace && std::rename(temporary.c_str(), path) != 0)) {
-    make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(errno));
-    if (replace) std::remove(temporary.c_str());
+  if (std::fflush(file) != 0 || (replace && fsync(fd) != 0)) written = false;
+  int error = errno;
+  if (std::fclose(file) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (written && replace && std::rename(temporary.c_str(), path) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(error));
+    if (replace) unlink(temporary.c_str());
     return false;
   }
   return true;
@@ -251,6 +277,12 @@ bool book_make_with(const BookMakeSettings* settings) {
   }
   store.count = kept;
   progress("%d entries.\n", kept);
+  if (kept == 0) {
+    // A book of no entry could not be opened: the book there, if any, is kept.
+    make_error("book_make(): no entry to save: \"%s\" is left as it was\n", settings->book_file);
+    store_free(&store);
+    return false;
+  }
   progress("sorting entries ...\n");
   std::stable_sort(store.entries, store.entries + store.count, [](const MakeEntry& a, const MakeEntry& b) {
     if (a.key != b.key) return a.key < b.key;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -220,7 +221,7 @@ TEST_F(BookMakeTest, GameCountLine) {
   for (const Case& c : {Case{0, "0 game.\n"}, Case{1, "1 game.\n"}, Case{2, "2 games.\n"}}) {
     std::vector<BookEntry> entries;
     std::string output;
-    ASSERT_TRUE(make(repeat("1. e4 *", c.games), &entries, 1024, &output));
+    make(repeat("1. e4 *", c.games), &entries, 1024, &output);  // no move reaches the book
     EXPECT_NE(output.find(std::string("\n") + c.line), std::string::npos) << output;
   }
 }
@@ -347,7 +348,53 @@ TEST_F(BookMakeTest, RemakingTheOpenBookLeavesItReadable) {
   book_open(book.path.c_str(), false);
   EXPECT_EQ(book_entry_count(), 2);
   EXPECT_NE(book_top_move(&start), coord("e2e4"));
-  EXPECT_NE(access((book.path + ".tmp").c_str(), F_OK), 0);
+  // Nothing is left beside the book.
+  const std::string stem = std::filesystem::path(book.path).filename().string() + ".";
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(book.path).parent_path()))
+    EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << entry.path();
+}
+
+// A run that keeps no entry leaves the book there as it was: an empty book could not be opened.
+TEST_F(BookMakeTest, NoEntryKeepsTheExistingBook) {
+  base_test::TempFile good(repeat("[Result \"1-0\"]\n1. e4 1-0", 3));
+  base_test::TempFile thin(repeat("[Result \"1-0\"]\n1. d4 1-0", 2));
+  base_test::TempFile book("", false);
+  BookMakeSettings settings{good.path.c_str(), book.path.c_str(), 1024, 3, 0};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(book_make_with(&settings));
+  testing::internal::GetCapturedStdout();
+  const std::string before = book.read();
+  settings.pgn_file = thin.path.c_str();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(book_make_with(&settings));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "book_make(): no entry to save: \"" + book.path + "\" is left as it was\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("all done!"), std::string::npos);
+  EXPECT_EQ(book.read(), before);
+  EXPECT_EQ(before.size(), static_cast<std::size_t>(BookEntrySize));
+}
+
+// A link planted at the book's name is replaced by the new book, never written through, and a
+// book rewritten keeps its permissions.
+TEST_F(BookMakeTest, PlantedLinkIsReplacedAndTheModeKept) {
+  base_test::TempFile source(repeat("[Result \"1-0\"]\n1. e4 1-0", 3));
+  base_test::TempFile victim("precious\n");
+  base_test::TempFile book("", false);
+  ASSERT_EQ(symlink(victim.path.c_str(), book.path.c_str()), 0);
+  BookMakeSettings settings{source.path.c_str(), book.path.c_str(), 1024, 3, 0};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(book_make_with(&settings));
+  EXPECT_EQ(victim.read(), "precious\n");
+  struct stat status;
+  ASSERT_EQ(lstat(book.path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_size, BookEntrySize);
+  ASSERT_EQ(chmod(book.path.c_str(), 0640), 0);
+  ASSERT_TRUE(book_make_with(&settings));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(stat(book.path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 // A pipe (or device) named as the book is written into, never replaced by a regular file.
