@@ -1,6 +1,6 @@
 // Fuzzes the adapter's book file reader: a book of any bytes, opened for learning, probed along a
 // short game that the first bytes pick with every lookup rule, the "bk" listing and a learning
-// update. A chosen move must be legal; an unusable file may only end through the fatal path.
+// update. A chosen move must be legal; a file too short for an entry is refused.
 #include <unistd.h>
 
 #include <cstddef>
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::srand(1);
   try {
     adapter::settings_reset();
-    adapter::book_open(path.c_str(), true);
+    // A regular file of one entry or more always opens; a shorter one is refused.
+    if (!adapter::book_open(path.c_str(), true) && size - 1 - picks >= adapter::BookEntrySize) std::abort();
     adapter::AdapterBoard board;
     adapter::board_set_initial(&board);
     for (size_t i = 0;; i++) {

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = engine::book_entry_count();
     for (int i = 0; i < count && i < 8; i++) {
       engine::BookEntry entry;
-      engine::read_entry(&entry, i * (count / 8 + 1) % count);
+      if (!engine::read_entry(&entry, i * (count / 8 + 1) % count)) std::abort();  // the file is whole
       engine::board_duplicate(&probe, &board);
       probe.key = entry.key;
       int index = engine::book_locate(entry.key);

@@ -77,21 +77,37 @@ TEST(AdapterStart, MissingIniFileUsesDefaults) {
             std::string::npos);
 }
 
-TEST(AdapterStart, IniErrorsEndTheProgramWithFailure) {
+// A broken INI or an unusable book is said on standard error before the interface sees a
+// feature line, and the program plays on with its defaults.
+TEST(AdapterStart, IniAndBookFaultsAreReportedAndTheProgramRuns) {
   struct Case {
     const char* ini;
+    const char* book;  // the content of book.bin, or nullptr for none
     const char* message;
   } cases[] = {
-      {"Book = true\n", "parse_option(): missing [Engine] section\n"},
-      {"[engine]\nHash = 32\n[other]\n", "parse_option(): unknown section [other]\n"},
+      {"Book = false\n", nullptr, "parse_option(): missing [Engine] section in \"tarvikchess.ini\""},
+      {"", nullptr, "parse_option(): file \"tarvikchess.ini\" is empty - using defaults\n"},
+      {"[engine]\nHash = 32\n[other]\n", nullptr, "parse_option(): unknown section [other] ignored\n"},
+      {"Book = true\n[engine]\n", nullptr,
+       "can't open book file \"book.bin\" - playing without a book\n"},
+      {"Book = true\n[engine]\n", "", "book file \"book.bin\" is empty - playing without a book\n"},
+      {"Book = true\n[engine]\n", "short", "book file \"book.bin\" holds no whole entry - playing without a book\n"},
   };
   for (const Case& c : cases) {
     WorkDir dir;
     dir.write("tarvikchess.ini", c.ini);
+    if (c.book != nullptr) dir.write("book.bin", c.book);
     e2e::Process program({"--xboard"}, NoDataDir, dir.path);
-    // The end must come by itself, with a failure status, while the engine still runs.
-    EXPECT_EQ(program.Wait(10), 1) << c.ini;
-    EXPECT_NE(program.output().find(c.message), std::string::npos) << program.output();
+    program.Write("xboard\nprotover 2\n");
+    EXPECT_TRUE(program.WaitFor("feature done=1")) << c.ini;
+    program.Write("new\nsd 2\ngo\n");
+    EXPECT_TRUE(program.WaitFor("move ")) << c.ini;
+    program.Write("quit\n");
+    EXPECT_EQ(program.Wait(10), 0) << c.ini;
+    const std::string output = program.output();
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_LT(output.find(c.message), output.find("feature ")) << output;
+    std::remove((dir.path + "/book.bin").c_str());
   }
 }
 

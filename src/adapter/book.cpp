@@ -2,7 +2,9 @@
 // move choice rules, the "bk" listing and learning.
 #include "adapter/book.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +20,7 @@ namespace {
 
 struct OpenBook {
   std::FILE* file = nullptr;
+  std::string path;
   int64_t count = 0;
 };
 
@@ -38,43 +41,59 @@ void for_each_candidate(const AdapterBoard* board, Visit visit) {
 
 void book_reset() {
   if (book.file != nullptr) std::fclose(book.file);
-  book.file = nullptr;
-  book.count = 0;
+  book = OpenBook{};
 }
 
-void book_open(const char* path, bool read_write) {
+std::string book_path(const char* path) {
   std::string name = path == nullptr ? "" : path;
-  std::FILE* probe = std::fopen(name.c_str(), "rb");
-  if (probe == nullptr) {
-    name = data_dir() + "/" + name;
-  } else {
-    std::fclose(probe);
+  struct stat info;
+  // Looked at, not opened: opening a pipe or device could block or have effects of its own.
+  if (stat(name.c_str(), &info) == 0) return name;
+  return data_dir() + "/" + name;
+}
+
+bool book_open(const char* path, bool read_write, std::string* reason) {
+  std::string name = book_path(path);
+  auto refuse = [&](const std::string& why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+  };
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return refuse("book file \"" + name + "\" is not a regular file");
   }
-  std::FILE* file = std::fopen(name.c_str(), read_write ? "r+b" : "rb");
+  // Without blocking, in case a pipe took the file's place since the test.
+  int fd = open(name.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    int reader = read_write ? open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (reader >= 0) {
+      close(reader);
+      return refuse("book file \"" + name + "\" is read only");
+    }
+    if (error == ENOENT) return refuse("can't open book file \"" + std::string(path ? path : "") + "\"");
+    return refuse("can't open book file \"" + name + "\": " + std::strerror(error));
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return refuse("book file \"" + name + "\" is not a regular file");
+  }
+  if (info.st_size < BookEntrySize) {
+    close(fd);
+    return refuse("book file \"" + name + "\" " + (info.st_size == 0 ? "is empty" : "holds no whole entry"));
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, read_write ? "r+b" : "rb");
   if (file == nullptr) {
     int error = errno;
-    std::FILE* reader = read_write ? std::fopen(name.c_str(), "rb") : nullptr;
-    if (reader != nullptr) {
-      std::fclose(reader);
-      adapter_fatal("book_open(): file \"%s\" is read only\n", name.c_str());
-    }
-    adapter_fatal("book_open(): can't open file \"%s\": %s\n", name.c_str(), std::strerror(error));
+    close(fd);
+    return refuse("can't open book file \"" + name + "\": " + std::strerror(error));
   }
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    adapter_fatal("book_open(): can't open file \"%s\": %s\n", name.c_str(), std::strerror(EISDIR));
-  }
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    int error = errno;
-    std::fclose(file);
-    adapter_fatal("book_open(): fseek(): %s\n", std::strerror(error));
-  }
-  long size = std::ftell(file);
   book_reset();
   book.file = file;
-  book.count = size > 0 ? size / BookEntrySize : 0;
-  if (book.count == 0) adapter_fatal("book_open(): empty file\n");
+  book.path = name;
+  book.count = info.st_size / BookEntrySize;
+  return true;
 }
 
 bool book_is_open() { return book.file != nullptr; }
@@ -116,8 +135,15 @@ bool read_entry(BookEntry* entry, int64_t index) {
   }
   unsigned char bytes[BookEntrySize];
   if (std::fread(bytes, 1, BookEntrySize, book.file) != BookEntrySize) {
-    if (std::feof(book.file)) adapter_fatal("read_integer(): fgetc(): EOF reached\n");
-    adapter_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
+    if (!std::feof(book.file)) adapter_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
+    // The file was cut short while open: the game goes on without the book.
+    char message[1024];
+    std::snprintf(message, sizeof message, "book file \"%s\" is shorter than when it was opened; book closed\n",
+                  book.path.c_str());
+    std::fputs(message, stderr);
+    adapter_log("VESKAR %s", message);
+    book_reset();
+    return false;
   }
   book_entry_unpack(entry, bytes);
   return true;
@@ -144,14 +170,14 @@ int64_t book_lower_bound(uint64_t key) {
   BookEntry entry;
   while (low < high) {
     int64_t middle = (low + high) / 2;
-    read_entry(&entry, middle);
+    if (!read_entry(&entry, middle)) return book.count;
     if (entry.key >= key) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  read_entry(&entry, low);
+  if (!read_entry(&entry, low)) return book.count;
   return entry.key == key ? low : book.count;
 }
 

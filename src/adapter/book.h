@@ -4,6 +4,7 @@
 // from game results (entries rewritten in place).
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "adapter/board.h"
 #include "adapter/game.h"
@@ -22,10 +23,14 @@ struct BookEntry {
 
 // No file open, 0 entries (closes an open file).
 void book_reset();
-// Opens the book (read-write when `read_write`), trying the path as written and then under the
-// data directory. An unopenable, read-only (for read-write) or empty file is fatal. An open book
-// is closed first.
-void book_open(const char* path, bool read_write);
+// The book file's path: as written when something of that name exists, else under the data
+// directory.
+std::string book_path(const char* path);
+// Opens the book (read-write when `read_write`), closing an open one. A file that is missing,
+// read-only (for read-write), no regular file (a directory, pipe or device, never opened for
+// reading) or shorter than one entry is refused: false, with the reason, and the book open
+// before stays open.
+bool book_open(const char* path, bool read_write, std::string* reason = nullptr);
 bool book_is_open();
 // The book is wanted, open, and the game is standard chess (its keys are standard chess's).
 bool book_in_use();
@@ -33,7 +38,8 @@ int64_t book_entry_count();
 // Pushes written entries to the file; a failure is fatal.
 void book_flush();
 
-// The entry at that index; false for an index outside the book.
+// The entry at that index; false for an index outside the book, and when the file has been cut
+// short under it (the book is then closed, with a message on standard error).
 bool read_entry(BookEntry* entry, int64_t index);
 // Writes the 16 bytes of the entry at that index in one write and flushes them.
 void write_entry(const BookEntry* entry, int64_t index);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -42,6 +43,12 @@ Setting settings[] = {
 constexpr const char* IniName = "tarvikchess.ini";
 
 int hash_megabytes = 0;
+// The range of the engine's "Hash" option as it declared it; the size it uses lies within.
+struct HashLimits {
+  int min = 0;
+  int max = INT_MAX;
+};
+HashLimits hash_limits;
 bool engine_is_started = false;
 bool chess960_default = false;
 bool in_fatal = false;
@@ -172,7 +179,14 @@ std::string data_dir() {
 }
 
 int hash_size() { return hash_megabytes; }
-void set_hash_size(int megabytes) { hash_megabytes = megabytes; }
+void set_hash_size(long megabytes) {
+  hash_megabytes = static_cast<int>(std::clamp<long>(megabytes, hash_limits.min, hash_limits.max));
+}
+void set_hash_limits(long least, long most) {
+  if (least < 0 || most < least || most > INT_MAX) return;
+  hash_limits = {static_cast<int>(least), static_cast<int>(most)};
+  set_hash_size(hash_megabytes);
+}
 bool engine_started() { return engine_is_started; }
 
 bool chess960_by_default() { return chess960_default; }
@@ -181,6 +195,7 @@ void settings_reset() {
   engine_is_started = false;
   in_fatal = false;
   hash_megabytes = 0;
+  hash_limits = HashLimits{};
   log_close();
   option_init();
 }
@@ -193,12 +208,22 @@ void parse_option(int engine_in, int engine_out) {
     std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", path.c_str(),
                  std::strerror(errno));
   } else {
-    // The adapter's own section runs up to the engine section's header.
+    // The adapter's own section runs up to the engine section's header. A file without that
+    // header is said to be wrong, and the engine keeps its own defaults.
+    bool any_line = false;
     for (;;) {
       if (!file_read_whole_line(file, &line)) {
+        if (any_line) {
+          std::fprintf(stderr, "parse_option(): missing [Engine] section in \"%s\" - engine options left at their defaults\n",
+                       path.c_str());
+        } else {
+          std::fprintf(stderr, "parse_option(): file \"%s\" is empty - using defaults\n", path.c_str());
+        }
         std::fclose(file);
-        adapter_fatal("parse_option(): missing [Engine] section\n");
+        file = nullptr;
+        break;
       }
+      any_line = true;
       if (text_equal_nocase(line.c_str(), "[engine]")) break;
       std::string name, value;
       if (parse_assignment(line, &name, &value)) option_put(name.c_str(), value.c_str());
@@ -216,14 +241,28 @@ void parse_option(int engine_in, int engine_out) {
   engine_link_open(link, engine_channel());
 
   if (file != nullptr) {
+    bool in_engine_section = true;
     while (file_read_whole_line(file, &line)) {
       if (!line.empty() && line[0] == '[') {
-        std::fclose(file);
-        adapter_fatal("parse_option(): unknown section %s\n", line.c_str());
+        // The lines of a section of another name are skipped; the program runs on.
+        in_engine_section = text_equal_nocase(line.c_str(), "[engine]");
+        if (!in_engine_section) {
+          std::fprintf(stderr, "parse_option(): unknown section %s ignored\n", line.c_str());
+          adapter_log("VESKAR unknown section %s ignored\n", line.c_str());
+        }
+        continue;
       }
       std::string name, value;
-      if (!parse_assignment(line, &name, &value)) continue;
-      if (name == "Hash") set_hash_size(static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
+      if (!in_engine_section || !parse_assignment(line, &name, &value)) continue;
+      if (name == "Hash") {
+        long megabytes = std::strtol(value.c_str(), nullptr, 10);
+        set_hash_size(megabytes);
+        // Beyond the engine's range the engine is offered the size it will really use.
+        if (hash_size() != megabytes) {
+          engine_set_option(link, name.c_str(), "%d", hash_size());
+          continue;
+        }
+      }
       engine_set_option(link, name.c_str(), "%s", value.c_str());
     }
   }
@@ -379,7 +418,13 @@ void adapter_main(int frontend_in, int frontend_out, int engine_in, int engine_o
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   parse_option(engine_in, engine_out);
   book_reset();
-  if (option_flag("Book")) book_open(option_get("BookFile"), option_flag("BookLearn"));
+  std::string reason;
+  if (option_flag("Book") && !book_open(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
+    // Said before the interface sees a feature line; the program plays on without a book.
+    std::fprintf(stderr, "%s - playing without a book\n", reason.c_str());
+    adapter_log("VESKAR %s - playing without a book\n", reason.c_str());
+    option_put("Book", "false");
+  }
   if (signal_ready != nullptr) signal_ready();
   adapter_step(frontend_in, frontend_out);
 }

@@ -27,7 +27,10 @@ std::string data_dir();
 
 // Megabytes of the last "Hash" seen (INI file, engine "option" line, "memory" command).
 int hash_size();
-void set_hash_size(int megabytes);
+// Sets the hash size, held within the range the engine declared for its "Hash" option.
+void set_hash_size(long megabytes);
+// The range of the engine's "Hash" option, from its "option" line; the size is kept within it.
+void set_hash_limits(long least, long most);
 
 // The `Chess960` setting as the INI file left it: the variant a new game starts in.
 bool chess960_by_default();

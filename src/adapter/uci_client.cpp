@@ -193,6 +193,7 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
   add_stops(reader, keys, 6);
   char word[ArgSize];
   char arg[ArgSize];
+  long least = -1, most = -1;  // the range, kept for the hash size the engine really uses
   while (words_next(reader, word, sizeof word)) {
     if (!word_is_stop(reader, word, static_cast<int>(std::strlen(word)))) {
       log_unknown(word, "option");
@@ -206,9 +207,14 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
         text_assign(&option->opt_value, arg);
         if (text_equal(option->opt_name, "Hash")) set_hash_size(read_int(arg));
       }
+    } else if (std::strcmp(word, "min") == 0 && has_text) {
+      least = read_int(arg);
+    } else if (std::strcmp(word, "max") == 0 && has_text) {
+      most = read_int(arg);
     }
-    // "max", "min", "type" and "var" are accepted and ignored.
+    // "type" and "var" are accepted and ignored.
   }
+  if (text_equal(option->opt_name, "Hash") && least >= 0 && most >= least) set_hash_limits(least, most);
 }
 
 }  // namespace

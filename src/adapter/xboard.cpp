@@ -395,28 +395,6 @@ void cmd_stop(char**) {
   engine_write("stop");
 }
 
-// The book file as "book on" will find it: as written, else under the data directory.
-bool book_file_usable(bool read_write, std::string* reason) {
-  std::string path = option_get("BookFile");
-  std::string candidates[2] = {path, data_dir() + "/" + path};
-  for (const std::string& candidate : candidates) {
-    std::FILE* file = std::fopen(candidate.c_str(), "rb");
-    if (file == nullptr) continue;
-    std::fclose(file);
-    if (read_write) {
-      file = std::fopen(candidate.c_str(), "r+b");
-      if (file == nullptr) {
-        *reason = "book file \"" + path + "\" is read only";
-        return false;
-      }
-      std::fclose(file);
-    }
-    return true;
-  }
-  *reason = "can't open book file \"" + path + "\"";
-  return false;
-}
-
 // A failed "book add" is told to the front end and, as book making reports there too, on
 // standard error, where it is seen even when the process ends right after.
 void book_add_failed(const char* format, const char* file, const char* reason) {
@@ -454,15 +432,13 @@ void cmd_book(char** args) {
   if (std::strcmp(first, "add") == 0) {
     book_add(words[1]);
   } else if (std::strcmp(first, "on") == 0) {
-    bool read_write = option_flag("BookLearn");
     std::string reason;
-    if (!book_file_usable(read_write, &reason)) {
-      // Refused rather than fatal: the game goes on without the book.
+    if (!book_open(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
+      // Refused rather than fatal: the game goes on as it was.
       xboard_write("tellusererror book on: %s", reason.c_str());
       return;
     }
     option_put("Book", "true");
-    book_open(option_get("BookFile"), read_write);
   } else if (std::strcmp(first, "off") == 0) {
     option_put("Book", "false");
   } else if (std::strcmp(first, "best") == 0) {
@@ -485,9 +461,10 @@ void cmd_memory(char**) { xboard_write("Current HashSize is %d MB", hash_size())
 void cmd_memory_set(char** args) {
   char* end = nullptr;
   long megabytes = std::strtol(args[0], &end, 10);
-  if (end != args[0] && megabytes >= 0 && megabytes <= INT_MAX) {
-    set_hash_size(static_cast<int>(megabytes));
-    engine_set_option(engine_link(), "Hash", "%d", static_cast<int>(megabytes));
+  if (end != args[0] && megabytes >= 0) {
+    // The engine is asked for the size it will really use, which "memory" then reports.
+    set_hash_size(megabytes);
+    engine_set_option(engine_link(), "Hash", "%d", hash_size());
   }
   engine_write("uci");
 }

@@ -1,11 +1,12 @@
 #include "engine/book.h"
 
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "engine/board.h"
 #include "engine/util.h"
@@ -22,16 +23,10 @@ struct BookState {
 
 BookState book;
 
-uint64_t read_integer(std::FILE* file, int size) {
+// A big-endian unsigned integer of `size` bytes.
+uint64_t read_integer(const unsigned char* bytes, int size) {
   uint64_t value = 0;
-  for (int i = 0; i < size; i++) {
-    int byte = std::fgetc(file);
-    if (byte == EOF) {
-      if (std::ferror(file)) engine_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
-      engine_fatal("read_integer(): fgetc(): EOF reached\n");
-    }
-    value = (value << 8) | uint64_t(byte);
-  }
+  for (int i = 0; i < size; i++) value = (value << 8) | bytes[i];
   return value;
 }
 
@@ -56,42 +51,50 @@ void engine_book_reset() {
 
 void book_open(const char* name) {
   if (book.file != nullptr) return;  // the book stays open for the life of the process
+  // Names are looked at, not opened: a pipe or device could block the start-up or have effects.
   std::string path = name;
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe != nullptr) {
-    std::fclose(probe);
-  } else {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
     const char* dir = std::getenv("TARVIKCHESS_PKGDATADIR");
     if (dir == nullptr) dir = TARVIK_DEFAULT_DATADIR;
     path = std::string(dir) + "/" + name;
+    if (stat(path.c_str(), &info) != 0) return;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
-  // A directory or device opens but is no book: treat it like a missing file.
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  // A directory, pipe or device is no book: treat it like a missing file.
+  if (!S_ISREG(info.st_mode)) return;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
     return;
   }
-  if (std::fseek(file, 0, SEEK_END) != 0) engine_fatal("book_open(): fseek(): %s\n", std::strerror(errno));
-  long size = std::ftell(file);
-  if (size < 0) engine_fatal("book_open(): ftell(): %s\n", std::strerror(errno));
-  long count = size / 16;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return;
+  }
+  long long count = static_cast<long long>(info.st_size) / 16;
   book.file = file;
   book.entries = count > 0x7FFFFFFF ? 0x7FFFFFFF : int(count);
 }
 
 int book_entry_count() { return book.entries; }
 
-void read_entry(BookEntry* entry, int index) {
-  if (std::fseek(book.file, long(index) * 16, SEEK_SET) != 0) {
-    engine_fatal("read_entry(): fseek(): %s\n", std::strerror(errno));
+bool read_entry(BookEntry* entry, int index) {
+  if (book.file == nullptr || index < 0 || index >= book.entries) return false;
+  unsigned char bytes[16];
+  if (std::fseek(book.file, long(index) * 16, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, sizeof bytes, book.file) != sizeof bytes) {
+    // The file was cut short or went bad while open: no book from now on, and the search plays.
+    engine_book_reset();
+    return false;
   }
-  entry->key = read_integer(book.file, 8);
-  entry->move = uint16_t(read_integer(book.file, 2));
-  entry->weight = uint16_t(read_integer(book.file, 2));
-  entry->learn_nb = uint16_t(read_integer(book.file, 2));
-  entry->learn_sum = uint16_t(read_integer(book.file, 2));
+  entry->key = read_integer(bytes, 8);
+  entry->move = uint16_t(read_integer(bytes + 8, 2));
+  entry->weight = uint16_t(read_integer(bytes + 10, 2));
+  entry->learn_nb = uint16_t(read_integer(bytes + 12, 2));
+  entry->learn_sum = uint16_t(read_integer(bytes + 14, 2));
+  return true;
 }
 
 int book_locate(uint64_t key) {
@@ -100,14 +103,14 @@ int book_locate(uint64_t key) {
   BookEntry entry;
   while (low < high) {
     int middle = low + (high - low) / 2;
-    read_entry(&entry, middle);
+    if (!read_entry(&entry, middle)) return book.entries;
     if (entry.key >= key) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  read_entry(&entry, low);
+  if (!read_entry(&entry, low)) return book.entries;
   return entry.key == key ? low : book.entries;
 }
 
@@ -121,7 +124,7 @@ Move book_choose_move(Board* board) {
   int total = 0;
   BookEntry entry;
   for (int i = index; i < book.entries; i++) {
-    read_entry(&entry, i);
+    if (!read_entry(&entry, i)) return NoMove;
     if (entry.key != board->key) break;
     if (total > 0x7FFFFFFF - entry.weight) break;  // keep the running total within an int
     total += entry.weight;

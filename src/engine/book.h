@@ -19,13 +19,15 @@ struct BookEntry {
 
 // No file, 0 entries (engine start-up).
 void engine_book_reset();
-// Opens `name` as written or in the data directory; a missing file silently means no book.
+// Opens `name` as written or in the data directory; a missing file, or one that is no regular
+// file (a directory, pipe or device, never opened), silently means no book.
 void book_open(const char* name);
 // The number of entries of the open book (0 when none).
 int book_entry_count();
 
-// Reads the entry at file offset index * 16; seek and read failures are fatal.
-void read_entry(BookEntry* entry, int index);
+// Reads the entry at file offset index * 16; false outside the book, and when the file can no
+// longer give it (cut short while open), which closes the book.
+bool read_entry(BookEntry* entry, int index);
 // The index of the first entry with `key`, or the number of entries when there is none.
 int book_locate(uint64_t key);
 // A legal move of `board` drawn from the book by weight, or NoMove.

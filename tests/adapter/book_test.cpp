@@ -230,32 +230,55 @@ TEST_F(BookTest, LearningUpdatesTheEnginesMovesInPlace) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "learn(): unknown side\n");
 }
 
-TEST_F(BookTest, OpeningFailuresAreFatal) {
+// Files that are no usable book are refused with the reason, and the book open before stays.
+TEST_F(BookTest, OddFilesAreRefusedAndTheOpenBookStays) {
   struct Case {
     std::string path;
     bool read_write;
-    std::string message;
+    std::string reason;
   };
   base_test::TempFile empty("");
+  base_test::TempFile short_file(std::string(15, 'x'));
   base_test::TempFile missing("", false);
-  std::vector<Case> cases = {
-      {empty.path, false, "book_open(): empty file\n"},
-      {missing.path, false,
-       "book_open(): can't open file \"" + data_dir() + "/" + missing.path + "\": No such file or directory\n"},
-  };
+  base_test::TempFile fifo("", false);
+  ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);  // opening it for reading would block
   std::string dir = empty.path.substr(0, empty.path.rfind('/'));
-  cases.push_back({dir, false, "book_open(): can't open file \"" + dir + "\": Is a directory\n"});
+  std::vector<Case> cases = {
+      {empty.path, false, "book file \"" + empty.path + "\" is empty"},
+      {short_file.path, true, "book file \"" + short_file.path + "\" holds no whole entry"},
+      {missing.path, false, "can't open book file \"" + missing.path + "\""},
+      {dir, false, "book file \"" + dir + "\" is not a regular file"},
+      {fifo.path, false, "book file \"" + fifo.path + "\" is not a regular file"},
+      {"/dev/zero", false, "book file \"/dev/zero\" is not a regular file"},
+  };
   base_test::TempFile locked(std::string(16, 'x'));
   chmod(locked.path.c_str(), 0444);
   if (access(locked.path.c_str(), W_OK) != 0) {  // not when the tests run with every permission
-    cases.push_back({locked.path, true, "book_open(): file \"" + locked.path + "\" is read only\n"});
+    cases.push_back({locked.path, true, "book file \"" + locked.path + "\" is read only"});
   }
+  open_lines({{{"e2e4"}, 1}});
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(book_open(c.path.c_str(), c.read_write), base_test::AdapterExit);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-    base_test::fresh_adapter();
+    std::string reason;
+    EXPECT_FALSE(book_open(c.path.c_str(), c.read_write, &reason)) << c.path;
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(book_top_move(&start_), coord("e2e4")) << c.path;
   }
+}
+
+// A book cut short while open gives no more book moves; the program goes on.
+TEST_F(BookTest, BookThatShrinksWhileOpenIsClosed) {
+  open_lines({{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}});
+  ASSERT_EQ(book_entry_count(), 3);
+  ASSERT_EQ(truncate(file_.path.c_str(), BookEntrySize), 0);
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(book_select_move(&start_, true, false), NoMove);
+    EXPECT_FALSE(book_knows(&start_));
+    print(start_);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "book file \"" + file_.path + "\" is shorter than when it was opened; book closed\n");
+  EXPECT_FALSE(book_is_open());
 }
 
 TEST_F(BookTest, RelativePathsFallBackToTheDataDirectory) {

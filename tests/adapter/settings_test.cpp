@@ -175,30 +175,61 @@ TEST_F(SettingsTest, EngineSectionHeaders) {
   for (const Case& c : cases) {
     base_test::fresh_adapter();
     FakeEngine engine(EngineReply);
-    TempFile ini(std::string("ResignMoves = 5\n") + c.header + "\n");
+    TempFile ini(std::string("ResignMoves = 5\n") + c.header + "\nHash = 32\n");
     testing::internal::CaptureStderr();
-    int status = parse(&engine, ini);
+    EXPECT_EQ(parse(&engine, ini), -1) << c.header;
     std::string errors = testing::internal::GetCapturedStderr();
-    if (c.opens) {
-      EXPECT_EQ(status, -1) << c.header;
-      EXPECT_EQ(option_int("ResignMoves"), 5);
-    } else {
-      EXPECT_EQ(status, 1) << c.header;
-      EXPECT_EQ(errors, "parse_option(): missing [Engine] section\n");
-      EXPECT_FALSE(engine_started());  // the engine was never spoken to
-    }
+    EXPECT_EQ(option_int("ResignMoves"), 5);
+    EXPECT_EQ(hash_size(), c.opens ? 32 : 16) << c.header;
+    EXPECT_EQ(errors, c.opens ? "" : "parse_option(): missing [Engine] section in \"" + ini.path +
+                                         "\" - engine options left at their defaults\n");
   }
 }
 
-TEST_F(SettingsTest, SecondSectionIsFatal) {
-  FakeEngine engine(EngineReply);
-  TempFile ini("[engine]\nHash = 32\n[other]\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(parse(&engine, ini), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "parse_option(): unknown section [other]\n");
-  // A failure must not tell the engine to quit: its exit would report success.
-  std::vector<std::string> lines = engine_lines(&engine);
-  EXPECT_EQ(lines, (std::vector<std::string>{"uci", "setoption name Hash value 32"}));
+// A broken INI is said on standard error; the adapter and the engine run on their defaults and
+// the engine is told nothing it should not hear.
+TEST_F(SettingsTest, BrokenIniFilesRunOnDefaults) {
+  struct Case {
+    const char* ini;
+    const char* message;  // "%s" stands for the file's path
+    std::vector<std::string> engine_lines;
+  } cases[] = {
+      {"", "parse_option(): file \"%s\" is empty - using defaults\n", {"uci", "isready"}},
+      {"Book = true\nHash = 32\n",
+       "parse_option(): missing [Engine] section in \"%s\" - engine options left at their defaults\n",
+       {"uci", "isready"}},
+      {"[engine]\nHash = 32\n[other]\nHash = 48\n[Engine]\nHash = 64\n",
+       "parse_option(): unknown section [other] ignored\n",
+       {"uci", "setoption name Hash value 32", "setoption name Hash value 64", "isready"}},
+  };
+  for (const Case& c : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    TempFile ini(c.ini);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse(&engine, ini), -1) << c.ini;
+    std::string message = c.message;
+    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, ini.path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    EXPECT_TRUE(engine_started());
+    EXPECT_EQ(engine_lines(&engine), c.engine_lines) << c.ini;
+  }
+}
+
+// A Hash beyond the engine's declared range is reported and sent as the size really used.
+TEST_F(SettingsTest, HashOutOfRangeIsHeldToTheEnginesRange) {
+  struct Case {
+    const char* value;
+    int used;
+  } cases[] = {{"99999999999", 1024}, {"4096", 1024}, {"1", 4}, {"-7", 4}, {"512", 512}};
+  for (const Case& c : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    TempFile ini(std::string("[engine]\nHash = ") + c.value + "\n");
+    EXPECT_EQ(parse(&engine, ini), -1);
+    EXPECT_EQ(hash_size(), c.used) << c.value;
+    EXPECT_EQ(engine_lines(&engine)[1], "setoption name Hash value " + std::to_string(c.used)) << c.value;
+  }
 }
 
 TEST_F(SettingsTest, EngineOptionsSentOnlyWhenDeclaredAndChanged) {

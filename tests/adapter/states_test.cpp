@@ -377,6 +377,36 @@ TEST(XboardSession, FeatureListPingAndMemory) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+// "memory" reports the size the engine really uses: within the range its "Hash" option declares.
+TEST(XboardSession, MemoryIsHeldWithinTheEnginesHashRange) {
+  Session s;
+  struct Case {
+    const char* line;
+    const char* sent;  // the setoption line the engine gets
+    const char* reported;
+  } cases[] = {
+      {"memory 4096", "setoption name Hash value 1024", "Current HashSize is 1024 MB"},
+      {"memory 99999999999999999999", "setoption name Hash value 1024", "Current HashSize is 1024 MB"},
+      {"memory 0", "setoption name Hash value 1", "Current HashSize is 1 MB"},
+      {"memory 128", "setoption name Hash value 128", "Current HashSize is 128 MB"},
+  };
+  for (const Case& c : cases) {
+    s.send(c.line);
+    s.send("memory");
+    EXPECT_EQ(next_line(s.replies, "Current"), c.reported) << c.line;
+    s.sync();
+    // "memory" asks for the options again, so each declared entry may be set: all alike.
+    int sent = 0;
+    for (const std::string& line : s.engine.take()) {
+      if (line.rfind("setoption name Hash", 0) != 0) continue;
+      EXPECT_EQ(line, c.sent) << c.line;
+      sent++;
+    }
+    EXPECT_GT(sent, 0) << c.line;
+  }
+  EXPECT_EQ(s.finish(), 0);
+}
+
 TEST(XboardSession, TakeBacks) {
   Session s;
   s.send("new");

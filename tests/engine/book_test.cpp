@@ -156,19 +156,21 @@ TEST_F(Book, TrailingBytesAreIgnoredAndTheLastEntryIsFound) {
   EXPECT_EQ(engine::book_locate(3), 4);
 }
 
-TEST_F(Book, MissingFileOrDirectoryMeansNoBook) {
+// Names that are no book file give no book, at once: a pipe or device is never opened.
+TEST_F(Book, OddFilesMeanNoBook) {
   Board start = board_of(StartFen);
-  engine::book_open((dir_ + "/absent.bin").c_str());
-  EXPECT_EQ(engine::book_entry_count(), 0);
-  EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove);
-  engine::engine_book_reset();
-  engine::book_open(dir_.c_str());
-  EXPECT_EQ(engine::book_entry_count(), 0);
-  EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove);
-  engine::engine_book_reset();
   write_book("empty.bin", {});
-  engine::book_open((dir_ + "/empty.bin").c_str());
-  EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove);
+  write_book("short.bin", {}, 15);
+  const std::string fifo = dir_ + "/fifo.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  files_.push_back(fifo);
+  for (const std::string& path : {dir_ + "/absent.bin", dir_, dir_ + "/empty.bin", dir_ + "/short.bin",
+                                  fifo, std::string("/dev/zero")}) {
+    engine::engine_book_reset();
+    engine::book_open(path.c_str());
+    EXPECT_EQ(engine::book_entry_count(), 0) << path;
+    EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove) << path;
+  }
 }
 
 TEST_F(Book, NameIsLookedUpInTheDataDirectory) {
@@ -200,8 +202,8 @@ TEST_F(Book, ShippedBookAnswersTheStartPosition) {
   EXPECT_TRUE(engine::list_contains(&legal, m)) << move_text(m);
 }
 
-// A book that loses its contents while open: reading it is a fatal error with the routine's name.
-TEST_F(Book, ReadFailureOnAnOpenBookIsFatal) {
+// A book that loses its contents while open gives no book from then on; the engine searches.
+TEST_F(Book, BookThatShrinksWhileOpenGivesNoBook) {
   Board start = board_of(StartFen);
   // Larger than the stream's buffer, so that the lookup must read the file again.
   std::vector<RawEntry> entries;
@@ -209,19 +211,10 @@ TEST_F(Book, ReadFailureOnAnOpenBookIsFatal) {
   const std::string path = write_book("shrinks.bin", entries);
   engine::book_open(path.c_str());
   ASSERT_EQ(engine::book_entry_count(), 1024);
-  ASSERT_EQ(truncate(path.c_str(), 0), 0);
-  engine::set_exit_hook(engine_test::throwing_exit_hook);
-  testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    engine::book_choose_move(&start);
-  } catch (const engine_test::EngineExited& exited) {
-    status = exited.status;
-  }
-  const std::string message = testing::internal::GetCapturedStderr();
-  engine::set_exit_hook(nullptr);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(message, "read_integer(): fgetc(): EOF reached\n");
+  ASSERT_EQ(truncate(path.c_str(), 16 * 100), 0);
+  EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove);
+  EXPECT_EQ(engine::book_entry_count(), 0);
+  EXPECT_EQ(engine::book_choose_move(&start), engine::NoMove);
 }
 
 // Random bytes, unsorted keys and a few entries for the real position: the engine either finds
