@@ -398,11 +398,14 @@ void emit_thinking() {
                      move_to_san(state.expected_move, &game.current, expected, sizeof expected);
   long long nodes = static_cast<long long>(link->info_nodes);
   double centis = link->info_time * 100.0;
+  // Interfaces read a mate in N as 100000 + N and being mated in N as -100000 - N.
+  long long posted = link->pv_score;
+  if (link->pv_mate != 0) posted = (link->pv_mate > 0 ? 100000LL : -100000LL) + link->pv_mate;
   if (xb->post_on) {
     if (!pondering) {
-      xboard_write("%d %+d %.0f %lld %s", link->pv_depth, link->pv_score, centis, nodes, pv);
+      xboard_write("%d %+lld %.0f %lld %s", link->pv_depth, posted, centis, nodes, pv);
     } else if (option_flag("ShowPonder") && expected_ok) {
-      xboard_write("%d %+d %.0f %lld (%s) %s", link->pv_depth, link->pv_score, centis, nodes,
+      xboard_write("%d %+lld %.0f %lld (%s) %s", link->pv_depth, posted, centis, nodes,
                    expected, pv);
     }
   }

@@ -107,9 +107,11 @@ void parse_score(EngineLink* link, const char* text) {
     if (std::strcmp(word, "cp") == 0) {
       words_until_stop(&reader, arg, sizeof arg);
       link->info_score = read_int(arg);
+      link->info_mate = 0;
     } else if (std::strcmp(word, "mate") == 0) {
       words_until_stop(&reader, arg, sizeof arg);
-      link->info_score = mate_score(read_int(arg));
+      link->info_mate = read_int(arg);
+      link->info_score = mate_score(link->info_mate);
     } else if (std::strcmp(word, "lowerbound") == 0 || std::strcmp(word, "upperbound") == 0) {
       words_until_stop(&reader, arg, sizeof arg);
     } else {
@@ -177,6 +179,7 @@ int parse_info(EngineLink* link, WordReader* reader) {
   }
   if (events & UCI_EV_PV) {
     link->pv_score = link->info_score;
+    link->pv_mate = link->info_mate;
     link->pv_depth = link->info_depth;
     link->pv_seldepth = link->info_seldepth;
     std::memcpy(link->pv_line, link->info_pv, sizeof link->pv_line);
@@ -251,6 +254,8 @@ void engine_clear_info(EngineLink* link) {
   link->info_seldepth = 0;
   link->info_pv[0] = 0;
   link->pv_score = 0;
+  link->info_mate = 0;
+  link->pv_mate = 0;
   link->pv_depth = 0;
   link->pv_seldepth = 0;
   link->pv_line[0] = 0;

@@ -58,6 +58,8 @@ struct EngineLink {
   Move info_currmove;
   int info_currmove_index;
   int root_legal_count;  // legal moves in search_board when the information was cleared
+  int info_mate;  // moves to mate of the last "score mate" (negative: being mated), 0 for "cp"
+  int pv_mate;    // info_mate as it stood at the last line with "pv"
 };
 
 // The adapter's one engine record.

@@ -241,6 +241,7 @@ void cmd_new(char**) {
   xb.hold = true;
   xb.result_seen = false;
   xb.depth_on = false;
+  xb.movetime_on = false;  // a new game is played on the clock until an "st" says otherwise
   xb.opponent_is_computer = false;
   send_result_line();
   replan();
@@ -257,6 +258,16 @@ void cmd_playother(char**) { engine_takes_side(game_to_move(game()) ^ 3); }
 
 void cmd_post(char**) { xb.post_on = true; }
 
+// The name as it can stand between the feature's double quotes: no quote, no control character.
+std::string quotable_name(const char* name) {
+  std::string text;
+  for (const char* p = name; *p != '\0' && text.size() < 200; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c != '"' && c >= 32 && c != 127) text += static_cast<char>(c);
+  }
+  return text;
+}
+
 void cmd_protover(char** args) {
   xb.protover = static_cast<int>(read_integer(args[0]));
   EngineLink* link = engine_link();
@@ -265,7 +276,7 @@ void cmd_protover(char** args) {
   xboard_write("feature colors=0");
   xboard_write("feature draw=1");
   xboard_write("feature ics=1");
-  xboard_write("feature myname=\"%s\"", option_get("EngineName"));
+  xboard_write("feature myname=\"%s\"", quotable_name(option_get("EngineName")).c_str());
   xboard_write("feature name=1");
   xboard_write("feature pause=0");
   xboard_write("feature ping=1");

@@ -1,8 +1,13 @@
-// The option table: twenty UCI options held as text, looked up by name regardless of case.
+// The option table: twenty UCI options held as text, looked up by name regardless of case. A value
+// is held to its option's type: a spin number to its range, a check to true or false, a combo to
+// one of its choices.
 #include "engine/option.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/util.h"
 
@@ -43,9 +48,69 @@ EngineOption* option_lookup(const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// The number after `word` in the option's range text ("min 4 max 1024").
+long long range_bound(const EngineOption* option, const char* word, long long fallback) {
+  const char* at = std::strstr(option->extra, word);
+  return at != nullptr ? std::strtoll(at + std::strlen(word), nullptr, 10) : fallback;
+}
+
+// A whole decimal integer, blanks around it allowed; saturated far beyond any range.
+bool read_whole_number(const char* text, long long* number) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  long long value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  while (*p == ' ') ++p;
+  if (*p != '\0') return false;
+  *number = negative ? -value : value;
+  return true;
+}
+
+// Copies into `choice` the combo choice that `text` names ignoring case; false when none does.
+bool find_choice(const EngineOption* option, const char* text, char* choice, std::size_t size) {
+  const char* p = option->extra;
+  while ((p = std::strstr(p, "var ")) != nullptr) {
+    p += 4;
+    const char* end = std::strstr(p, " var ");
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (length < size) {
+      std::memcpy(choice, p, length);
+      choice[length] = '\0';
+      if (text_equal_nocase(choice, text)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool option_assign(const char* name, const char* text) {
   EngineOption* option = option_lookup(name);
   if (option == nullptr) return false;
+  char held[64];
+  if (std::strcmp(option->type, "spin") == 0) {
+    long long number = 0;
+    if (!read_whole_number(text, &number)) return false;
+    const long long low = range_bound(option, "min ", INT_MIN);
+    const long long high = range_bound(option, "max ", INT_MAX);
+    number = number < low ? low : (number > high ? high : number);
+    std::snprintf(held, sizeof held, "%lld", number);
+    text = held;
+  } else if (std::strcmp(option->type, "check") == 0) {
+    const bool on = text_equal_nocase(text, "true") || text_equal_nocase(text, "yes") || text_equal_nocase(text, "1");
+    text = on ? "true" : "false";
+  } else if (std::strcmp(option->type, "combo") == 0) {
+    if (!find_choice(option, text, held, sizeof held)) return false;
+    text = held;
+  }
   text_replace(&option->value, text);
   return true;
 }

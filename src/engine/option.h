@@ -1,6 +1,6 @@
 #pragma once
-// The engine's UCI options: a fixed table of twenty records whose values are held as text and
-// converted at every read.
+// The engine's UCI options: a fixed table of twenty records whose values are held as text, kept
+// within their type's values at every assignment and converted at every read.
 
 namespace engine {
 
@@ -14,6 +14,9 @@ struct EngineOption {
 };
 
 EngineOption* option_lookup(const char* name);
+// Sets the value of the option `name` (any letter case). A spin value is clamped to its range,
+// a check value becomes "true" or "false", a combo value becomes the choice it names. False when
+// the name is unknown, or the text is no number (spin) or no choice (combo): nothing changes then.
 bool option_assign(const char* name, const char* text);
 void options_reset();
 void options_announce();

@@ -31,6 +31,11 @@ struct GoLimits {
   bool time_limited;
   double soft_limit;
   double hard_limit;
+  bool node_limited;      // "go nodes N": end once `node_limit` nodes are searched
+  uint64_t node_limit;
+  int mate_limit;         // "go mate N": end once a mate in N or fewer is found (0: none)
+  bool unlimited;         // no limit at all on the line: searched until "stop", also after "ponderhit"
+  MoveList search_moves;  // "go searchmoves ...": the root moves to search (empty: all)
 };
 
 struct SearchControl {
@@ -39,6 +44,7 @@ struct SearchControl {
   int poll_countdown;
   int poll_interval;
   double last_stats_time;
+  uint64_t last_stats_nodes;  // node count of the last statistics pair printed (none: max)
 };
 
 struct SearchProgress {
@@ -84,7 +90,7 @@ struct SearchAbandoned {};
 
 void progress_refresh() {
   progress.elapsed = stopwatch_wall(&progress.stopwatch);
-  progress.nps = progress.elapsed >= 1.0 ? static_cast<double>(progress.nodes) / progress.elapsed : 0.0;
+  progress.nps = progress.elapsed > 0.0 ? static_cast<double>(progress.nodes) / progress.elapsed : 0.0;
   progress.cpu_load = stopwatch_load(&progress.stopwatch);
 }
 
@@ -92,6 +98,23 @@ void print_stats() {
   engine_print("info time %.0f nodes %lld nps %.0f cpuload %.0f", progress.elapsed * 1000.0,
                static_cast<long long>(progress.nodes), progress.nps, progress.cpu_load * 1000.0);
   tt_report_fill();
+  control.last_stats_nodes = progress.nodes;
+}
+
+// A node-limited search polls when the limit is reached, not up to a poll interval later.
+void poll_no_later_than_node_limit() {
+  if (!limits.node_limited || progress.nodes >= limits.node_limit) return;
+  const uint64_t left = limits.node_limit - progress.nodes;
+  if (left < static_cast<uint64_t>(control.poll_countdown)) control.poll_countdown = static_cast<int>(left);
+}
+
+bool node_limit_reached() { return limits.node_limited && progress.nodes >= limits.node_limit; }
+
+// "go mate N": the best line mates within N moves.
+bool mate_limit_reached() {
+  if (limits.mate_limit <= 0) return false;
+  const int mate = score_to_mate(best.value);
+  return mate > 0 && mate <= limits.mate_limit && best.bound == BoundExact;
 }
 
 void drain_input() {
@@ -107,6 +130,8 @@ void search_poll() {
   }
   drain_input();
   if (limits.depth_limited && root.depth > limits.depth_limit) root.done = true;
+  if (node_limit_reached()) root.done = true;
+  poll_no_later_than_node_limit();
   if (limits.time_limited) {
     if (progress.elapsed >= limits.hard_limit) root.done = true;
     if (progress.elapsed >= limits.soft_limit && !root.bad_now && !root.bad_before && root.move_index == 0) {
@@ -119,7 +144,8 @@ void search_poll() {
 void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
-  if (!bench_mode && option_get_flag("OwnBook") && !limits.infinite) {
+  // A restricted root may not hold the book's move.
+  if (!bench_mode && option_get_flag("OwnBook") && !limits.infinite && limits.search_moves.size == 0) {
     const Move m = book_choose_move(&limits.board);
     if (m != NoMove) {
       best.move = m;
@@ -133,6 +159,7 @@ void search_run() {
     }
   }
   generate_legal_moves(&limits.legal_moves, &limits.board);
+  if (limits.search_moves.size > 0) list_duplicate(&limits.legal_moves, &limits.search_moves);
   if (limits.legal_moves.size <= 1) {
     limits.depth_limited = true;
     limits.depth_limit = 4;
@@ -163,6 +190,7 @@ void search_run() {
       }
       root.last_value = best.value;
       if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
+      if (node_limit_reached() || mate_limit_reached()) root.done = true;
       if (limits.time_limited) {
         const double elapsed = progress.elapsed;
         if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
@@ -180,10 +208,11 @@ void search_run() {
 }
 
 void emit_bestmove() {
-  print_stats();
-  char move_text[8];
+  // The pair is not repeated when the poll printed it just before, with the same figures.
+  if (control.last_stats_nodes != progress.nodes) print_stats();
+  char move_text[8] = "0000";  // the null move: there is no legal move
   char ponder_text[8];
-  move_to_text(best.move, move_text, sizeof move_text);
+  if (move_valid(best.move)) move_to_text(best.move, move_text, sizeof move_text);
   if (move_valid(best.move) && best.pv[0] == best.move && move_valid(best.pv[1])) {
     move_to_text(best.pv[1], ponder_text, sizeof ponder_text);
     engine_print("bestmove %s ponder %s", move_text, ponder_text);
@@ -228,17 +257,60 @@ long long token_number(const Token& token, long long limit) {
   return negative ? -value : value;
 }
 
+// A token that starts as a number does: digits, after at most one sign.
+bool token_is_number(const Token& token) {
+  int i = 0;
+  if (i < token.length && (token.text[i] == '+' || token.text[i] == '-')) i++;
+  return i < token.length && token.text[i] >= '0' && token.text[i] <= '9';
+}
+
+// A token written as a move: two squares and at most a promotion letter.
+bool token_is_move(const Token& token) {
+  const char* t = token.text;
+  const auto square = [](const char* q) { return q[0] >= 'a' && q[0] <= 'h' && q[1] >= '1' && q[1] <= '8'; };
+  return (token.length == 4 || token.length == 5) && square(t) && square(t + 2);
+}
+
+// Skips the move tokens after "searchmoves"; the first other token ends them.
+void skip_move_tokens(const char*& p) {
+  for (;;) {
+    const char* before = p;
+    Token token;
+    if (!next_token(p, token)) return;
+    if (!token_is_move(token)) {
+      p = before;
+      return;
+    }
+  }
+}
+
+// The moves listed from `p` on that are legal on `board`, each once.
+void read_search_moves(const char* p, Board* board, MoveList* moves) {
+  MoveList legal;
+  generate_legal_moves(&legal, board);
+  list_clear(moves);
+  Token token;
+  while (next_token(p, token) && token_is_move(token)) {
+    char text[8] = {};
+    std::memcpy(text, token.text, token.length);
+    const Move m = move_from_text(text, board);
+    if (m != NoMove && list_contains(&legal, m) && !list_contains(moves, m)) list_add(moves, m);
+  }
+}
+
 void parse_go(const char* line, const Board& position) {
   double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
   int depth = -1, mate = -1, movestogo = -1;
+  long long nodes = -1;
   bool infinite = false, ponder = false;
+  const char* search_moves = nullptr;
   const char* p = line;
   Token token;
   next_token(p, token);  // "go"
   while (next_token(p, token)) {
     double* seconds = nullptr;
     int* count = nullptr;
-    bool needs_number = false;
+    long long* big = nullptr;
     if (token_is(token, "binc")) seconds = &binc;
     else if (token_is(token, "btime")) seconds = &btime;
     else if (token_is(token, "winc")) seconds = &winc;
@@ -247,18 +319,29 @@ void parse_go(const char* line, const Board& position) {
     else if (token_is(token, "depth")) count = &depth;
     else if (token_is(token, "mate")) count = &mate;
     else if (token_is(token, "movestogo")) count = &movestogo;
-    else if (token_is(token, "nodes")) needs_number = true;
+    else if (token_is(token, "nodes")) big = &nodes;
     else if (token_is(token, "infinite")) infinite = true;
     else if (token_is(token, "ponder")) ponder = true;
-    if (seconds == nullptr && count == nullptr && !needs_number) continue;
+    else if (token_is(token, "searchmoves")) {
+      search_moves = p;
+      skip_move_tokens(p);
+    }
+    if (seconds == nullptr && count == nullptr && big == nullptr) continue;
+    // A keyword without its number is skipped; the word after it is read as a token of its own.
+    const char* before = p;
     Token number;
-    if (!next_token(p, number)) engine_fatal("parse_go(): missing argument\n");
+    if (!next_token(p, number) || !token_is_number(number)) {
+      p = before;
+      continue;
+    }
     if (seconds != nullptr) {
       // A negative clock (already overdrawn) counts as no time left rather than as no clock.
       const long long ms = token_number(number, INT_MAX);
       *seconds = ms < 0 ? 0.0 : static_cast<double>(ms) / 1000.0;
     } else if (count != nullptr) {
       *count = static_cast<int>(token_number(number, INT_MAX));
+    } else {
+      *big = token_number(number, LLONG_MAX / 10);
     }
   }
 
@@ -286,12 +369,21 @@ void parse_go(const char* line, const Board& position) {
   limits.time_limited = allocation.time_limited;
   limits.soft_limit = allocation.soft_limit;
   limits.hard_limit = allocation.hard_limit;
-  if (infinite || ponder) limits.infinite = true;
+  if (nodes >= 0) {
+    limits.node_limited = true;
+    limits.node_limit = static_cast<uint64_t>(nodes);
+  }
+  if (mate > 0) limits.mate_limit = mate;
+  if (search_moves != nullptr) read_search_moves(search_moves, &limits.board, &limits.search_moves);
+  // With no limit at all the search runs until "stop", as a bare "go" asks.
+  limits.unlimited = !limits.depth_limited && !limits.time_limited && !limits.node_limited;
+  if (infinite || ponder || limits.unlimited) limits.infinite = true;
+  poll_no_later_than_node_limit();
 
   LoopState* state = uci_state();
   state->search_running = true;
   state->bestmove_held = false;
-  state->go_infinite = infinite || ponder;
+  state->go_infinite = limits.infinite;
   search_run();
   progress_refresh();
   state->search_running = false;
@@ -356,11 +448,17 @@ void reset_records() {
   limits.time_limited = false;
   limits.soft_limit = 0.0;
   limits.hard_limit = 0.0;
+  limits.node_limited = false;
+  limits.node_limit = 0;
+  limits.mate_limit = 0;
+  limits.unlimited = false;
+  list_clear(&limits.search_moves);
   control.can_stop = false;
   control.stop = false;
   control.poll_countdown = PollInterval;
   control.poll_interval = PollInterval;
   control.last_stats_time = 0.0;
+  control.last_stats_nodes = UINT64_MAX;
   best.move = NoMove;
   best.value = 0;
   best.bound = 0;
@@ -398,7 +496,7 @@ bool search_busy() { return search_is_running() || search_answer_held(); }
 void search_ponderhit() {
   LoopState* state = uci_state();
   if (state->search_running) {
-    limits.infinite = false;
+    limits.infinite = limits.unlimited;
     state->go_infinite = false;
   } else if (state->bestmove_held) {
     emit_bestmove();

@@ -24,8 +24,6 @@ Board position;
 char line_buffer[UciLineSize];
 char fen_buffer[UciLineSize];
 
-bool starts_with(const char* line, const char* prefix) { return std::strncmp(line, prefix, std::strlen(prefix)) == 0; }
-
 // Preparation builds the piece-square tables, so the sums of the position already held are
 // computed again from them.
 void prepare_if_needed() {
@@ -79,15 +77,26 @@ void play_moves(const char* text) {
   }
 }
 
+// The first place where `word` stands as a whole word of `line`, or nullptr.
+const char* find_word(const char* line, const char* word) {
+  const std::size_t length = std::strlen(word);
+  for (const char* at = std::strstr(line, word); at != nullptr; at = std::strstr(at + 1, word)) {
+    const bool starts = at == line || at[-1] == ' ';
+    const bool ends = at[length] == ' ' || at[length] == '\0';
+    if (starts && ends) return at;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Board* uci_board() { return &position; }
 
 void apply_position(const char* line) {
-  const char* fen = std::strstr(line, "fen ");
-  const char* moves = std::strstr(line, "moves ");
+  const char* fen = find_word(line, "fen");
+  const char* moves = find_word(line, "moves");
   if (fen != nullptr) {
-    const char* start = fen + 4;
+    const char* start = fen[3] == ' ' ? fen + 4 : fen + 3;
     std::size_t length = std::strlen(start);
     if (moves != nullptr && moves >= start) length = static_cast<std::size_t>(moves - start);
     if (length >= sizeof fen_buffer) length = sizeof fen_buffer - 1;
@@ -103,31 +112,46 @@ void apply_position(const char* line) {
   } else {
     board_from_fen(&position, StartFen);
   }
-  if (moves != nullptr) play_moves(moves + 6);
+  if (moves != nullptr) play_moves(moves + 5);
 }
 
 void apply_setoption(const char* line) {
   const char* name = std::strstr(line, "name ");
   const char* value = std::strstr(line, "value ");
   if (name == nullptr || value == nullptr || name >= value) return;
-  const char* name_start = name + 5;
-  const char* name_end = value - 1;  // the blank before "value "
-  if (name_end < name_start) return;
+  // The name's words joined by single blanks, as the table writes them, however the client
+  // spaced them.
   char name_text[256];
-  std::size_t length = static_cast<std::size_t>(name_end - name_start);
-  if (length >= sizeof name_text) return;  // no option has so long a name
-  std::memcpy(name_text, name_start, length);
+  std::size_t length = 0;
+  for (const char* p = name + 5; p < value; ++p) {
+    if (*p == ' ' && (length == 0 || name_text[length - 1] == ' ')) continue;
+    if (length + 1 >= sizeof name_text) return;  // no option has so long a name
+    name_text[length++] = *p;
+  }
+  while (length > 0 && name_text[length - 1] == ' ') --length;
   name_text[length] = '\0';
-  if (!option_assign(name_text, value + 6)) return;
-  if (engine_ready() && text_equal_nocase(name_text, "Hash") && option_get_number("Hash") >= 4) {
+  const char* value_text = value + 6;
+  while (*value_text == ' ') ++value_text;
+  const EngineOption* option = option_lookup(name_text);
+  if (option == nullptr) return;
+  if (!option_assign(option->name, value_text)) {
+    char shown[33];
+    int n = 0;
+    for (const char* q = value_text; *q != '\0' && n < 32; ++q) shown[n++] = (*q >= 32 && *q <= 126) ? *q : '?';
+    shown[n] = '\0';
+    engine_print("info string option %s: value %s refused, %s kept", option->name, shown, option_get(option->name));
+    return;
+  }
+  if (engine_ready() && text_equal_nocase(option->name, "Hash")) {
     tt_release();
     tt_allocate();
   }
 }
 
 void apply_perft(const char* line) {
-  int depth = std::atoi(line + 6);
-  if (depth > 32) depth = 32;
+  // The number after "perft"; none reads as 0, and a huge one cannot overflow.
+  const long asked = std::strtol(line + 5, nullptr, 10);
+  const int depth = asked > 32 ? 32 : static_cast<int>(asked < 0 ? 0 : asked);
   if (depth < 1) {
     engine_print("%s", "");
     engine_print("Nodes searched: 1");
@@ -151,44 +175,66 @@ void apply_perft(const char* line) {
 }
 
 void uci_execute(const char* line) {
-  if (starts_with(line, "debug ")) {
+  // The command is the line's first word; what follows it is read by the command's handler.
+  char word[16];
+  std::size_t length = 0;
+  while (line[length] != '\0' && line[length] != ' ' && length + 1 < sizeof word) {
+    word[length] = line[length];
+    ++length;
+  }
+  if (line[length] != '\0' && line[length] != ' ') return;  // longer than any command
+  word[length] = '\0';
+  const auto is = [&word](const char* command) { return std::strcmp(word, command) == 0; };
+  if (is("debug")) {
     return;
-  } else if (starts_with(line, "go ")) {
+  } else if (is("go")) {
     if (search_busy()) return;
     prepare_if_needed();
     search_go(line, position);
-  } else if (std::strcmp(line, "isready") == 0) {
+  } else if (is("isready")) {
     if (!search_busy()) prepare_if_needed();
     engine_print("readyok");
-  } else if (std::strcmp(line, "ponderhit") == 0) {
+  } else if (is("ponderhit")) {
     search_ponderhit();
-  } else if (starts_with(line, "position ")) {
+  } else if (is("position")) {
     if (search_busy()) return;
     prepare_if_needed();
     apply_position(line);
-  } else if (std::strcmp(line, "quit") == 0) {
+  } else if (is("quit")) {
     engine_exit(0);
-  } else if (starts_with(line, "setoption ")) {
+  } else if (is("setoption")) {
     if (search_busy()) return;
     apply_setoption(line);
-  } else if (std::strcmp(line, "stop") == 0) {
+  } else if (is("stop")) {
     search_stop();
-  } else if (std::strcmp(line, "uci") == 0) {
+  } else if (is("uci")) {
     print_uci_reply();
-  } else if (std::strcmp(line, "ucinewgame") == 0) {
+  } else if (is("ucinewgame")) {
     if (!search_busy() && engine_ready()) tt_clear();
-  } else if (std::strcmp(line, "hashon") == 0) {
+  } else if (is("hashon")) {
     search_use_table(true);
-  } else if (std::strcmp(line, "hashoff") == 0) {
+  } else if (is("hashoff")) {
     search_use_table(false);
-  } else if (starts_with(line, "perft ")) {
+  } else if (is("perft")) {
     if (search_busy()) return;
     apply_perft(line);
-  } else if (std::strcmp(line, "bench") == 0 || starts_with(line, "bench ")) {
+  } else if (is("bench")) {
     if (search_busy()) return;
     prepare_if_needed();
     search_bench(line);
   }
+}
+
+void uci_normalise_line(char* line) {
+  for (char* p = line; *p != '\0'; ++p) {
+    if (*p == '\t' || *p == '\r' || *p == '\v' || *p == '\f') *p = ' ';
+  }
+  std::size_t start = 0;
+  while (line[start] == ' ') ++start;
+  std::size_t end = std::strlen(line);
+  while (end > start && line[end - 1] == ' ') --end;
+  std::memmove(line, line + start, end - start);
+  line[end - start] = '\0';
 }
 
 void uci_handle_line() {
@@ -196,6 +242,7 @@ void uci_handle_line() {
     engine_print("info string command line too long, ignored");
     return;
   }
+  uci_normalise_line(line_buffer);
   uci_execute(line_buffer);
 }
 

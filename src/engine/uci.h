@@ -15,7 +15,10 @@ Board* uci_board();
 [[noreturn]] void uci_main_loop();
 // Reads one line and handles it; also called from the search's input poll.
 void uci_handle_line();
-// Handles one command line already read (without its newline).
+// Tabs, carriage returns and other blanks become spaces; leading and trailing ones go.
+void uci_normalise_line(char* line);
+// Handles one command line already read and normalised (without its newline): its first word
+// names the command, and a word no command has is ignored.
 void uci_execute(const char* line);
 
 // "position ...": a bad FEN or illegal position keeps the previous position; an illegal move

@@ -77,7 +77,7 @@ void engine_print(const char* format, ...) {
 bool my_file_read_line(std::FILE* stream, char* buffer, int size, bool* complete) {
   if (size < 2) engine_fatal("my_file_read_line(): buffer too small\n");
   // Character by character (the stream is unbuffered anyway), so that a NUL byte inside a line
-  // cannot hide its newline.
+  // cannot hide its newline; the NUL itself reads as a blank, so it cannot cut the line short.
   int length = 0;
   bool whole = false;
   while (length < size - 1) {
@@ -92,7 +92,7 @@ bool my_file_read_line(std::FILE* stream, char* buffer, int size, bool* complete
       whole = true;
       break;
     }
-    buffer[length++] = static_cast<char>(c);
+    buffer[length++] = c == '\0' ? ' ' : static_cast<char>(c);
   }
   buffer[length] = '\0';
   if (complete != nullptr) *complete = whole;

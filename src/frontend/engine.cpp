@@ -237,8 +237,10 @@ void PrintPrompt() {
 
 void NextUserCommand() {
   if (pending_user_input[0] == '\0') {
-    // A script piped into the program has ended: stop once its last awaited reply is in.
-    if (user_input.closed && (!awaiting_move || Now() - input_end_time > kReplyGraceSeconds)) {
+    // A script piped into the program has ended: stop once its last awaited reply is in. An
+    // interface that goes away waits for nothing: the program ends at once.
+    const bool reply_awaited = awaiting_move && !(flags & XBOARD);
+    if (user_input.closed && (!reply_awaited || Now() - input_end_time > kReplyGraceSeconds)) {
       SendTextToEngine("quit");
       SetFlag(QUIT);
     }
@@ -352,25 +354,42 @@ int WaitForUserKey() {
   }
 }
 
+namespace {
+
+// Writes all `length` bytes, however many writes the pipe takes.
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The bytes go on as they came: a line longer than one read reaches the engine whole.
 void ForwardUserInputToEngine() {
   if (user_input_closed || !Readable(0, "Error reading user input.")) return;
-  char buffer[BUF_SIZE + 1] = {};
-  ssize_t n = read(0, buffer, BUF_SIZE - 1);
+  char buffer[BUF_SIZE];
+  ssize_t n = read(0, buffer, sizeof buffer);
+  if (n < 0 && errno == EINTR) return;
   if (n <= 0) {
     // End of standard input: close the engine's input so that it ends the process normally.
     user_input_closed = true;
     close(to_engine[1]);
     return;
   }
-  buffer[n] = '\n';
-  if (write(to_engine[1], buffer, static_cast<std::size_t>(n) + 1) != n + 1) SendFailed();
+  if (!WriteAll(to_engine[1], buffer, static_cast<std::size_t>(n))) SendFailed();
 }
 
 void ForwardEngineOutputToUser() {
   if (!Readable(from_engine[0], "Error reading engine input.")) return;
   char buffer[BUF_SIZE];
   ssize_t n = read(from_engine[0], buffer, BUF_SIZE);
-  if (n > 0 && write(1, buffer, static_cast<std::size_t>(n)) != n) return;
+  if (n > 0) WriteAll(1, buffer, static_cast<std::size_t>(n));
 }
 
 bool PassThroughUserClosed() { return user_input_closed; }

@@ -90,10 +90,10 @@ TEST(UciLoop, HashTakesEffectAtPreparationAndAtOnceAfterIt) {
   ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
   const uint64_t large = engine::tt_size();
   EXPECT_GT(large, small);
-  engine.Send("setoption name Hash value 2");  // below the minimum: the table stays
+  engine.Send("setoption name Hash value 2");  // below the minimum: held to 4 and applied
   engine.Send("isready");
   ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
-  EXPECT_EQ(engine::tt_size(), large);
+  EXPECT_LT(engine::tt_size(), small);
 }
 
 TEST(UciLoop, EvaluationOptionsCountOnlyBeforePreparation) {
@@ -246,25 +246,34 @@ TEST(UciLoop, QuitAndEndOfInputEndWithStatusZero) {
   close(out[1]);
 }
 
-TEST(Options, FlagsNumbersAndWeights) {
+TEST(Options, ValuesAreHeldToTheirType) {
   engine_test::tables_once();
   engine::options_reset();
   struct Case {
+    const char* name;
     const char* value;
-    bool flag;
-    int number;
-  } cases[] = {{"yes", true, 0},   {"TRUE", true, 0}, {"1", true, 1},         {"on", false, 0},
-               {"false", false, 0}, {" -12x", false, -12}, {"99999999999", false, 2147483647}};
+    bool accepted;
+    const char* held;
+  } cases[] = {
+      {"ponder", "yes", true, "true"},        {"Ponder", "TRUE", true, "true"},
+      {"Ponder", "on", true, "false"},        {"Ponder", "1", true, "true"},
+      {"Hash", "2000", true, "1024"},         {"Hash", "1", true, "4"},
+      {"Hash", " 64 ", true, "64"},           {"Hash", "99999999999", true, "1024"},
+      {"Hash", "12x", false, "1024"},         {"Hash", "", false, "1024"},
+      {"Quiescence Check Plies", "9", true, "2"},
+      {"Material", "-12", true, "0"},
+      {"NullMove Pruning", "never", true, "Never"},
+      {"NullMove Pruning", "fail high", true, "Fail High"},
+      {"NullMove Pruning", "Fail", false, "Fail High"},
+      {"BookFile", "my book.bin", true, "my book.bin"},
+  };
   for (const auto& c : cases) {
-    ASSERT_TRUE(engine::option_assign("ponder", c.value));
-    EXPECT_EQ(engine::option_get_flag("Ponder"), c.flag) << c.value;
-    EXPECT_EQ(engine::option_get_number("Ponder"), c.number) << c.value;
+    EXPECT_EQ(engine::option_assign(c.name, c.value), c.accepted) << c.name << " " << c.value;
+    EXPECT_STREQ(engine::option_get(c.name), c.held) << c.name << " " << c.value;
   }
   EXPECT_FALSE(engine::option_assign("Ponderous", "true"));
   ASSERT_TRUE(engine::option_assign("Material", "50"));
   EXPECT_EQ(engine::option_get_weight("Material"), 128);
-  ASSERT_TRUE(engine::option_assign("Material", "99999999999"));
-  EXPECT_EQ(engine::option_get_weight("Material"), 1024);  // held to the announced range
   engine::options_reset();
   EXPECT_STREQ(engine::option_get("Material"), "100");
 }

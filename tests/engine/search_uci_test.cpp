@@ -122,7 +122,7 @@ TEST(SearchUci, PositionsWithoutMovesAnswerTheEmptyMove) {
   for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
                           "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
     std::vector<std::string> lines;
-    EXPECT_EQ(Search(engine, fen, "go depth 5", lines), "bestmove a1a1") << fen;
+    EXPECT_EQ(Search(engine, fen, "go depth 5", lines), "bestmove 0000") << fen;
   }
 }
 
@@ -188,7 +188,7 @@ TEST(SearchUci, InfiniteAnswersOnlyAfterStop) {
   engine.Send("stop");  // nothing held: no answer
   engine.Send("isready");
   EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
-  EXPECT_FALSE(AnyLineContains(engine.Lines(), "bestmove a1a1"));
+  EXPECT_FALSE(AnyLineContains(engine.Lines(), "bestmove 0000"));
 }
 
 TEST(SearchUci, PonderhitContinuesUnderTheComputedLimits) {
@@ -219,16 +219,6 @@ TEST(SearchUci, PonderhitPrintsTheHeldAnswer) {
   int answers = 0;
   for (const auto& line : engine.Lines()) answers += line.compare(0, 9, "bestmove ") == 0;
   EXPECT_EQ(answers, 1);
-}
-
-TEST(SearchUci, KeywordWithoutNumberIsFatal) {
-  for (const char* go : {"go depth", "go wtime 1000 btime", "go nodes"}) {
-    EngineSession engine;
-    engine.Send("position startpos");
-    engine.Send(go);
-    EXPECT_TRUE(engine.WaitExit()) << go;
-    EXPECT_EQ(engine_test::last_exit_status(), 1) << go;
-  }
 }
 
 TEST(SearchUci, QuitEndsASearchAtOnce) {

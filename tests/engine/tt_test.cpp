@@ -27,7 +27,7 @@ TEST_F(TableTest, SizeIsAPowerOfTwoOfEntriesPlusThree) {
   const struct {
     const char* hash;
     uint64_t entries;
-  } cases[] = {{"4", (1u << 18) + 3}, {"5", (1u << 18) + 3}, {"16", (1u << 20) + 3}, {"3", (1u << 20) + 3}, {"-7", (1u << 20) + 3}};
+  } cases[] = {{"4", (1u << 18) + 3}, {"5", (1u << 18) + 3}, {"16", (1u << 20) + 3}, {"3", (1u << 18) + 3}, {"-7", (1u << 18) + 3}};
   for (const auto& c : cases) {
     option_assign("Hash", c.hash);
     tt_allocate();
