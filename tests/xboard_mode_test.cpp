@@ -1,5 +1,6 @@
-// The whole program in xboard mode over its pipes: the handshake, a move for a move, and book
-// compiling from the command line with its exit status.
+// The whole program in xboard mode over its pipes: the handshake, a move for a move, thinking
+// output, the clock after "st", the end of the interface, and book compiling from the command
+// line with its exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,17 +13,22 @@
 
 namespace {
 
-// A working directory with its own INI file (no book), removed at the end.
+// A working directory with its own INI file (no book, and the adapter settings given), removed
+// at the end.
 struct WorkDir {
   std::string path;
-  WorkDir() {
+  explicit WorkDir(const std::string& settings = "") {
     char name[] = "/tmp/tarvik_xboard_XXXXXX";
     if (mkdtemp(name) == nullptr) std::abort();
     path = name;
-    std::ofstream(path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
+    std::ofstream(path + "/tarvikchess.ini") << "Book = false\n" << settings << "[engine]\n";
   }
   ~WorkDir() { std::system(("rm -rf '" + path + "'").c_str()); }
   std::string env() const { return "TARVIKCHESS_PKGDATADIR=" + path; }
+  std::string read(const std::string& file) const {
+    std::ifstream in(path + "/" + file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 };
 
 TEST(XboardMode, HandshakeMoveAndPing) {
@@ -38,7 +44,7 @@ TEST(XboardMode, HandshakeMoveAndPing) {
   p.Write("setboard not a position\n");
   EXPECT_TRUE(p.WaitFor("tellusererror Illegal position\n")) << p.output();
   size_t seen = p.output().size();
-  p.Write("new\nd2d4\n");  // the adapter goes on
+  p.Write("new\nst 1\nd2d4\n");  // the adapter goes on
   EXPECT_TRUE(p.WaitFor("move ", 10, seen)) << p.output();
   p.Write("quit\n");
   EXPECT_EQ(p.Wait(), 0);
@@ -96,6 +102,59 @@ TEST(XboardMode, RefusedLinesAreAnswered) {
   EXPECT_EQ(s.p.output().find("TimeLimit"), std::string::npos);
   s.p.Write("sd 1\nusermove e2e4\n");  // the game is intact
   EXPECT_TRUE(s.p.WaitFor("move ", 10, after)) << s.p.output();
+}
+
+TEST(XboardMode, ThinkingGivesMateScoresAsInterfacesReadThem) {
+  struct Case {
+    const char* fen;
+    const char* score;  // of the thinking lines once the mate is seen
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", " +100001 "},  // mates in one
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", " -100001 "},          // is mated in one
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+    p.Write(std::string("xboard\nprotover 2\nnew\nforce\nsetboard ") + c.fen + "\npost\nsd 4\ngo\n");
+    EXPECT_TRUE(p.WaitFor("move ")) << p.output();
+    EXPECT_NE(p.output().find(std::string("\n4") + c.score), std::string::npos) << p.output();
+    p.Write("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
+  }
+}
+
+TEST(XboardMode, NewAfterStPlaysOnTheClockAgain) {
+  WorkDir dir("Log = true\n");
+  e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+  p.Write("xboard\nprotover 2\nnew\nst 2\nnew\nlevel 40 5 0\ntime 3000\notim 3000\ngo\n");
+  ASSERT_TRUE(p.WaitFor("move ", 20)) << p.output();
+  p.Write("new\nst 3\nlevel 0 1 0\ntime 300\notim 300\ngo\n");  // "level" after "st" counts too
+  ASSERT_TRUE(p.WaitFor("move ", 20, p.output().rfind("move ") + 1)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  const std::string log = dir.read("adapter.log");
+  EXPECT_NE(log.find("> ENGINE go wtime 30000 btime 30000 movestogo 40\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("movetime"), std::string::npos) << log;
+}
+
+TEST(XboardMode, EngineNameWithQuotesKeepsTheFeatureReadable) {
+  WorkDir dir("EngineName = Tarvik \"Blitz\" Chess\n");
+  e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+  p.Write("xboard\nprotover 2\n");
+  ASSERT_TRUE(p.WaitFor("feature done=1\n")) << p.output();
+  EXPECT_NE(p.output().find("\nfeature myname=\"Tarvik Blitz Chess\"\n"), std::string::npos) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
+TEST(XboardMode, InterfaceGoingAwayDuringASearchEndsTheProgram) {
+  WorkDir dir;
+  e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+  p.Write("xboard\nprotover 2\nnew\npost\nst 60\ngo\n");
+  ASSERT_TRUE(p.WaitFor("\n8 ", 20)) << p.output();
+  p.CloseInput();
+  // Far less than the minute the search was given.
+  EXPECT_EQ(p.Wait(5), 0) << p.output();
 }
 
 TEST(XboardMode, AddBookStatusTellsWhetherABookWasMade) {

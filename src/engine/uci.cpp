@@ -99,9 +99,13 @@ void apply_position(const char* line) {
     const char* start = fen[3] == ' ' ? fen + 4 : fen + 3;
     std::size_t length = std::strlen(start);
     if (moves != nullptr && moves >= start) length = static_cast<std::size_t>(moves - start);
-    if (length >= sizeof fen_buffer) length = sizeof fen_buffer - 1;
-    std::memcpy(fen_buffer, start, length);
-    fen_buffer[length] = '\0';
+    // The fields with single blanks between them, however the client spaced them.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length && kept + 1 < sizeof fen_buffer; ++i) {
+      if (start[i] == ' ' && (kept == 0 || fen_buffer[kept - 1] == ' ')) continue;
+      fen_buffer[kept++] = start[i];
+    }
+    fen_buffer[kept] = '\0';
     Board candidate;
     char error[96];
     if (!board_try_fen(&candidate, fen_buffer, error, sizeof error)) {

@@ -120,9 +120,9 @@ TEST(XboardSession, ClocksLevelsAndLimits) {
   s.send("go");
   EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000 depth 6");
   s.send("force");
-  s.send("new");  // "new" forgets the depth, not the time per move
+  s.send("new");  // "new" forgets the depth and the time per move: the clock counts again
   s.send("go");
-  EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000");
+  EXPECT_EQ(next_line(s.engine, "go"), "go wtime 300000 btime 5000 winc 5000 binc 5000");
   EXPECT_EQ(s.finish(), 0);
 }
 
@@ -610,7 +610,9 @@ TEST(XboardSession, ThinkingAndKibitzLines) {
   EXPECT_EQ(next_line(s.replies, ""), "move e7e5");
   next_line(s.engine, "go");
   s.engine_say("info depth 3 score mate 2 time 50 nodes 300 pv b8c6");  // pondering after Nf3
-  EXPECT_EQ(next_line(s.replies, ""), "3 +9997 5 300 (Nf3) Nc6");
+  EXPECT_EQ(next_line(s.replies, ""), "3 +100002 5 300 (Nf3) Nc6");  // mate in N as 100000 + N
+  s.engine_say("info depth 4 score mate -3 time 60 nodes 400 pv b8c6");
+  EXPECT_EQ(next_line(s.replies, ""), "4 -100003 6 400 (Nf3) Nc6");
   EXPECT_EQ(s.finish(), 0);
 }
 
