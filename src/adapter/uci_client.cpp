@@ -247,26 +247,7 @@ void engine_link_open(EngineLink* link, LineChannel* channel) {
 }
 
 void engine_clear_info(EngineLink* link) {
-  link->found_move = 0;
-  link->found_ponder = 0;
-  link->info_score = 0;
-  link->info_depth = 0;
-  link->info_seldepth = 0;
-  link->info_pv[0] = 0;
-  link->pv_score = 0;
-  link->info_mate = 0;
-  link->pv_mate = 0;
-  link->pv_depth = 0;
-  link->pv_seldepth = 0;
-  link->pv_line[0] = 0;
-  link->info_nodes = 0;
-  link->info_time = 0.0;
-  link->info_nps = 0.0;
-  link->info_cpuload = 0.0;
-  link->info_hashfull = 0.0;
-  link->info_currline[0] = 0;
-  link->info_currmove = 0;
-  link->info_currmove_index = 0;
+  static_cast<SearchInfo&>(*link) = SearchInfo{};
   link->root_legal_count = board_count_moves(&link->search_board);
 }
 

@@ -28,17 +28,8 @@ struct EngineOption {
   char* opt_value;  // the declared default, later the last value sent; "<empty>" when none
 };
 
-struct EngineLink {
-  LineChannel* link_channel;
-  char* engine_name;    // from "id name"; "<empty>" until then
-  char* engine_author;  // from "id author"; "<empty>" until then
-  int option_count;
-  EngineOption options[MaxEngineOptions];
-  bool first_readyok_seen;  // kept by the search states
-  int readyok_due;          // "isready" sent and not yet answered
-  bool engine_searching;    // a search was started and neither stopped nor answered
-  int bestmove_due;         // searches started whose "bestmove" has not arrived
-  AdapterBoard search_board;  // position of the current search, set before each "go"
+// What the engine has told of the current search; engine_clear_info starts it afresh as one record.
+struct SearchInfo {
   Move found_move;
   Move found_ponder;
   int info_score;  // centipawns
@@ -60,6 +51,19 @@ struct EngineLink {
   int root_legal_count;  // legal moves in search_board when the information was cleared
   int info_mate;  // moves to mate of the last "score mate" (negative: being mated), 0 for "cp"
   int pv_mate;    // info_mate as it stood at the last line with "pv"
+};
+
+struct EngineLink : SearchInfo {
+  LineChannel* link_channel;
+  char* engine_name;    // from "id name"; "<empty>" until then
+  char* engine_author;  // from "id author"; "<empty>" until then
+  int option_count;
+  EngineOption options[MaxEngineOptions];
+  bool first_readyok_seen;  // kept by the search states
+  int readyok_due;          // "isready" sent and not yet answered
+  bool engine_searching;    // a search was started and neither stopped nor answered
+  int bestmove_due;         // searches started whose "bestmove" has not arrived
+  AdapterBoard search_board;  // position of the current search, set before each "go"
 };
 
 // The adapter's one engine record.

@@ -32,7 +32,6 @@ namespace {
 // million moves); the "go" line clamps its milliseconds on top of that.
 constexpr double MaxSeconds = 1e9;
 constexpr long MaxCount = 1000000;
-constexpr int MaxDepth = 127;
 
 XbSettings xb;
 
@@ -551,23 +550,9 @@ constexpr Command Commands[] = {
 XbSettings* xb_settings() { return &xb; }
 
 void xb_settings_reset() {
-  xb.analysis_mode = false;
-  xb.opponent_is_computer = false;
+  text_free(&xb.opponent_name);
+  xb = XbSettings{};
   text_assign(&xb.opponent_name, "<empty>");
-  xb.hold = true;
-  xb.pondering_on = true;
-  xb.post_on = false;
-  xb.protover = 1;
-  xb.result_seen = false;
-  xb.moves_per_control = 0;
-  xb.control_seconds = 300;
-  xb.increment_seconds = 0;
-  xb.movetime_on = false;
-  xb.movetime_seconds = 5;
-  xb.depth_on = false;
-  xb.depth_value = MaxDepth;
-  xb.own_clock = 300;
-  xb.opponent_clock = 300;
   book_make_failed = false;
 }
 

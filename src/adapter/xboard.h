@@ -5,24 +5,27 @@
 namespace adapter {
 
 // The settings the front end gives (clocks, levels, modes).
+constexpr int MaxDepth = 127;  // the deepest "sd" the adapter passes on
+
+// The fields' start values are given here; xb_settings_reset assigns a fresh record.
 struct XbSettings {
-  bool analysis_mode;
-  bool opponent_is_computer;
-  char* opponent_name;  // "<empty>" when none
-  bool hold;            // the engine must not start before "go", a move, "playother", ...
-  bool pondering_on;    // "hard" / "easy"
-  bool post_on;
-  int protover;
-  bool result_seen;
-  int moves_per_control;  // 0 = the whole game
-  double control_seconds;
-  double increment_seconds;
-  bool movetime_on;
-  double movetime_seconds;
-  bool depth_on;
-  int depth_value;
-  double own_clock;       // seconds
-  double opponent_clock;  // seconds
+  bool analysis_mode = false;
+  bool opponent_is_computer = false;
+  char* opponent_name = nullptr;  // "<empty>" when none
+  bool hold = true;               // the engine must not start before "go", a move, "playother", ...
+  bool pondering_on = true;       // "hard" / "easy"
+  bool post_on = false;
+  int protover = 1;
+  bool result_seen = false;
+  int moves_per_control = 0;  // 0 = the whole game
+  double control_seconds = 300;
+  double increment_seconds = 0;
+  bool movetime_on = false;
+  double movetime_seconds = 5;
+  bool depth_on = false;
+  int depth_value = MaxDepth;
+  double own_clock = 300;       // seconds
+  double opponent_clock = 300;  // seconds
 };
 
 XbSettings* xb_settings();

@@ -22,9 +22,14 @@ namespace engine {
 
 namespace {
 
+// About one poll a millisecond at this engine's speed, so that a time limit is overstepped by
+// little more than that.
+constexpr int PollInterval = 1000;
+constexpr int MaxIterations = 64;
+constexpr int PvTextSize = 512;
+
+// The records below start afresh with every "go" (reset_records assigns each a new value).
 struct GoLimits {
-  Board board;
-  MoveList legal_moves;
   bool infinite;
   bool depth_limited;
   int depth_limit;
@@ -41,14 +46,13 @@ struct GoLimits {
 struct SearchControl {
   bool can_stop;
   bool stop;
-  int poll_countdown;
-  int poll_interval;
+  int poll_countdown = PollInterval;
+  int poll_interval = PollInterval;
   double last_stats_time;
-  uint64_t last_stats_nodes;  // node count of the last statistics pair printed (none: max)
+  uint64_t last_stats_nodes = UINT64_MAX;  // node count of the last statistics pair printed
 };
 
 struct SearchProgress {
-  Board board;
   Stopwatch stopwatch;
   int max_height;
   uint64_t nodes;
@@ -57,11 +61,11 @@ struct SearchProgress {
   double cpu_load;
 };
 
-// About one poll a millisecond at this engine's speed, so that a time limit is overstepped by
-// little more than that.
-constexpr int PollInterval = 1000;
-constexpr int MaxIterations = 64;
-constexpr int PvTextSize = 512;
+// The position of the "go", its legal moves, and the board the search works on: large, and always
+// written before they are read, so they stand apart from the records that each "go" resets.
+Board go_position;
+MoveList go_legal_moves;
+Board search_board;
 
 GoLimits limits;
 SearchControl control;
@@ -146,7 +150,7 @@ void search_run() {
   stopwatch_start(&progress.stopwatch);
   // A restricted root may not hold the book's move.
   if (!bench_mode && option_get_flag("OwnBook") && !limits.infinite && limits.search_moves.size == 0) {
-    const Move m = book_choose_move(&limits.board);
+    const Move m = book_choose_move(&go_position);
     if (m != NoMove) {
       best.move = m;
       best.value = 1;
@@ -158,24 +162,24 @@ void search_run() {
       return;
     }
   }
-  generate_legal_moves(&limits.legal_moves, &limits.board);
-  if (limits.search_moves.size > 0) list_duplicate(&limits.legal_moves, &limits.search_moves);
-  if (limits.legal_moves.size <= 1) {
+  generate_legal_moves(&go_legal_moves, &go_position);
+  if (limits.search_moves.size > 0) list_duplicate(&go_legal_moves, &limits.search_moves);
+  if (go_legal_moves.size <= 1) {
     limits.depth_limited = true;
     limits.depth_limit = 4;
   }
   try {
-    list_duplicate(&root.moves, &limits.legal_moves);
-    board_duplicate(&progress.board, &limits.board);
+    list_duplicate(&root.moves, &go_legal_moves);
+    board_duplicate(&search_board, &go_position);
     tt_new_search();
     ordering_reset();
-    search_prepare(&root.moves, &progress.board);
+    search_prepare(&root.moves, &search_board);
     for (int depth = 1; depth < MaxIterations; depth++) {
       if (!bench_mode) engine_print("info depth %d", depth);
       root.bad_now = false;
       root.changed = false;
-      board_duplicate(&progress.board, &limits.board);
-      root_search(&root.moves, &progress.board, depth, depth == 1 ? RootShort : RootNormal);
+      board_duplicate(&search_board, &go_position);
+      root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
       progress_refresh();
       if (!bench_mode) {
         engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, progress.max_height,
@@ -346,7 +350,7 @@ void parse_go(const char* line, const Board& position) {
   }
 
   reset_records();
-  board_duplicate(&limits.board, &position);
+  board_duplicate(&go_position, &position);
   if (depth >= 0) {
     limits.depth_limited = true;
     limits.depth_limit = depth;
@@ -374,7 +378,7 @@ void parse_go(const char* line, const Board& position) {
     limits.node_limit = static_cast<uint64_t>(nodes);
   }
   if (mate > 0) limits.mate_limit = mate;
-  if (search_moves != nullptr) read_search_moves(search_moves, &limits.board, &limits.search_moves);
+  if (search_moves != nullptr) read_search_moves(search_moves, &go_position, &limits.search_moves);
   // With no limit at all the search runs until "stop", as a bare "go" asks.
   limits.unlimited = !limits.depth_limited && !limits.time_limited && !limits.node_limited;
   if (infinite || ponder || limits.unlimited) limits.infinite = true;
@@ -433,53 +437,18 @@ constexpr int BenchDefaultDepth = 8;
 }  // namespace
 
 void search_reset() {
-  loop_state.search_running = false;
-  loop_state.bestmove_held = false;
-  loop_state.go_infinite = false;
+  loop_state = LoopState{};
   reset_records();
 }
 
 namespace {
 
 void reset_records() {
-  limits.infinite = false;
-  limits.depth_limited = false;
-  limits.depth_limit = 0;
-  limits.time_limited = false;
-  limits.soft_limit = 0.0;
-  limits.hard_limit = 0.0;
-  limits.node_limited = false;
-  limits.node_limit = 0;
-  limits.mate_limit = 0;
-  limits.unlimited = false;
-  list_clear(&limits.search_moves);
-  control.can_stop = false;
-  control.stop = false;
-  control.poll_countdown = PollInterval;
-  control.poll_interval = PollInterval;
-  control.last_stats_time = 0.0;
-  control.last_stats_nodes = UINT64_MAX;
-  best.move = NoMove;
-  best.value = 0;
-  best.bound = 0;
-  best.depth = 0;
-  best.pv[0] = NoMove;
-  list_clear(&root.moves);
-  root.depth = 0;
-  root.move = NoMove;
-  root.move_index = 0;
-  root.move_count = 0;
-  root.last_value = 0;
-  root.bad_now = false;
-  root.bad_before = false;
-  root.changed = false;
-  root.easy = false;
-  root.done = false;
-  progress.max_height = 0;
-  progress.nodes = 0;
-  progress.elapsed = 0.0;
-  progress.nps = 0.0;
-  progress.cpu_load = 0.0;
+  limits = GoLimits{};
+  control = SearchControl{};
+  root = RootState{};
+  best = BestLine{};
+  progress = SearchProgress{};
 }
 
 }  // namespace
@@ -575,10 +544,10 @@ void search_bench(const char* line) {
   const double start = now_real();
   for (int i = 0; i < BenchCount; i++) {
     char error[128];
-    Board* board = &progress.board;  // reused as scratch: limits.board is filled by the search itself
+    Board* board = &search_board;  // reused as scratch: the search fills it from go_position
     if (!board_try_fen(board, BenchPositions[i], error, sizeof error)) continue;
     reset_records();
-    board_duplicate(&limits.board, board);
+    board_duplicate(&go_position, board);
     limits.depth_limited = true;
     limits.depth_limit = depth;
     tt_clear();

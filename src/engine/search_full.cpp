@@ -235,6 +235,182 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   return best;
 }
 
+namespace {
+
+// What a node of the full search carries from one step to the next.
+struct Node {
+  Board* board;
+  int alpha;
+  int beta;
+  int depth;
+  int height;
+  int kind;
+  int old_alpha;
+  Move tt_move;
+  CheckInfo info;
+  bool in_check;
+  int best;
+  Move best_move;
+  int played_count;
+  Move played[MoveListCapacity];  // the moves searched, in order, for the history
+};
+
+// The table's move for the node and, away from the principal variation, a cut-off by its bounds:
+// true when `result` decides the node.
+bool probe_table(const Board* board, int alpha, int beta, int depth, int height, int kind, Move& tt_move,
+                 int& result) {
+  if (!tt_enabled) return false;
+  TableProbe probe;
+  if (!tt_probe(board->key, probe)) return false;
+  tt_move = probe.move;
+  if (kind == PvNode) return false;
+  int lower_depth = probe.lower_depth;
+  int upper_depth = probe.upper_depth;
+  // Proven mates hold at any depth.
+  if (probe.lower_value > ScoreEvalLimit && lower_depth < depth) lower_depth = depth;
+  if (probe.upper_value < -ScoreEvalLimit && upper_depth < depth) upper_depth = depth;
+  int min = -ScoreInfinite;
+  if (lower_depth >= depth) {
+    min = score_from_table(probe.lower_value, height);
+    if (min >= beta) return result = min, true;
+  }
+  int max = ScoreInfinite;
+  if (upper_depth >= depth) {
+    max = score_from_table(probe.upper_value, height);
+    if (max <= alpha) return result = max, true;
+  }
+  if (min == max) return result = min, true;
+  return false;
+}
+
+enum NullOutcome : int {
+  NullNotCut,    // not tried, or failed low: the moves are searched as usual
+  NullRefuted,   // failed high but the verification did not hold: the moves are searched, without IID
+  NullCut,       // failed high: `best` is the node's value
+  NullVerified,  // failed high and the verification found the move that holds: `best_move`, `best`
+};
+
+// Null move: the side to move passes. Where even that holds beta, the node is cut, after a
+// verification search of the real moves at reduced depth unless the options say otherwise.
+NullOutcome null_move(Node& n, Move* pv, Move* child_pv) {
+  Board* board = n.board;
+  const int me = board->turn;
+  if (!params.null_enabled || n.depth < NullMinDepth || n.kind == PvNode || n.in_check || is_mate_score(n.beta) ||
+      board->piece_count[me] < 2) {
+    return NullNotCut;
+  }
+  if (params.null_eval_gate && n.depth > params.null_reduction + 1 && evaluate(board) < n.beta) return NullNotCut;
+  UndoInfo undo;
+  make_null_move(board, &undo);
+  const int value = -node_search(board, -n.beta, -n.beta + 1, n.depth - params.null_reduction - 1, n.height + 1,
+                                 child_pv, -n.kind);
+  unmake_null_move(board, &undo);
+  if (value < n.beta) return NullNotCut;
+  const bool verify = params.verify_enabled && n.depth > params.verify_reduction;
+  if (!verify || (params.verify_endgame_only && board->piece_count[me] > 2)) {
+    n.best = std::min(value, ScoreEvalLimit);  // an unproven mate is never returned
+    return NullCut;
+  }
+  Move verified_move;
+  const int verified =
+      verify_null(board, n.alpha, n.beta, n.depth - params.verify_reduction, n.height, n.tt_move, &verified_move, pv);
+  if (verified < n.beta) return NullRefuted;
+  n.played_count = 0;
+  if (verified_move != NoMove) n.played[n.played_count++] = verified_move;
+  n.best_move = verified_move;
+  n.best = verified;
+  return NullVerified;
+}
+
+// Internal iterative deepening: a principal-variation node without a table move finds one by a
+// shallower search of its own.
+void internal_deepening(Node& n, Move* child_pv) {
+  if (n.kind != PvNode || n.depth < IidMinDepth || n.tt_move != NoMove) return;
+  const int depth = n.depth - IidReduction;
+  int value = node_search(n.board, n.alpha, n.beta, depth, n.height, child_pv, PvNode);
+  if (value <= n.alpha) value = node_search(n.board, -ScoreInfinite, n.beta, depth, n.height, child_pv, PvNode);
+  n.tt_move = child_pv[0];
+}
+
+// The move loop: moves in the orderer's sequence, with history reductions, futility pruning at
+// the frontier, and zero-window searches after the first move of a principal-variation node.
+void search_moves(Node& n, Move* pv, Move* child_pv) {
+  Board* board = n.board;
+  const int depth = n.depth;
+  MoveOrderer orderer;
+  orderer_start(&orderer, board, &n.info, depth, n.height, n.tt_move);
+  const bool single_reply = n.in_check && orderer.list.size == 1;
+  int opt_value = ScoreInfinite;
+  pv[0] = NoMove;
+  for (Move m = orderer_next(&orderer); m != NoMove; m = orderer_next(&orderer)) {
+    int new_depth = next_depth(depth, m, board, single_reply, n.kind == PvNode);
+    bool reduced = false;
+    if (params.history_pruning && depth >= HistoryMinDepth && n.kind != PvNode && !n.in_check &&
+        n.played_count >= HistoryMinPlayed && new_depth < depth && orderer.history_ratio < params.history_threshold) {
+      new_depth--;
+      reduced = true;
+    }
+    if (params.futility_enabled && depth == 1 && n.kind != PvNode && !n.in_check && new_depth == 0 &&
+        !is_tactical(m, board) && !pawn_to_rank(m, board, Rank7)) {
+      if (opt_value == ScoreInfinite) opt_value = evaluate(board) + params.futility_margin;
+      if (opt_value <= n.alpha) {
+        if (opt_value > n.best) {
+          n.best = opt_value;
+          pv[0] = NoMove;
+        }
+        continue;
+      }
+    }
+    const int child_height = n.height + 1;
+    UndoInfo undo;
+    make_move(board, m, &undo);
+    int value;
+    if (n.kind != PvNode || n.best == ScoreNone) {
+      value = -node_search(board, -n.beta, -n.alpha, new_depth, child_height, child_pv, -n.kind);
+    } else {
+      value = -node_search(board, -n.alpha - 1, -n.alpha, new_depth, child_height, child_pv, CutNode);
+      if (value > n.alpha) value = -node_search(board, -n.beta, -n.alpha, new_depth, child_height, child_pv, PvNode);
+    }
+    if (reduced && value >= n.beta) {
+      value = -node_search(board, -n.beta, -n.alpha, new_depth + 1, child_height, child_pv, -n.kind);
+    }
+    unmake_move(board, m, &undo);
+    n.played[n.played_count++] = m;
+    if (value > n.best) {
+      n.best = value;
+      pv_prepend(pv, m, child_pv);
+      if (value > n.alpha) {
+        n.alpha = value;
+        n.best_move = m;
+        if (value >= n.beta) break;
+      }
+    }
+    if (n.kind == CutNode) n.kind = AllNode;
+  }
+}
+
+// Killers and history learn from the best move; a quiet move that cut off counts as a success
+// and the quiet moves searched before it as failures.
+void learn_from_best(const Node& n) {
+  if (n.best_move == NoMove) return;
+  record_best_move(n.best_move, n.board, n.depth, n.height);
+  if (n.best >= n.beta && !is_tactical(n.best_move, n.board)) {
+    for (int i = 0; i + 1 < n.played_count; i++) history_failure(n.played[i], n.board);
+    history_success(n.best_move, n.board);
+  }
+}
+
+int store_result(const Node& n) {
+  if (tt_enabled) {
+    const int lower = n.best > n.old_alpha ? score_to_table(n.best, n.height) : -ScoreInfinite;
+    const int upper = n.best < n.beta ? score_to_table(n.best, n.height) : ScoreInfinite;
+    tt_store(n.board->key, n.best_move, n.depth, lower, upper);
+  }
+  return n.best;
+}
+
+}  // namespace
+
 int node_search(Board* board, int alpha, int beta, int depth, int height, Move* pv, int kind) {
   if (depth <= 0) return quiesce(board, alpha, beta, 0, height, pv);
   search_count_node(height);
@@ -242,151 +418,42 @@ int node_search(Board* board, int alpha, int beta, int depth, int height, Move* 
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
   int result;
   if (mate_distance_prune(board, alpha, beta, height, result)) return result;
-
   Move tt_move = NoMove;
-  if (tt_enabled) {
-    TableProbe probe;
-    if (tt_probe(board->key, probe)) {
-      tt_move = probe.move;
-      if (kind != PvNode) {
-        int lower_depth = probe.lower_depth;
-        int upper_depth = probe.upper_depth;
-        // Proven mates hold at any depth.
-        if (probe.lower_value > ScoreEvalLimit && lower_depth < depth) lower_depth = depth;
-        if (probe.upper_value < -ScoreEvalLimit && upper_depth < depth) upper_depth = depth;
-        int min = -ScoreInfinite;
-        if (lower_depth >= depth) {
-          min = score_from_table(probe.lower_value, height);
-          if (min >= beta) return min;
-        }
-        int max = ScoreInfinite;
-        if (upper_depth >= depth) {
-          max = score_from_table(probe.upper_value, height);
-          if (max <= alpha) return max;
-        }
-        if (min == max) return min;
-      }
-    }
-  }
+  if (probe_table(board, alpha, beta, depth, height, kind, tt_move, result)) return result;
   if (height >= PlyLimit - 1) return evaluate(board);
 
-  const int old_alpha = alpha;
-  int best = ScoreNone;
-  Move best_move = NoMove;
-  Move played[MoveListCapacity];
-  int played_count = 0;
-  CheckInfo info;
-  find_checkers(board, &info);
-  const bool in_check = info.count > 0;
+  Node n;
+  n.board = board;
+  n.alpha = alpha;
+  n.beta = beta;
+  n.depth = depth;
+  n.height = height;
+  n.kind = kind;
+  n.old_alpha = alpha;
+  n.tt_move = tt_move;
+  find_checkers(board, &n.info);
+  n.in_check = n.info.count > 0;
+  n.best = ScoreNone;
+  n.best_move = NoMove;
+  n.played_count = 0;
+
   Move child_pv[PvCapacity];
-  const int me = board->turn;
-  bool allow_iid = true;
-
-  if (params.null_enabled && depth >= NullMinDepth && kind != PvNode && !in_check && !is_mate_score(beta) &&
-      board->piece_count[me] >= 2 &&
-      (!params.null_eval_gate || depth <= params.null_reduction + 1 || evaluate(board) >= beta)) {
-    UndoInfo undo;
-    make_null_move(board, &undo);
-    const int value =
-        -node_search(board, -beta, -beta + 1, depth - params.null_reduction - 1, height + 1, child_pv, -kind);
-    unmake_null_move(board, &undo);
-    if (params.verify_enabled && value >= beta && depth > params.verify_reduction) {
-      if (params.verify_endgame_only && board->piece_count[me] > 2) {
-        best = std::min(value, ScoreEvalLimit);
-        goto store;
-      }
-      Move verified_move;
-      const int verified =
-          verify_null(board, alpha, beta, depth - params.verify_reduction, height, tt_move, &verified_move, pv);
-      if (verified >= beta) {
-        played_count = 0;
-        if (verified_move != NoMove) played[played_count++] = verified_move;
-        best_move = verified_move;
-        best = verified;
-        goto feedback;
-      }
-      allow_iid = false;
-    } else if (value >= beta) {
-      best = std::min(value, ScoreEvalLimit);  // an unproven mate is never returned
-      goto store;
-    }
+  switch (null_move(n, pv, child_pv)) {
+    case NullCut:
+      return store_result(n);
+    case NullVerified:
+      learn_from_best(n);
+      return store_result(n);
+    case NullNotCut:
+      internal_deepening(n, child_pv);
+      break;
+    case NullRefuted:
+      break;
   }
-
-  if (allow_iid && kind == PvNode && depth >= IidMinDepth && tt_move == NoMove) {
-    int value = node_search(board, alpha, beta, depth - IidReduction, height, child_pv, PvNode);
-    if (value <= alpha) value = node_search(board, -ScoreInfinite, beta, depth - IidReduction, height, child_pv, PvNode);
-    tt_move = child_pv[0];
-  }
-
-  {
-    MoveOrderer orderer;
-    orderer_start(&orderer, board, &info, depth, height, tt_move);
-    const bool single_reply = in_check && orderer.list.size == 1;
-    int opt_value = ScoreInfinite;
-    pv[0] = NoMove;
-    for (Move m = orderer_next(&orderer); m != NoMove; m = orderer_next(&orderer)) {
-      int new_depth = next_depth(depth, m, board, single_reply, kind == PvNode);
-      bool reduced = false;
-      if (params.history_pruning && depth >= HistoryMinDepth && kind != PvNode && !in_check &&
-          played_count >= HistoryMinPlayed && new_depth < depth && orderer.history_ratio < params.history_threshold) {
-        new_depth--;
-        reduced = true;
-      }
-      if (params.futility_enabled && depth == 1 && kind != PvNode && !in_check && new_depth == 0 &&
-          !is_tactical(m, board) && !pawn_to_rank(m, board, Rank7)) {
-        if (opt_value == ScoreInfinite) opt_value = evaluate(board) + params.futility_margin;
-        if (opt_value <= alpha) {
-          if (opt_value > best) {
-            best = opt_value;
-            pv[0] = NoMove;
-          }
-          continue;
-        }
-      }
-      UndoInfo undo;
-      make_move(board, m, &undo);
-      int value;
-      if (kind != PvNode || best == ScoreNone) {
-        value = -node_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -kind);
-      } else {
-        value = -node_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
-        if (value > alpha) value = -node_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
-      }
-      if (reduced && value >= beta) {
-        value = -node_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -kind);
-      }
-      unmake_move(board, m, &undo);
-      played[played_count++] = m;
-      if (value > best) {
-        best = value;
-        pv_prepend(pv, m, child_pv);
-        if (value > alpha) {
-          alpha = value;
-          best_move = m;
-          if (value >= beta) break;
-        }
-      }
-      if (kind == CutNode) kind = AllNode;
-    }
-  }
-  if (best == ScoreNone) return in_check ? mated_in(height) : 0;
-
-feedback:
-  if (best_move != NoMove) {
-    record_best_move(best_move, board, depth, height);
-    if (best >= beta && !is_tactical(best_move, board)) {
-      for (int i = 0; i + 1 < played_count; i++) history_failure(played[i], board);
-      history_success(best_move, board);
-    }
-  }
-
-store:
-  if (tt_enabled) {
-    const int lower = best > old_alpha ? score_to_table(best, height) : -ScoreInfinite;
-    const int upper = best < beta ? score_to_table(best, height) : ScoreInfinite;
-    tt_store(board->key, best_move, depth, lower, upper);
-  }
-  return best;
+  search_moves(n, pv, child_pv);
+  if (n.best == ScoreNone) return n.in_check ? mated_in(height) : 0;
+  learn_from_best(n);
+  return store_result(n);
 }
 
 int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) {
