@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "process.h"
@@ -180,6 +181,26 @@ TEST(Console, PipedScriptEndsAtEndOfInput) {
   auto [status, out] = RunIn(dir, "force\ne4\n");
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("1. e4\n"), std::string::npos);
+}
+
+// "quit" waits for the adapter to stop the engine and finish its log, and every run ends with the
+// adapter's status: a failed book compile right before it fails the program each time.
+TEST(Console, QuitEndsInOrderEveryRun) {
+  TempDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Log = true\nBook = false\n[engine]\n";
+  std::ofstream(dir.path + "/one.pgn") << "[Result \"1-0\"]\n\n1. e4 e5 1-0\n";
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    std::filesystem::remove(dir.path + "/adapter.log");
+    auto [status, out] = RunIn(dir, "e4\nquit\n");
+    EXPECT_EQ(status, 0);
+    const std::string log = dir.File("adapter.log");
+    const std::size_t quit = log.find("VESKAR *** QUIT ***\n");
+    ASSERT_NE(quit, std::string::npos) << log;
+    EXPECT_NE(log.find("> ENGINE quit\n", quit), std::string::npos) << log;
+    std::tie(status, out) = RunIn(dir, "book add one.pgn\nquit\n");
+    EXPECT_EQ(status, 1) << out;
+  }
 }
 
 TEST(Console, HugeAndBinaryInputLeavesTheGameIntact) {

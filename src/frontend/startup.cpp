@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 #include <sys/select.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "adapter/adapter.h"
 #include "engine/engine.h"
 #include "frontend/board.h"
 #include "frontend/engine.h"
+#include "frontend/pgn_writer.h"
 #include "tarvik_datadir.h"
 
 namespace frontend {
@@ -36,6 +38,7 @@ int16_t graphic_mode = 0;
 namespace {
 
 constexpr int kMaxBookName = 128;
+constexpr double kAdapterEndSeconds = 2.0;
 constexpr std::size_t kEngineStackBytes = 32u << 20;
 
 pthread_mutex_t adapter_ready_mutex;
@@ -185,6 +188,31 @@ void WaitForPassThroughInput() {
   if (!PassThroughUserClosed()) FD_SET(0, &readable);
   if (select(from_engine[0] + 1, &readable, nullptr, nullptr, nullptr) < 0 && errno != EINTR)
     usleep(100);
+}
+
+// After "quit" the adapter stops the engine, finishes its log and ends the process itself with its
+// own status; the front end gives it that time, a bounded one, passing on what it still says.
+void AwaitAdapterEnd() {
+  if (log_stream != nullptr && log_stream != stdout) std::fflush(log_stream);
+  std::fflush(stdout);
+  timeval now;
+  gettimeofday(&now, nullptr);
+  const double deadline = now.tv_sec + now.tv_usec / 1e6 + kAdapterEndSeconds;
+  char buffer[BUF_SIZE];
+  for (;;) {
+    gettimeofday(&now, nullptr);
+    const double left = deadline - (now.tv_sec + now.tv_usec / 1e6);
+    if (left <= 0) return;
+    timeval wait{static_cast<time_t>(left), static_cast<suseconds_t>((left - static_cast<long>(left)) * 1e6)};
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(from_adapter[0], &readable);
+    const int ready = select(from_adapter[0] + 1, &readable, nullptr, nullptr, &wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    const ssize_t n = read(from_adapter[0], buffer, sizeof buffer);
+    if (n <= 0 || write(1, buffer, static_cast<std::size_t>(n)) != n) return;
+  }
 }
 
 }  // namespace
@@ -362,6 +390,7 @@ int Main(int argc, char** argv) {
     PollAdapterOutput();
     usleep(100);
   }
+  if (!(flags & UCI)) AwaitAdapterEnd();
   return 0;
 }
 
