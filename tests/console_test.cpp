@@ -70,7 +70,7 @@ TEST(Console, PlaysAShortGameAtTheTerminal) {
 
   t.Type("help\n");
   ASSERT_TRUE(t.WaitFor("quit  exit  help  book  version  previous  p  ")) << t.output();
-  ASSERT_TRUE(t.WaitFor("graphic  nographic  \n")) << t.output();
+  ASSERT_TRUE(t.WaitFor("nographic  \n")) << t.output();
   t.Type("help p\n");
   ASSERT_TRUE(t.WaitFor("previous\n Backs up one move in pgn loaded game.\n")) << t.output();
 
@@ -88,7 +88,7 @@ TEST(Console, PlaysAShortGameAtTheTerminal) {
 
   t.Type("quit\n");
   EXPECT_EQ(t.Wait(), 0);
-  EXPECT_NE(dir.File("game.log").find("[Result \"\"]"), std::string::npos);
+  EXPECT_NE(dir.File("game.log").find("[Result \"*\"]"), std::string::npos);
 }
 
 TEST(Console, SolveReportsEveryPositionAndTheCount) {
@@ -106,8 +106,10 @@ TEST(Console, SolveReportsEveryPositionAndTheCount) {
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 bm Nf3; id \"t9\";\n"
          "4k3/8/8/8/8/8/8/3QK3 w - - bm Qd7+; id \"t10\";\n";
   e2e::Process p({"-q"}, {kDataDir}, dir.path);
-  p.Write("depth 2\nst 1\nsolve ten.epd\nquit\n");
-  EXPECT_EQ(p.Wait(120), 0);
+  p.Write("depth 2\nst 1\nsolve ten.epd\n");
+  ASSERT_TRUE(p.WaitFor(" Total=10\n", 120)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
   const std::string& out = p.output();
   EXPECT_EQ(Count(out, "\nSolve position:\n\t"), 10) << out;
   EXPECT_EQ(Count(out, "\nid: \"t"), 10) << out;
@@ -131,8 +133,9 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   EXPECT_NE(dir.File("game.000").find("[White \"Test Player\"]"), std::string::npos)
       << dir.File("game.000");
   EXPECT_NE(dir.File("game.000").find("\n1. e4 e5 1-0\n"), std::string::npos);
-  EXPECT_EQ(dir.File("players.dat"), "TestPlayer 1 0 0\n");
-  EXPECT_NE(p.output().find("TestPlayer 100% 1 0 0\n"), std::string::npos) << p.output();
+  // The computer had Black: White's win is its loss.
+  EXPECT_EQ(dir.File("players.dat"), "TestPlayer 0 1 0\n");
+  EXPECT_NE(p.output().find("TestPlayer  0% 0 1 0\n"), std::string::npos) << p.output();
 }
 
 // A move typed while the program thinks is not made for the program's side; the game goes on.
@@ -163,8 +166,56 @@ TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   ASSERT_TRUE(p.WaitFor("23. Kd7\n")) << p.output();
   ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
   ASSERT_TRUE(p.WaitFor("Black (24) : ")) << p.output();
+  p.Write("pgnsave g.pgn\nquit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  // A game still going on, started by Black from move 23, as a PGN reader takes it.
+  const std::string game = dir.File("g.pgn");
+  EXPECT_NE(game.find("[Result \"*\"]\n"), std::string::npos) << game;
+  EXPECT_NE(game.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 23\"]\n"), std::string::npos) << game;
+  EXPECT_NE(game.find("\n23... Kd7 24. "), std::string::npos) << game;
+  EXPECT_EQ(game.substr(game.size() - 4), " *\n\n") << game;
+}
+
+// A replayed game plays on from the position shown, and a PGN file without a game (a directory,
+// an empty file) keeps the game being played.
+TEST(Console, PgnFilesKeepTheGameAndAReplayPlaysOnFromThePositionShown) {
+  TempDir dir;
+  std::ofstream(dir.path + "/g.pgn") << "[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n";
+  std::ofstream(dir.path + "/empty.pgn") << "\n";
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 1\npgnreplay g.pgn\nnext\nprevious\nnext\nfirst\ne4\n");
+  ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
+  size_t after = p.output().size();
+  p.Write("pgnload .\npgnload empty.pgn\nshow game\n");
+  ASSERT_TRUE(p.WaitFor("  1.  e4      ", 10, after)) << p.output();
   p.Write("quit\n");
   EXPECT_EQ(p.Wait(), 0);
+  const std::string& out = p.output();
+  EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot load .: it is a directory; the game is kept.\n"), std::string::npos);
+  EXPECT_NE(out.find("Cannot load empty.pgn: the file holds no game; the game is kept.\n"),
+            std::string::npos);
+}
+
+// A position whose game is over counts as not solved and the run goes on; "quit" stops a run.
+TEST(Console, SolveCountsFinishedGamesAsNotSolvedAndStopsAtQuit) {
+  TempDir dir;
+  std::ofstream(dir.path + "/over.epd")
+      << "7k/6Q1/6K1/8/8/8/8/8 b - - bm Kxg7; id \"mate\";\n"
+         "7k/8/6QK/8/8/8/8/8 b - - bm Kg8; id \"stalemate\";\n"
+         "7k/8/8/8/8/8/8/K7 w - - bm Kb2; id \"bare kings\";\n"
+         "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"play\";\n";
+  std::ofstream long_run(dir.path + "/long.epd");
+  for (int i = 0; i < 20; ++i) long_run << "4k3/8/8/8/8/8/4P3/4K3 w - - bm e4; id \"x\";\n";
+  long_run.close();
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 2\nst 1\nsolve over.epd\n");
+  ASSERT_TRUE(p.WaitFor(" Total=4\n", 60)) << p.output();
+  EXPECT_EQ(Count(p.output(), "the game is over ("), 3) << p.output();
+  EXPECT_NE(p.output().find("Correct=1 Total=4\n"), std::string::npos) << p.output();
+  p.Write("st 30\nsolve long.epd\nquit\n");
+  EXPECT_EQ(p.Wait(15), 0);  // not twenty searches of 30 seconds
+  EXPECT_NE(p.output().find("Solving stopped.\n"), std::string::npos);
 }
 
 // Runs the program to its end in `dir` with `input` on standard input.

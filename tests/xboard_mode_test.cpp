@@ -95,8 +95,13 @@ TEST(XboardMode, ForceAfterUndoKeepsTheEngineStill) {
 // Every line the front end cannot take gets the protocol's reply instead of silence.
 TEST(XboardMode, RefusedLinesAreAnswered) {
   Session s;
-  size_t after = s.SendAndPing("new\nusermove e2e5\nfrobnicate\n", 3);
+  size_t after = s.SendAndPing("new\nusermove e2e5\nfrobnicate\nresult 1-0\nhint\nbk\n", 3);
   const std::string replies = s.p.output().substr(0, after);
+  EXPECT_EQ(replies.find("result"), std::string::npos) << replies;  // taken without a comment
+  EXPECT_NE(replies.find("Hint: none, the book is off: no book move in this position\n"),
+            std::string::npos) << replies;
+  EXPECT_NE(replies.find(" the book is off: no book move in this position\n\n"), std::string::npos)
+      << replies;
   EXPECT_NE(replies.find("Illegal move: e2e5\n"), std::string::npos) << replies;
   EXPECT_NE(replies.find("Error (unknown command): frobnicate\n"), std::string::npos) << replies;
   EXPECT_EQ(s.p.output().find("TimeLimit"), std::string::npos);

@@ -158,8 +158,16 @@ void cmd_analyze(char**) {
   replan();
 }
 
+// With no book move to show, bk and hint say so rather than nothing.
+constexpr const char* NoBookMove = "no book move in this position";
+
 void cmd_bk(char**) {
-  if (book_in_use()) book_print(&game()->current);
+  if (book_in_use() && book_top_move(&game()->current) != NoMove) {
+    book_print(&game()->current);
+  } else {
+    xboard_write(" %s%s", book_in_use() ? "" : "the book is off: ", NoBookMove);
+    xboard_write("%s", "");
+  }
 }
 
 void cmd_black(char**) {
@@ -205,12 +213,17 @@ void cmd_hard(char**) {
 }
 
 void cmd_hint(char**) {
-  if (!book_in_use()) return;
+  if (!book_in_use()) {
+    xboard_write("Hint: none, the book is off: %s", NoBookMove);
+    return;
+  }
   Move move = book_top_move(&game()->current);
   char san[MoveTextSize];
   if (move != NoMove && move_allowed(move, &game()->current) &&
       move_to_san(move, &game()->current, san, sizeof san)) {
     xboard_write("Hint: %s", san);
+  } else {
+    xboard_write("Hint: none, %s", NoBookMove);
   }
 }
 
@@ -329,12 +342,14 @@ void cmd_result(char** args) {
   if (!book_in_use() || !option_flag("BookLearn")) return;
   const State* s = state();
   if (!s->engine_plays[White] && !s->engine_plays[Black]) return;  // no side to learn for
+  // The first word: a result may come without its comment, or with one after it.
+  const std::string word(args[0], std::strcspn(args[0], " "));
   int result;
-  if (std::strcmp(args[0], "1-0") == 0) {
+  if (word == "1-0") {
     result = 1;
-  } else if (std::strcmp(args[0], "0-1") == 0) {
+  } else if (word == "0-1") {
     result = -1;
-  } else if (std::strcmp(args[0], "1/2-1/2") == 0) {
+  } else if (word == "1/2-1/2") {
     result = 0;
   } else {
     return;
@@ -524,6 +539,7 @@ constexpr Command Commands[] = {
     {"result * {* }", cmd_result},
     {"result * { *}", cmd_result},
     {"result * { * }", cmd_result},
+    {"result *", cmd_result},
     {"resume", nullptr},
     {"sd *", cmd_sd},
     {"setboard *", cmd_setboard},

@@ -216,8 +216,8 @@ const char* const help_table[] = {
     " Makes the program stop moving. You may now enter moves\n"
     " to reach some position in the future.",
     " ",
-    "white", " Program plays white.",
-    "black", " Program plays black.",
+    "white", " Program plays white: at once when White is to move, else after your move.",
+    "black", " Program plays black: at once when Black is to move, else after your move.",
     "go",
     " Computer takes whichever side is on move and begins its\n"
     " thinking immediately.",
@@ -229,12 +229,13 @@ const char* const help_table[] = {
     " Lets you input your name. Also writes the log.nnn and\n"
     " corresponding game.nnn files. For details please see\n"
     " the auxiliary file format sections.",
-    "result", " Mostly used by Internet Chess Server.",
+    "result RESULT [{COMMENT}]",
+    " Ends the game named with 'name' with RESULT (1-0, 0-1 or 1/2-1/2),\n"
+    " writes its game file and counts it in the players list.",
+    "list [score|name|reverse]", " Lists the players with their wins, losses and draws.",
     "activate",
-    " This command reactivates a game that has been terminated automatically\n"
-    " due to checkmate or no more time on the clock. However, it does not\n"
-    " alter those conditions. So you would have to undo a move or two, or\n"
-    " add time to the clock with 'level' or 'time'.",
+    " Not available in this program: it never ends a game by itself. After a\n"
+    " mate or a lost clock, use 'undo' or 'remove', or 'level' or 'time'.",
     "rating COMPUTERRATING OPPONENTRATING",
     " Inputs the estimated rating for computer and for its opponent.",
     "new", " Sets up a new game (i.e. pieces in original positions).",
@@ -265,7 +266,8 @@ const char* const help_table[] = {
     " an INCREMENT (in seconds, i.e. a Fischer-style clock).",
     "load", "epdload", " Loads a position in EPD format from disk into memory.",
     "save", "epdsave", " Saves game position into EPD format from memory to disk.",
-    "switch", " Switches side to move.",
+    "switch", " Switches side to move (the game so far is kept as a set-up position).",
+    "setboard FEN", " Sets up the position of the FEN; the game starts from there.",
     "solve FILENAME", "solveepd FILENAME", " Solves the positions in FILENAME.",
     "remove", " Backs up two moves in game history.",
     "undo", " Backs up one move in game history.",
@@ -273,20 +275,19 @@ const char* const help_table[] = {
     "show",
     " board - displays the current board",
     " time - displays the time settings",
-    " moves - shows all moves using one call to routine",
+    " moves - shows all legal moves",
     " escape - shows moves that escape from check using one call to routine",
     " noncapture - shows non-capture moves",
     " capture - shows capture moves",
-    " eval [or score] - shows the evaluation per piece and overall",
+    " eval [or score] - not available in this program",
     " game - shows moves in game history",
-    " pin - shows pinned pieces",
-    "test",
-    " movelist - reads in an epd file and shows legal moves for its entries",
-    " capture - reads in an epd file and shows legal captures for its entries",
-    " movegenspeed - tests speed of move generator",
-    " capturespeed - tests speed of capture move generator",
-    " eval - reads in an epd file and shows evaluation for its entries",
-    " evalspeed - tests speed of the evaluator",
+    " pin - not available in this program",
+    "test", " Not available in this program.",
+    "hint", " Suggests a move: the opening book's best move here.",
+    "st SECONDS", " Sets the time to think per move, in seconds.",
+    "analyze",
+    " The program thinks about the position without moving; you may\n"
+    " enter moves and take them back. 'exit' ends the analysis.",
     "bk", " Shows moves from opening book.",
     "graphic", " Enables display board in graphic mode.",
     "nographic", " Disables graphic mode and display classical view.",
@@ -382,6 +383,31 @@ void CmdGo() {
   Forward();
 }
 
+// "white" and "black" at the console: the program takes that side, thinking at once when it is
+// to move. An interface's "white" and "black" keep their protocol meaning in the adapter.
+void PlaySide(int side) {
+  if (flags & XBOARD) {
+    Forward();
+  } else if (board.side == side) {
+    CmdGo();
+    Send("go");
+  } else {
+    ClearFlag(MANUAL);
+    ForgetAwaitedMove();
+    auto_go = 0;
+    computer_side = side;
+    Send("playother");
+  }
+}
+
+void CmdWhite() { PlaySide(WHITE); }
+void CmdBlack() { PlaySide(BLACK); }
+
+void NotAvailable() {
+  std::printf("'%.*s' is not available in this program.\n",
+              static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line);
+}
+
 void CmdNew() {
   StartNewGame();
   ResetGameState();
@@ -431,10 +457,12 @@ void CmdXboard() {
 
 void CmdBook() {
   if (WordMatch(cmd_args, "add")) {
-    if (cmd_args2[0] != '\0' && access(cmd_args2, F_OK) == 0)
-      std::snprintf(command_for_adapter, BUF_SIZE - 2, "book add %s", cmd_args2);
+    if (cmd_args2[0] == '\0')
+      std::printf("book add: a PGN file name is needed\n");
+    else if (access(cmd_args2, R_OK) != 0)
+      std::printf("Cannot open file %s\n", cmd_args2);
     else
-      Send("book ");
+      std::snprintf(command_for_adapter, BUF_SIZE - 2, "book add %s", cmd_args2);
   } else if (WordMatch(cmd_args, "on") || WordMatch(cmd_args, "prefer")) {
     Send("book on");
   } else if (WordMatch(cmd_args, "off")) {
@@ -445,6 +473,8 @@ void CmdBook() {
     Send("book worst");
   } else if (WordMatch(cmd_args, "random")) {
     Send("book random");
+  } else {
+    std::printf("book: add FILE, on, off, best, worst or random\n");
   }
 }
 
@@ -642,31 +672,44 @@ void CmdEpdsave() {
   if (cmd_args[0] != '\0') WriteEpd(cmd_args);
 }
 
-// Loads a PGN game and sends the adapter its final position as EPD fields, the same text that
-// `epdsave` would write.
-bool LoadPgnAndSend(int replay) {
-  bool readable = access(cmd_args, R_OK) == 0;
-  const bool was_chess960 = board.chess960;
-  LoadPgnGame(cmd_args, replay);
-  if (!readable) return false;  // the board is unchanged: the adapter keeps its game
+// The adapter is given the position the board shows, after `variant` (a variant line when the
+// game's rules change), so that a move plays on from there.
+void SendShownPosition(const char* variant) {
   char line[160];
   FormatEpd(line, sizeof line);
-  std::size_t length = std::strcspn(line, "\r\n");
+  const char* operations = std::strstr(line, " bm ");
+  const std::size_t length = operations != nullptr ? static_cast<std::size_t>(operations - line)
+                                                   : std::strcspn(line, "\r\n");
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s 0 %d", variant,
+                static_cast<int>(length), line, MoveNumberOfPly(game_record.last_ply + 1));
+}
+
+// Loads a PGN game and sends the adapter its final position. Returns the variant line the
+// adapter was sent with it (often empty), or nullptr when no game was loaded.
+const char* LoadPgnAndSend(int replay) {
+  const bool was_chess960 = board.chess960;
+  if (!LoadPgnGame(cmd_args, replay)) return nullptr;  // the adapter keeps its game too
   const char* variant = board.chess960 ? "variant fischerandom\n"
                         : was_chess960 ? "variant normal\n"
                                        : "";
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s", variant,
-                static_cast<int>(length), line);
-  auto_go = 1;
-  return true;
+  SendShownPosition(variant);
+  AfterSetUp();
+  return variant;
 }
 
-void GoToFirstPosition() {
-  while (game_record.last_ply >= 0) TakeBackLastMove();
-  ClearFlag(BOARD_WRONG);
+// After a replay step: the prompt and the adapter follow the position shown.
+void ShowReplayedPosition(const char* variant = "") {
   refresh_prompt = 1;
   auto_go = 1;
+  ForgetAwaitedMove();
+  SendShownPosition(variant);
   PrintBoard();
+}
+
+void GoToFirstPosition(const char* variant = "") {
+  while (game_record.last_ply >= 0) TakeBackLastMove();
+  ClearFlag(BOARD_WRONG);
+  ShowReplayedPosition(variant);
 }
 
 void CmdPgnload() {
@@ -675,10 +718,11 @@ void CmdPgnload() {
 }
 
 void CmdPgnreplay() {
-  if (!LoadPgnAndSend(1)) return;
+  const char* variant = LoadPgnAndSend(1);
+  if (variant == nullptr) return;
   replay_mode = 1;
   replay_last = game_record.last_ply;
-  GoToFirstPosition();
+  GoToFirstPosition(variant);
 }
 
 void CmdFirst() {
@@ -687,30 +731,24 @@ void CmdFirst() {
 
 void CmdNext() {
   if (!replay_mode || game_record.last_ply >= replay_last) return;
-  refresh_prompt = 1;
-  auto_go = 1;
   if (!ReplayNextMove()) return;
   PrintLastMoveNumberAndSan();
-  PrintBoard();
+  ShowReplayedPosition();
 }
 
 void CmdPrevious() {
   if (!replay_mode || game_record.last_ply < 0) return;
-  refresh_prompt = 1;
-  auto_go = 1;
   TakeBackLastMove();
   PrintLastMoveNumberAndSan();
-  PrintBoard();
+  ShowReplayedPosition();
 }
 
 void CmdLast() {
   if (!replay_mode) return;
-  refresh_prompt = 1;
-  auto_go = 1;
   while (game_record.last_ply < replay_last && ReplayNextMove()) {
   }
   PrintLastMoveNumberAndSan();
-  PrintBoard();
+  ShowReplayedPosition();
 }
 
 void CmdPgnsave() {
@@ -731,9 +769,25 @@ void ShowList(void (*generate)(int), bool legal_only) {
   PrintMoveList(1);
 }
 
+void ShowTime() {
+  std::printf("Time control: %d moves in %g minutes, %d seconds increment; %g seconds per move\n",
+              TCMove, static_cast<double>(tc_minutes), tc_increment,
+              static_cast<double>(search_seconds));
+  std::printf("Clocks: White %g seconds, Black %g seconds\n", static_cast<double>(TimeLimit[0]),
+              static_cast<double>(TimeLimit[1]));
+}
+
 void CmdShow() {
   if (WordMatch(cmd_args, "board"))
     PrintBoard();
+  else if (WordMatch(cmd_args, "time"))
+    ShowTime();
+  else if (WordMatch(cmd_args, "moves"))
+    ShowList(ListAllMoves, true);
+  else if (WordMatch(cmd_args, "eval") || WordMatch(cmd_args, "score") ||
+           WordMatch(cmd_args, "pin"))
+    std::printf("'show %.*s' is not available in this program.\n",
+                static_cast<int>(SkipWord(cmd_args) - cmd_args), cmd_args);
   else if (WordMatch(cmd_args, "escape"))
     ShowList(ListCheckEvasions, false);
   else if (WordMatch(cmd_args, "noncapture"))
@@ -742,6 +796,27 @@ void CmdShow() {
     ShowList(ListCaptures, true);
   else if (WordMatch(cmd_args, "game"))
     PrintGameListing();
+  else
+    std::printf("show what? board, time, moves, escape, noncapture, capture or game\n");
+}
+
+// Switches the side to move, as a position set up anew: the moves so far cannot follow it.
+void CmdSwitch() {
+  const FrontBoard before = board;
+  board.side = static_cast<int16_t>(board.side ^ 1);
+  board.ep_square = -1;
+  if (const char* why = PositionProblem(); why != nullptr) {
+    board = before;
+    std::printf("Cannot switch sides: %s.\n", why);
+    return;
+  }
+  const int number = MoveNumberOfPly(game_record.last_ply + 1) + (board.side == WHITE ? 1 : 0);
+  ResetGameState(number);
+  RememberSetUpPosition();
+  AfterSetUp();
+  SendShownPosition("");
+  refresh_prompt = 1;
+  PrintBoard();
 }
 
 void CmdList() {
@@ -769,8 +844,8 @@ struct Command {
 };
 
 constexpr Command command_table[] = {
-    {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", CmdNothing},
-    {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdNothing},
+    {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", NotAvailable},
+    {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdBlack},
     {"book", CmdBook},        {"depth", CmdDepth},      {"easy", CmdForward},
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
     {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
@@ -787,10 +862,10 @@ constexpr Command command_table[] = {
     {"random", CmdForward},   {"rating", CmdRating},    {"rejected", CmdNothing},
     {"remove", CmdRemove},    {"result", CmdResult},    {"save", CmdEpdsave},
     {"setboard", CmdSetboard}, {"show", CmdShow},       {"solve", CmdSolve},
-    {"solveepd", CmdSolve},   {"st", CmdSt},            {"switch", CmdNothing},
-    {"test", CmdNothing},     {"time", CmdTime},        {"undo", CmdUndo},
+    {"solveepd", CmdSolve},   {"st", CmdSt},            {"switch", CmdSwitch},
+    {"test", NotAvailable},     {"time", CmdTime},        {"undo", CmdUndo},
     {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdVariant},
-    {"version", CmdVersion},  {"white", CmdNothing},    {"xboard", CmdXboard},
+    {"version", CmdVersion},  {"white", CmdWhite},    {"xboard", CmdXboard},
 };
 static_assert(sizeof command_table / sizeof command_table[0] == 66);
 

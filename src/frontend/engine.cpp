@@ -293,7 +293,29 @@ void NextAdapterReply() {
   HandleAdapterLine(line);
 }
 
-void SolvePosition(char* solution, const char* epd_line) {
+namespace {
+
+// A solve run stops at once at the end of the user's input or when "quit" has been typed; the
+// main loop then ends the program.
+bool UserStopsTheRun() {
+  PollInto(0, user_input, "Error reading user input.", true);
+  if (user_input.closed) return true;
+  for (const char* line = pending_user_input; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) break;
+    const char* word = line;
+    while (word < end && (*word == ' ' || *word == '\t')) ++word;
+    if (std::strncmp(word, "quit", 4) == 0 &&
+        std::strspn(word + 4, " \t\r") == static_cast<std::size_t>(end - word - 4))
+      return true;
+    line = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SolvePosition(char* solution, const char* epd_line) {
   solution[0] = '\0';
   std::printf("\nSolve position:\n\t%s\n", epd_line);
   std::fflush(stdout);
@@ -313,7 +335,12 @@ void SolvePosition(char* solution, const char* epd_line) {
       if (adapter_output.closed || Now() > give_up) {
         std::printf("No move from the engine: the position is not solved.\n");
         std::fflush(stdout);
-        return;
+        return true;
+      }
+      if (UserStopsTheRun()) {
+        std::printf("Solving stopped.\n");
+        std::fflush(stdout);
+        return false;
       }
       fd_set set;
       FD_ZERO(&set);
@@ -327,7 +354,17 @@ void SolvePosition(char* solution, const char* epd_line) {
       // An unreadable move leaves the solution empty: the position counts as not solved.
       if (HandleAdapterLine(engineinput))
         std::snprintf(solution, 8, "%s", game_record.plies[game_record.last_ply].san);
-      return;
+      return true;
+    }
+    // A game already over (mate, stalemate, no mating material) brings its result, not a move.
+    for (const char* result : {"1-0", "0-1", "1/2-1/2", "tellusererror"}) {
+      if (std::strncmp(engineinput, result, std::strlen(result)) == 0) {
+        engineinput[std::strcspn(engineinput, "\r\n")] = '\0';
+        std::printf("No move to find, the game is over (%s): the position is not solved.\n",
+                    engineinput);
+        std::fflush(stdout);
+        return true;
+      }
     }
     std::puts(engineinput);
     std::fflush(stdout);

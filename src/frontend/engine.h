@@ -44,8 +44,9 @@ void PrintThinkingIfDue();
 void NextAdapterReply();
 
 // Sends an EPD position to the adapter, waits for its move, makes it, and copies its SAN to
-// `solution` (at least 8 bytes).
-void SolvePosition(char* solution, const char* epd_line);
+// `solution` (at least 8 bytes; empty when no move came). False when the user stopped the run
+// (quit, or the end of input).
+bool SolvePosition(char* solution, const char* epd_line);
 
 // Empties both pending buffers and forgets an earlier end of input (a session on new descriptors).
 void ResetChannel();

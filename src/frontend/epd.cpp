@@ -378,14 +378,14 @@ void SolveEpdFile(const char* path) {
   CloseEpdFile();  // the file of an earlier epdload is not this one
   while (ReadEpdPosition(path, 0)) {
     ResetGameState(epd_fullmove);
-    ++total;
     PrintBoard();
-    if (PositionIsPlayable()) {
-      SolvePosition(solution, epd_line);
-    } else {
-      std::printf("Illegal position: not solved.\n");
+    if (const char* why = PositionProblem(); why != nullptr) {
+      std::printf("Illegal position (%s): not solved.\n", why);
       solution[0] = '\0';
+    } else if (!SolvePosition(solution, epd_line)) {
+      break;  // stopped by the user: this position is not counted
     }
+    ++total;
     // The solution is right when some best move begins with all of it (Nf3+ accepts Nf3).
     bool right = false;
     std::size_t length = std::strlen(solution);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "frontend/board.h"
 #include "frontend/display.h"
@@ -378,11 +379,29 @@ const char* OrUnknown(const std::string& text) { return text.empty() ? "Unknown"
 
 int PgnScanner(std::FILE* file) { return Scanner(file).Run(); }
 
-void LoadPgnGame(const char* path, int replay) {
+bool LoadPgnGame(const char* path, int replay) {
   std::FILE* file = std::fopen(path, "r");
   if (!file) {
     std::printf("Cannot open file %s\n", path);
-    return;
+    return false;
+  }
+  // A directory or a file with nothing in it holds no game: the game played so far stays.
+  struct stat info;
+  const bool directory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+  bool empty = !directory;
+  if (empty && S_ISREG(info.st_mode)) {
+    for (int c; empty && (c = std::fgetc(file)) != EOF;) empty = std::isspace(c) != 0;
+    std::rewind(file);
+  } else {
+    empty = false;  // a pipe or a device cannot be looked into first
+  }
+  if (directory || empty) {
+    std::fclose(file);
+    std::printf(directory ? "Cannot load %s: it is a directory; the game is kept.\n"
+                          : "Cannot load %s: the file holds no game; the game is kept.\n",
+                path);
+    std::fflush(stdout);
+    return false;
   }
   StartNewGame();
   PgnScanner(file);
@@ -397,6 +416,7 @@ void LoadPgnGame(const char* path, int replay) {
     std::printf("--------------------------------------------------\n");
   }
   std::fflush(stdout);
+  return true;
 }
 
 }  // namespace frontend

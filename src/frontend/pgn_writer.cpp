@@ -54,8 +54,10 @@ void WriteMoveText(std::FILE* file) {
   char number[16];
   for (int i = 0; i <= game_record.last_ply; ++i) {
     const GamePly& ply = game_record.plies[i];
-    if (i % 2 == 0) {
-      std::snprintf(number, sizeof number, "%d. ", i / 2 + 1);
+    // A game that starts with Black's move opens with "N... ".
+    const bool white = ((i + game_record.first_side) & 1) == 0;
+    if (white || i == 0) {
+      std::snprintf(number, sizeof number, white ? "%d. " : "%d... ", MoveNumberOfPly(i));
       line += number;
     }
     line += ply.san;
@@ -92,6 +94,16 @@ std::FILE* OpenForAppend(const char* path, bool refuse_links) {
   return file;
 }
 
+// The game's termination marker: the result given, else the one of the game read, else "*" for
+// a game still going on, which is all a PGN reader accepts there.
+std::string TerminationMarker(const char* result) {
+  const std::string given(result, std::strcspn(result, " {"));
+  for (const std::string& marker : {given, pgn_tags.result})
+    for (const char* valid : {"1-0", "0-1", "1/2-1/2", "*"})
+      if (marker == valid) return marker;
+  return "*";
+}
+
 void WritePgn(const char* path, const char* result, bool refuse_links) {
   std::FILE* file = OpenForAppend(path, refuse_links);
   if (!file) {
@@ -120,10 +132,8 @@ void WritePgn(const char* path, const char* result, bool refuse_links) {
     WriteTag(file, "BlackELO", t.black_elo);
   else
     std::fprintf(file, "[BlackELO \"%d\"]\n", computer_side != 0 ? computer_rating : opponent_rating);
-  if (!t.result.empty())
-    WriteTag(file, "Result", t.result);
-  else
-    std::fprintf(file, "[Result \"%.*s\"]\n", static_cast<int>(std::strcspn(result, " {")), result);
+  const std::string marker = TerminationMarker(result);
+  WriteTag(file, "Result", marker);
   // A Chess960 game names its variant; one read from a file keeps the name it had there.
   if (board.chess960 && t.other_tags.find("[Variant ") == std::string::npos)
     WriteTag(file, "Variant", "Chess960");
@@ -134,7 +144,11 @@ void WritePgn(const char* path, const char* result, bool refuse_links) {
     if (t.leading_comment.back() != '\n') std::fputc('\n', file);
   }
   WriteMoveText(file);
-  std::fprintf(file, "%s\n\n", result);
+  // A comment given with the result ("1-0 {White mates}") goes before the marker, which ends
+  // the game.
+  const char* comment = result + std::strcspn(result, "{");
+  if (*comment != '\0') std::fprintf(file, "%s ", comment);
+  std::fprintf(file, "%s\n\n", marker.c_str());
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || failed) std::printf("Cannot write to file %s\n", path);
 }
@@ -173,7 +187,7 @@ bool FinishGameLog(const char* result) {
   std::fprintf(log_stream, "result: %s\n", result);
   CloseLogFile();
   WritePgn(game_file_name, result, true);
-  UpdatePlayers(opponent_name, result);
+  UpdatePlayers(opponent_name, result, computer_side);
   return true;
 }
 

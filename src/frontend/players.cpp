@@ -138,7 +138,7 @@ void CountOne(int* count) {
 
 }  // namespace
 
-void UpdatePlayers(const char* name, const char* result) {
+void UpdatePlayers(const char* name, const char* result, int computer_side) {
   char compact[sizeof(PlayerRecord::name)];
   std::size_t length = 0;
   for (const char* p = name; *p != '\0' && length + 1 < sizeof compact; ++p)
@@ -154,17 +154,18 @@ void UpdatePlayers(const char* name, const char* result) {
   }
   PlayerRecord* record = nullptr;
   for (PlayerRecord& r : players_list)
-    if (record == nullptr && std::strncmp(r.name, compact, std::strlen(r.name)) == 0) record = &r;
+    if (record == nullptr && std::strcmp(r.name, compact) == 0) record = &r;  // the whole name
   if (record == nullptr) {
     PlayerRecord added{};
     std::snprintf(added.name, sizeof added.name, "%s", compact);
     players_list.push_back(added);
     record = &players_list.back();
   }
-  if (std::strncmp(result, "1-0", 3) == 0)
-    CountOne(&record->wins);
-  else if (std::strncmp(result, "0-1", 3) == 0)
-    CountOne(&record->losses);
+  // Wins and losses are the computer's, from the side it played.
+  const bool white_won = std::strncmp(result, "1-0", 3) == 0;
+  const bool black_won = std::strncmp(result, "0-1", 3) == 0;
+  if (white_won || black_won)
+    CountOne(white_won == (computer_side == 0) ? &record->wins : &record->losses);
   else
     CountOne(&record->draws);
   SortPlayers("reverse");

@@ -5,13 +5,14 @@ namespace frontend {
 
 struct PlayerRecord {
   char name[50];
-  int wins;  // counted as if the computer had played White
+  int wins;  // the computer's, whichever side it played
   int losses;
   int draws;
 };
 
-// Counts one game with `result` ("1-0...", "0-1...", anything else a draw) for `name`.
-void UpdatePlayers(const char* name, const char* result);
+// Counts one game with `result` ("1-0...", "0-1...", anything else a draw) for `name`, as a win
+// or a loss of the computer, which played `computer_side` (0 White, 1 Black).
+void UpdatePlayers(const char* name, const char* result, int computer_side);
 // Prints the list sorted by `key` ("score", "name", "reverse"; anything else: file order).
 void ListPlayers(const char* key);
 

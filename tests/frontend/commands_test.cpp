@@ -41,7 +41,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"Go", ""},
       {"  hint  ", "hint"},
       {"book add " + existing, "book add " + existing},
-      {"book add no-such-file.pgn", "book "},
+      {"book add no-such-file.pgn", ""},  // "Cannot open file" at once
       {"book prefer", "book on"},
       {"book worst", "book worst"},
       {"book", ""},
@@ -246,6 +246,44 @@ TEST_F(CommandsTest, SetboardWithAChess960Fen) {
   }
 }
 
+// Every command the README names has a help topic of its own, not the list of all commands.
+TEST_F(CommandsTest, EveryDocumentedCommandHasItsHelpTopic) {
+  const std::string list = Printed("help");
+  for (const char* word :
+       {"new", "quit", "go", "force", "undo", "remove", "hint", "bk", "level", "st", "depth",
+        "show", "graphic", "nographic", "post", "nopost", "analyze", "exit", "setboard",
+        "epdload", "epdsave", "pgnsave", "pgnload", "pgnreplay", "first", "next", "previous",
+        "last", "solve", "name", "result", "list", "book", "white", "black", "switch"}) {
+    const std::string topic = Printed(std::string("help ") + word);
+    EXPECT_NE(topic, list) << word;
+    EXPECT_EQ(topic.rfind(word, 0), 0u) << topic;
+  }
+}
+
+// Commands that the help lists do what it says, or say that they are not available.
+TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
+  flags = 0;
+  EXPECT_EQ(Run("white"), "go");  // White to move: the program thinks at once
+  EXPECT_EQ(Run("black"), "playother");
+  EXPECT_EQ(computer_side, BLACK);
+  EXPECT_EQ(Printed("test"), "'test' is not available in this program.\n");
+  EXPECT_EQ(Printed("activate"), "'activate' is not available in this program.\n");
+  EXPECT_EQ(Printed("show pin"), "'show pin' is not available in this program.\n");
+  EXPECT_NE(Printed("show time").find("seconds per move"), std::string::npos);
+  EXPECT_NE(Printed("show moves").find("Nf3"), std::string::npos);
+  EXPECT_EQ(Printed("book add no-such-file.pgn"), "Cannot open file no-such-file.pgn\n");
+
+  flags = XBOARD | MANUAL;
+  Run("e4");
+  EXPECT_EQ(Run("switch"), "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+  EXPECT_EQ(board.side, WHITE);
+  EXPECT_EQ(game_record.last_ply, -1);
+  EXPECT_EQ(Run("white"), "white");  // an interface's word keeps its protocol meaning
+  flags = 0;
+  Run("setboard 4r1k1/8/8/8/8/8/8/4K3 w - - 0 1");  // White in check
+  EXPECT_EQ(Printed("switch"), "Cannot switch sides: the side not to move is in check.\n");
+}
+
 TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
   EXPECT_EQ(Printed("help p"), "previous\n Backs up one move in pgn loaded game.\n");
   EXPECT_EQ(Printed("help manual"),
@@ -261,7 +299,8 @@ TEST_F(CommandsTest, HelpWithoutTopicListsTheCommandWords) {
   EXPECT_EQ(Printed("help nosuchtopic"), list);
   EXPECT_EQ(list.rfind("quit  exit  help  book  version  previous  p  pgnsave  pgnload  ", 0), 0u)
       << list;
-  EXPECT_NE(list.find("graphic  nographic  "), std::string::npos);
+  EXPECT_NE(list.find("bk  graphic  "), std::string::npos);
+  EXPECT_NE(list.find("nographic  "), std::string::npos);
   EXPECT_EQ(list.find("FILENAME"), std::string::npos);
   std::istringstream lines(list);
   int count = 0;
@@ -279,7 +318,7 @@ TEST_F(CommandsTest, OverLongAndBinaryLinesAreHarmless) {
   EXPECT_EQ(Run(control + "e4"), "");
   EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')), "");  // the adapter answers
   EXPECT_EQ(std::string(command_for_adapter).size(), BUF_SIZE - 5);
-  EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "book ");
+  EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "");
 }
 
 }  // namespace
@@ -300,7 +339,7 @@ TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
   Run("pgnload game.pgn");
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string(command_for_adapter),
-            "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - bm 1; id 1;");
+            "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 3");
   EXPECT_EQ(auto_go, 1);
   EXPECT_EQ(replay_mode, 0);
   EXPECT_EQ(game_record.last_ply, 4);
@@ -326,7 +365,7 @@ TEST_F(PgnCommandsTest, GameFromASetUpPositionIsSavedWithItsFen) {
   const std::string text = ReadFile("setup.pgn");
   EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"), std::string::npos)
       << text;
-  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 bm 1; id 1;");
+  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1");
 }
 
 // A Chess960 game is saved with its variant and start position, and loads back as Chess960.
@@ -350,7 +389,7 @@ TEST_F(PgnCommandsTest, Chess960GameSavesAndLoadsBack) {
   EXPECT_TRUE(board.chess960);
   EXPECT_EQ(game_record.last_ply, 1);
   EXPECT_EQ(std::string(command_for_adapter),
-            "variant fischerandom\nsetboard 2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - bm 1; id 1;");
+            "variant fischerandom\nsetboard 2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2");
 
   // Loaded back into a standard game, the adapter is told the variant is standard again.
   WriteFile("game.pgn", kGame);

@@ -58,7 +58,7 @@ TEST_F(FilesTest, PlantedLinksAreNotWrittenThrough) {
     if (std::string(planted.name) == "players.dat") {
       // The list is replaced as a whole: the link gives way to the new file.
       EXPECT_TRUE(S_ISREG(link.st_mode));
-      EXPECT_EQ(ReadFile("players.dat"), "Bob 1 0 0\n");
+      EXPECT_EQ(ReadFile("players.dat"), "Bob 0 1 0\n");  // a loss for the computer's Black
     } else {
       EXPECT_TRUE(S_ISLNK(link.st_mode));
     }
@@ -87,7 +87,7 @@ TEST_F(FilesTest, PgnloadNeedsNoTemporaryFile) {
   flags = XBOARD;
   Printed("pgnload game.pgn");
   EXPECT_EQ(std::string(command_for_adapter),
-            "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - bm 1; id 1;");
+            "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2");
   EXPECT_EQ(game_record.last_ply, 2);
   if (saved != nullptr) {
     setenv("TMPDIR", old.c_str(), 1);

@@ -88,11 +88,11 @@ TEST_F(Pgn, WriterTagsAndMoveText) {
   EXPECT_EQ(Saved("1-0 {White wins}"),
             "[Event \"\"]\n[Site \"\"]\n[Round \"\"]\n[White \"Smith\"]\n"
             "[Black \"Tarvik Chess 6.2.1\"]\n[WhiteELO \"1800\"]\n[BlackELO \"2100\"]\n"
-            "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0 {White wins}\n\n");
+            "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 {White wins} 1-0\n\n");
   computer_side = WHITE;
   const std::string text = Saved();
   EXPECT_NE(text.find("[White \"Tarvik Chess 6.2.1\"]\n[Black \"Smith\"]\n"
-                      "[WhiteELO \"2100\"]\n[BlackELO \"1800\"]\n[Result \"\"]\n"),
+                      "[WhiteELO \"2100\"]\n[BlackELO \"1800\"]\n[Result \"*\"]\n"),
             std::string::npos)
       << text;
 }
@@ -105,10 +105,11 @@ TEST_F(Pgn, WriterDatesTodayAndAppendsGames) {
   const std::time_t now = std::time(nullptr);
   std::strftime(today, sizeof today, "[Date \"%Y.%m.%d\"]\n", std::localtime(&now));
   EXPECT_NE(text.find(today), std::string::npos) << text;
-  // An empty game: the tags, the empty line, the empty result and two newlines; twice.
+  // An empty game: the tags, the empty line, the marker of a game going on and two newlines;
+  // twice.
   const std::string game = text.substr(0, text.size() / 2);
   EXPECT_EQ(text, game + game);
-  EXPECT_EQ(game.substr(game.size() - 15), "[Result \"\"]\n\n\n\n");
+  EXPECT_EQ(game.substr(game.size() - 17), "[Result \"*\"]\n\n*\n\n");
 }
 
 TEST_F(Pgn, WriterWrapsLongGamesAt79Characters) {

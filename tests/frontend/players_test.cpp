@@ -23,16 +23,26 @@ std::string Listed(const char* key) {
 }
 
 TEST_F(PlayersTest, ResultsAreCountedPerOpponent) {
-  UpdatePlayers("John Smith", "1-0 {White mates}");
+  UpdatePlayers("John Smith", "1-0 {White mates}", WHITE);
   EXPECT_EQ(ReadFile("players.dat"), "JohnSmith 1 0 0\n");
-  UpdatePlayers("JohnSmith", "0-1");
-  UpdatePlayers("Ann", "1/2-1/2");
-  UpdatePlayers("Annabel", "*");  // "Ann" is a beginning of it: counted for Ann
-  EXPECT_EQ(ReadFile("players.dat"), "JohnSmith 1 1 0\nAnn 0 0 2\n");
-  UpdatePlayers("Zed", "1-0");  // only wins: sorted first
+  UpdatePlayers("JohnSmith", "0-1", WHITE);
+  UpdatePlayers("Ann", "1/2-1/2", WHITE);
+  UpdatePlayers("Annabel", "*", WHITE);  // a name of its own, though "Ann" begins it
+  UpdatePlayers("Jo", "0-1", WHITE);     // nor does "Jo" take John's games
+  EXPECT_EQ(ReadFile("players.dat"), "JohnSmith 1 1 0\nAnn 0 0 1\nAnnabel 0 0 1\nJo 0 1 0\n");
+  UpdatePlayers("Zed", "1-0", WHITE);  // only wins: sorted first
   EXPECT_EQ(ReadFile("players.dat").rfind("Zed 1 0 0\n", 0), 0u);
-  UpdatePlayers("", "1-0");
+  UpdatePlayers("", "1-0", WHITE);
   EXPECT_NE(ReadFile("players.dat").find("Anonymous 1 0 0\n"), std::string::npos);
+}
+
+// The counts are the computer's: with Black, 1-0 is its loss and 0-1 its win.
+TEST_F(PlayersTest, ResultsAreCreditedFromTheComputersSide) {
+  UpdatePlayers("Bea", "1-0", BLACK);
+  UpdatePlayers("Bea", "0-1 {White resigns}", BLACK);
+  UpdatePlayers("Bea", "0-1", BLACK);
+  UpdatePlayers("Bea", "1/2-1/2", BLACK);
+  EXPECT_EQ(ReadFile("players.dat"), "Bea 2 1 1\n");
 }
 
 TEST_F(PlayersTest, ListSortsByKey) {
@@ -65,8 +75,8 @@ TEST_F(PlayersTest, ExtremeCountsNeitherCrashNorWrap) {
     EXPECT_NE(listed.find("Eve "), std::string::npos);
     EXPECT_NE(listed.find("% 2147483647 -2147483648 5\n"), std::string::npos);  // saturated
   }
-  UpdatePlayers("Max", "1-0");  // a full count stays at its maximum
-  UpdatePlayers("Neg", "1-0");
+  UpdatePlayers("Max", "1-0", WHITE);  // a full count stays at its maximum
+  UpdatePlayers("Neg", "1-0", WHITE);
   std::string file = ReadFile("players.dat");
   EXPECT_NE(file.find("Max 2147483647 0 2147483647\n"), std::string::npos);
   EXPECT_NE(file.find("Neg 0 0 0\n"), std::string::npos);
@@ -78,7 +88,7 @@ TEST_F(PlayersTest, RewriteKeepsEveryRecordAndTheFileMode) {
   for (int i = 0; i < 1200; ++i) file.append("p").append(std::to_string(i)).append(" 0 1 0\n");
   WriteFile("players.dat", file);
   ASSERT_EQ(chmod("players.dat", 0600), 0);
-  UpdatePlayers("newcomer", "1-0");
+  UpdatePlayers("newcomer", "1-0", WHITE);
   file = ReadFile("players.dat");
   EXPECT_EQ(file.rfind("newcomer 1 0 0\n", 0), 0u);
   for (const char* record : {"p0 0 1 0\n", "p599 0 1 0\n", "p1199 0 1 0\n"})
@@ -95,7 +105,7 @@ TEST_F(PlayersTest, UnreadableListIsNotReplaced) {
   EXPECT_EQ(Printed("list"), "");
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();
-  UpdatePlayers("Ann", "1-0");
+  UpdatePlayers("Ann", "1-0", WHITE);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot read file players.dat\n");
   ASSERT_EQ(rmdir("players.dat"), 0);
   ASSERT_EQ(mkfifo("players.dat", 0600), 0);
@@ -132,9 +142,9 @@ TEST_F(PlayersTest, ResultAfterNameWritesTheLogGameAndPlayersFiles) {
   EXPECT_EQ(std::string(command_for_adapter), "result 1-0 {Black resigns}");
   EXPECT_NE(ReadFile("log.000").find("1. e4\n"), std::string::npos);
   EXPECT_NE(ReadFile("log.000").find("result: 1-0 {Black resigns}\n"), std::string::npos);
-  EXPECT_NE(ReadFile("game.000").find("1. e4 1-0 {Black resigns}"), std::string::npos);
-  EXPECT_EQ(ReadFile("players.dat"), "JaneDoe 1 0 0\n");
-  EXPECT_EQ(Printed("list"), "JaneDoe 100% 1 0 0\n");
+  EXPECT_NE(ReadFile("game.000").find("1. e4 {Black resigns} 1-0"), std::string::npos);
+  EXPECT_EQ(ReadFile("players.dat"), "JaneDoe 0 1 0\n");  // the computer played Black
+  EXPECT_EQ(Printed("list"), "JaneDoe  0% 0 1 0\n");
 }
 
 }  // namespace
