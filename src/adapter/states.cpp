@@ -313,7 +313,9 @@ void engine_line_step() {
     link->first_readyok_seen = true;
     if (xb->protover > 1) xboard_write("feature done=1");
   }
-  if ((events & UCI_EV_BESTMOVE) && state.phase == THINK) {
+  if ((events & UCI_EV_BESTMOVE) && state.phase == THINK && link->found_move == NoMove) {
+    adapter_log("VESKAR NO LEGAL MOVE\n");  // the game is over: nothing to play
+  } else if ((events & UCI_EV_BESTMOVE) && state.phase == THINK) {
     stopwatch_stop(&state.search_watch);
     double clock = xb->own_clock - stopwatch_wall(&state.search_watch) + xb->increment_seconds;
     if (xb->moves_per_control > 0 && (game_fullmoves(&game) + 1) % xb->moves_per_control == 0) {

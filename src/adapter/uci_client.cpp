@@ -59,7 +59,9 @@ int parse_bestmove(EngineLink* link, WordReader* reader) {
   words_add_stop(reader, "ponder");
   if (!words_until_stop(reader, arg, sizeof arg)) adapter_fatal("parse_bestmove(): missing argument\n");
   link->found_move = move_read_coord(arg, &link->search_board);
-  if (link->found_move == 0) adapter_fatal("parse_bestmove(): not a move \"%s\"\n", arg);
+  // "0000" is the engine's word for no legal move: an answer, though there is nothing to play.
+  const bool null_move = std::strcmp(arg, "0000") == 0;
+  if (link->found_move == 0 && !null_move) adapter_fatal("parse_bestmove(): not a move \"%s\"\n", arg);
   char word[ArgSize];
   while (words_next(reader, word, sizeof word)) {
     if (std::strcmp(word, "ponder") == 0) {

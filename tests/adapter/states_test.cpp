@@ -426,6 +426,17 @@ TEST(XboardSession, TakeBacks) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+TEST(XboardSession, NullBestmoveLeavesNothingToPlay) {
+  Session s;
+  s.send("new");
+  s.send("e2e4");
+  next_line(s.engine, "go");
+  s.engine_say("bestmove 0000");  // the engine had no legal move
+  s.send("ping 4");
+  EXPECT_EQ(next_line(s.replies, ""), "pong 4");
+  EXPECT_EQ(s.finish(), 0);
+}
+
 TEST(XboardSession, BookAddFailuresAreReported) {
   {
     Session s;
