@@ -255,8 +255,8 @@ long long token_number(const Token& token, long long limit) {
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   long long value = 0;
   while (p < end && *p >= '0' && *p <= '9') {
-    value = value * 10 + (*p++ - '0');
-    if (value > limit) value = limit;
+    const int digit = *p++ - '0';
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
   }
   return negative ? -value : value;
 }
@@ -345,7 +345,7 @@ void parse_go(const char* line, const Board& position) {
     } else if (count != nullptr) {
       *count = static_cast<int>(token_number(number, INT_MAX));
     } else {
-      *big = token_number(number, LLONG_MAX / 10);
+      *big = token_number(number, LLONG_MAX);
     }
   }
 
