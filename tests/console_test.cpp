@@ -218,6 +218,55 @@ TEST(Console, SolveCountsFinishedGamesAsNotSolvedAndStopsAtQuit) {
   EXPECT_NE(p.output().find("Solving stopped.\n"), std::string::npos);
 }
 
+// Once a game has ended (by the rules, or by a declared result) a move or "go" gets one message
+// that says so and names "new"; the engine plays no more, and after "new" the next game is played.
+TEST(Console, FinishedGameTakesNoMoreMovesUntilNew) {
+  struct Case {
+    std::string setup;   // commands that end the game
+    std::string result;  // the result line that ends it ("" for none: a declared result)
+    std::string prompt;  // the prompt shown after it
+  };
+  const std::vector<Case> cases = {
+      {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nRa8\n", "1-0 {White mates}", "Black (1) : "},
+      {"setboard 7k/4Q3/6K1/8/8/8/8/8 w - - 0 1\nQf7\n", "1/2-1/2 {Stalemate}", "Black (1) : "},
+      {"setboard 7k/8/8/8/8/8/1n6/K7 w - - 0 1\nKxb2\n",
+       "1/2-1/2 {Draw by insufficient material}", "Black (1) : "},
+      {"setboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nRf1\n", "1/2-1/2 {Draw by fifty-move rule}",
+       "Black (80) : "},
+      {"e4\nresult 1/2-1/2 {Agreed}\n", "", "Black (1) : "},
+  };
+  TempDir dir;
+  std::vector<std::unique_ptr<e2e::Process>> sessions;
+  for (const Case& c : cases) {
+    sessions.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{"-q"},
+                                                      std::vector<std::string>{kDataDir}, dir.path));
+    sessions.back()->Write(std::string("depth 1\n") + (c.result.empty() ? "force\n" : "") + c.setup);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    e2e::Process& p = *sessions[i];
+    SCOPED_TRACE(c.setup);
+    if (!c.result.empty()) {
+      // The result line is followed by the prompt, so the user sees where to type.
+      ASSERT_TRUE(p.WaitFor(c.result + "\n" + c.prompt)) << p.output();
+    }
+    const std::size_t ended = p.output().size();
+    p.Write("Kb1\ngo\n");
+    const std::string declared = c.result.empty() ? "1/2-1/2 {Agreed}" : c.result;
+    const std::string refusal =
+        "The game is over (" + declared + "). Type \"new\" to start a new game.\n";
+    ASSERT_TRUE(p.WaitFor(refusal + c.prompt + refusal, 10, ended)) << p.output();
+    const std::size_t refused = p.output().size();
+    p.Write("new\ndepth 1\ne4\n");
+    ASSERT_TRUE(p.WaitFor("My move is : ", 30, refused)) << p.output();
+    p.Write("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
+    const std::string over = p.output().substr(ended, refused - ended);
+    EXPECT_EQ(over.find("Thinking"), std::string::npos) << over;
+    EXPECT_EQ(over.find("My move is"), std::string::npos) << over;
+  }
+}
+
 // Runs the program to its end in `dir` with `input` on standard input.
 std::pair<int, std::string> RunIn(const TempDir& dir, const std::string& input) {
   e2e::Process p({"-q"}, {kDataDir}, dir.path);

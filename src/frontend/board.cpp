@@ -1,5 +1,6 @@
 #include "frontend/board.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -441,6 +442,7 @@ void StartNewGame() {
   game_record.last_ply = -1;
   game_record.first_move_number = 1;
   game_record.first_side = WHITE;
+  game_record.result[0] = '\0';
   ClearRecordFrom(0);
   ply_list[0] = ply_list[1] = move_entries;
 
@@ -517,6 +519,7 @@ void ResetGameState(int first_move_number) {
   game_record.first_move_number = first_move_number > 0 ? first_move_number : 1;
   game_record.first_side = board.side;
   prompt_ply = -1;
+  game_record.result[0] = '\0';
   // Moves kept for a replay belong to the position before the set-up.
   ClearRecordFrom(0);
 }
@@ -569,7 +572,14 @@ void TakeBackMove(int side, MoveEntry*) {
   const GamePly& ply = game_record.plies[game_record.last_ply];
   UnmakeOnBoard(side ^ 1, ply.move, ply.ep_before, ply.castle_before);
   --game_record.last_ply;
+  game_record.result[0] = '\0';
 }
+
+void EndGame(const char* result) {
+  std::snprintf(game_record.result, sizeof game_record.result, "%s", result);
+}
+
+bool GameIsOver() { return game_record.result[0] != '\0'; }
 
 int PlayTrialMove(int side, int move, TrialUndo* undo) {
   undo->ep_before = board.ep_square;

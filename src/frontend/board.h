@@ -82,6 +82,8 @@ struct GameRecord {
   int last_ply;  // index of the last move played, -1 for none
   int first_move_number = 1;  // of the first ply, as the set-up position gave it
   int first_side = WHITE;     // the side that makes the first ply
+  // The result that ended the game ("1-0 {White mates}"), empty while the game goes on.
+  char result[64] = "";
 };
 
 
@@ -136,6 +138,10 @@ void RefreshOccupancy();
 void RefreshPieceSquares();
 // Rebuilds the three rotated occupancies from `pieces`.
 void RefreshRotatedBoards();
+
+// Ends the game with `result`; a new game, a set-up position or a move taken back reopens it.
+void EndGame(const char* result);
+bool GameIsOver();
 
 // True when the game record holds as many moves as it can.
 bool GameRecordFull();

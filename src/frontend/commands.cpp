@@ -149,9 +149,19 @@ void RefuseMove(const char* text, bool prefixed, const char* reason) {
   std::fflush(stdout);
 }
 
+// At the console a finished game takes no more moves: the user is told how to go on. An interface
+// keeps the protocol's rules (it ends and starts games itself).
+bool RefusedAsGameOver() {
+  if (!GameIsOver() || (flags & XBOARD)) return false;
+  std::printf("The game is over (%s). Type \"new\" to start a new game.\n", game_record.result);
+  std::fflush(stdout);
+  return true;
+}
+
 // A move typed by the user, or sent by an interface after "usermove" (`prefixed`). The adapter
 // gets the move made in coordinate notation, which it always reads as the front end did.
 void UserMove(const char* text, bool prefixed) {
+  if (RefusedAsGameOver()) return;
   if (AwaitingMove()) {
     // The side to move is the program's: the move would be made for it.
     RefuseMove(text, true, "wait for my move");
@@ -328,7 +338,17 @@ void PrintHelpTopic(const char* topic) {
 void CmdNothing() {}
 void CmdForward() { Forward(); }
 void CmdQuestion() { Send("?"); }
-void CmdBk() { Send("bk"); }
+// At the console the prompt follows the adapter's whole reply, which may be empty.
+void SendForReply(const char* text) {
+  if (flags & XBOARD) {
+    Send(text);
+    return;
+  }
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s\n%s", text, AskForPromptAfterReply());
+}
+
+void CmdBk() { SendForReply("bk"); }
+void CmdHint() { SendForReply("hint"); }
 
 void CmdAnalyze() {
   if (!(flags & ANALYZE)) saved_flags = flags;
@@ -373,6 +393,7 @@ void CmdManual() {
 }
 
 void CmdGo() {
+  if (RefusedAsGameOver()) return;
   SetFlag(THINKING);
   ClearFlag(MANUAL);
   ClearFlag(BOARD_WRONG);
@@ -536,6 +557,8 @@ void CmdName() {
 }
 
 void CmdResult() {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2"})
+    if (std::strncmp(cmd_args, result, std::strlen(result)) == 0) EndGame(cmd_args);
   FinishGameLog(cmd_args);
   Forward();
 }
@@ -850,7 +873,7 @@ constexpr Command command_table[] = {
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
     {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
     {"graphic", CmdGraphic},  {"hard", CmdForward},     {"hash", CmdHash},
-    {"help", CmdHelp},        {"hint", CmdForward},     {"ics", CmdForward},
+    {"help", CmdHelp},        {"hint", CmdHint},     {"ics", CmdForward},
     {"last", CmdLast},        {"level", CmdLevel},      {"list", CmdList},
     {"load", CmdEpdload},     {"manual", CmdManual},    {"memory", CmdMemory},
     {"name", CmdName},        {"new", CmdNew},          {"next", CmdNext},

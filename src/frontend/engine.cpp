@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -52,6 +53,14 @@ char* const pending_user_input = user_input.text;
 char* const pending_adapter_output = adapter_output.text;
 
 bool user_input_closed = false;  // --uci pass-through
+bool prompt_on_screen = false;   // the prompt is the last thing shown: output after it repeats it
+double last_reply_time = 0;      // when the last line from the adapter was handled
+int prompt_pings_sent = 0;       // pings sent to bring the prompt back after a reply
+int prompt_ping = 0;             // the one whose pong is awaited, 0 for none
+
+// A reply often comes as several lines in a row (a move and the result line, the book's moves):
+// the prompt waits until the adapter has been quiet this long, so that it follows them once.
+constexpr double kReplySettleSeconds = 0.02;
 bool awaiting_move = false;      // "Thinking..." shown, the adapter's move not yet arrived
 double input_end_time = 0;       // when standard input reached its end
 
@@ -149,16 +158,41 @@ void WaitForAnyInput() {
   select(top + 1, top >= 0 ? &set : nullptr, nullptr, nullptr, &wait);
 }
 
+// The number of a pong that answers a ping sent for the prompt, 0 for any other line.
+int PromptPongNumber(const char* line) {
+  int number = 0;
+  if (prompt_pings_sent == 0 || std::sscanf(line, "pong prompt.%d", &number) != 1) return 0;
+  return number;
+}
+
 // Interprets one line the adapter sent; returns 1 when it was a move that was made.
 int HandleAdapterLine(const char* line) {
   Trace("< ENGINE: %s\n", line);
+  last_reply_time = Now();
+  if (const int pong = PromptPongNumber(line); pong != 0) {
+    // The reply is complete; an earlier ping's answer is only dropped.
+    if (pong == prompt_ping) {
+      prompt_ping = 0;
+      show_prompt = 1;
+    }
+    return 0;
+  }
   if (std::strncmp(line, "move", 4) != 0) {
-    // A result line ends the game: no move will follow.
-    for (const char* result : {"1-0", "0-1", "1/2-1/2", "resign"})
-      if (std::strncmp(line, result, std::strlen(result)) == 0) awaiting_move = false;
     Trace("USER <: %s\n", line);
     std::fputs(line, stdout);
     std::fflush(stdout);
+    if (prompt_on_screen) show_prompt = 1;
+    prompt_on_screen = false;
+    if (std::strncmp(line, "resign", 6) == 0) awaiting_move = false;
+    // A result line ends the game: no move will follow, and the user is shown where to type.
+    for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
+      if (std::strncmp(line, result, std::strlen(result)) != 0) continue;
+      awaiting_move = false;
+      EndGame(std::string(line, std::strcspn(line, "\r\n")).c_str());
+      show_prompt = 1;
+      prompt_ply = game_record.last_ply;
+      prompt_side = board.side;
+    }
     return 0;
   }
   char text[BUF_SIZE] = "";
@@ -186,9 +220,24 @@ int HandleAdapterLine(const char* line) {
     std::fflush(stdout);
   }
   show_prompt = 1;
+  prompt_on_screen = false;
   prompt_ply = game_record.last_ply;
   if (refresh_prompt) prompt_side = board.side;
   return 1;
+}
+
+// Waits for the adapter's next complete line until `deadline`; false when none comes.
+bool TakeAdapterLineBefore(double deadline, char* line) {
+  while (!TakeLine(pending_adapter_output, line)) {
+    if (adapter_output.closed || Now() > deadline) return false;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(from_adapter[0], &set);
+    timeval wait{0, 100000};
+    select(from_adapter[0] + 1, &set, nullptr, nullptr, &wait);
+    PollAdapterOutput();
+  }
+  return true;
 }
 
 }  // namespace
@@ -228,11 +277,22 @@ int TakeLine(char* buffer, char* line) {
   return 1;
 }
 
+const char* AskForPromptAfterReply() {
+  static char text[32];
+  prompt_ping = ++prompt_pings_sent;
+  std::snprintf(text, sizeof text, "ping prompt.%d", prompt_ping);
+  return text;
+}
+
 void PrintPrompt() {
-  if (!show_prompt || (flags & XBOARD)) return;
+  if (!show_prompt || (flags & XBOARD) || prompt_ping != 0) return;
+  if (std::strchr(pending_adapter_output, '\n') != nullptr ||
+      Now() - last_reply_time < kReplySettleSeconds)
+    return;
   std::printf("%s (%d) : ", prompt_side == 1 ? "Black" : "White", MoveNumberOfPly(prompt_ply + 1));
   std::fflush(stdout);
   show_prompt = 0;
+  prompt_on_screen = true;
 }
 
 void NextUserCommand() {
@@ -247,6 +307,7 @@ void NextUserCommand() {
     return;
   }
   if (!TakeLine(pending_user_input, inputstr)) return;
+  prompt_on_screen = false;  // the user's line ends the prompt's line
   Trace("USER >: %s\n", inputstr);
   Trace("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
   Trace("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
@@ -328,7 +389,7 @@ bool SolvePosition(char* solution, const char* epd_line) {
   SendToEngine(line);
 
   // The adapter's own clock governs the search; give up only when it stays silent far too long.
-  double give_up = Now() + 3.0 * search_seconds + 30.0;
+  const double give_up = Now() + 3.0 * search_seconds + 30.0;
   char engineinput[BUF_SIZE];
   for (;;) {
     if (!TakeLine(pending_adapter_output, engineinput)) {
@@ -354,7 +415,7 @@ bool SolvePosition(char* solution, const char* epd_line) {
       // An unreadable move leaves the solution empty: the position counts as not solved.
       if (HandleAdapterLine(engineinput))
         std::snprintf(solution, 8, "%s", game_record.plies[game_record.last_ply].san);
-      return true;
+      break;
     }
     // A game already over (mate, stalemate, no mating material) brings its result, not a move.
     for (const char* result : {"1-0", "0-1", "1/2-1/2", "tellusererror"}) {
@@ -369,6 +430,13 @@ bool SolvePosition(char* solution, const char* epd_line) {
     std::puts(engineinput);
     std::fflush(stdout);
   }
+  // What the adapter says after its move (a mate's result line) belongs to this position: it
+  // comes before the answer to a ping sent now.
+  SendTextToEngine(AskForPromptAfterReply());
+  while (prompt_ping != 0 && TakeAdapterLineBefore(Now() + 10.0, engineinput))
+    HandleAdapterLine(engineinput);
+  prompt_ping = 0;
+  return true;
 }
 
 void ResetChannel() {
@@ -376,6 +444,9 @@ void ResetChannel() {
   adapter_output = Pending{};
   awaiting_move = false;
   input_end_time = 0;
+  prompt_on_screen = false;
+  last_reply_time = 0;
+  prompt_pings_sent = prompt_ping = 0;
 }
 
 int WaitForUserKey() {

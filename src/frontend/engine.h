@@ -32,6 +32,10 @@ int SendToEngine(char* line);
 // Sends `text` (one or more lines without the final newline) through a buffer of its own.
 void SendTextToEngine(const char* text);
 
+// The line to send after a command whose reply the adapter prints ("bk", "hint"): the prompt
+// is then held until that reply is complete, and shown once after it.
+const char* AskForPromptAfterReply();
+
 void PollUserInput();
 int PollAdapterOutput();
 // Moves the first complete line (with its newline) from `buffer` to `line`; 0 when there is none.

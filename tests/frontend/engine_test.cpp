@@ -136,6 +136,7 @@ TEST_F(LoopTest, AdapterMoveIsMadeShownAndAnnounced) {
   EXPECT_NE(printed.find("\nMy move is : e5\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("p p p p . p p p"), std::string::npos) << printed;
   EXPECT_EQ(game_record.last_ply, 1);
+  usleep(50000);  // the prompt waits until the adapter has been quiet a moment
   EXPECT_EQ(Pass(), "White (2) : ");
 
   flags = XBOARD;
@@ -176,7 +177,8 @@ TEST_F(LoopTest, AfterUndoTheNextMoveIsFollowedByGo) {
 
 TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
   flags = XBOARD;
-  Reply("info depth 1\nmove e7e5\n");
+  // What follows the move up to the answer to the ping is this position's, and is shown with it.
+  Reply("info depth 1\nmove e7e5\n0-1 {Black mates}\npong prompt.1\n");
   char solution[8] = "x";
   const char* line = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"t\";\n";
   ASSERT_EQ(ReadEpdFields(line), 0);
@@ -186,9 +188,11 @@ TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
   EXPECT_STREQ(solution, "e5");
   EXPECT_EQ(Sent(),
             "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"t\";\n"
-            "st 5\ngo\n");
+            "st 5\ngo\nping prompt.1\n");
   EXPECT_NE(printed.find("\nSolve position:\n\trnbqkbnr"), std::string::npos);
   EXPECT_NE(printed.find("info depth 1\n\n"), std::string::npos);
+  EXPECT_NE(printed.find("My move is : e7e5\n0-1 {Black mates}\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("pong"), std::string::npos) << printed;
 }
 
 TEST_F(LoopTest, SolvePositionGivesUpWhenTheAdapterIsGone) {
