@@ -2,64 +2,7 @@
 // discovered checks, and the checkers of the side to move.
 #include "engine/attack.h"
 
-#include <cstdlib>
-
 namespace engine {
-
-int distance[DeltaCount];
-int pieces_of_delta[DeltaCount];
-int line_step_of_delta[DeltaCount];
-int step_of_delta[DeltaCount];
-int pieces_of_step[35];
-int piece_kind_code[256];
-
-void distances_setup() {
-  for (int i = 0; i < DeltaCount; ++i) distance[i] = -1;
-  for (int df = -7; df <= 7; ++df) {
-    for (int dr = -7; dr <= 7; ++dr) {
-      const int delta = dr * North + df * East;
-      const int adf = std::abs(df), adr = std::abs(dr);
-      distance[delta + DeltaOffset] = adf > adr ? adf : adr;
-    }
-  }
-}
-
-void attacks_setup() {
-  for (int i = 0; i < DeltaCount; ++i) {
-    pieces_of_delta[i] = 0;
-    line_step_of_delta[i] = 0;
-    step_of_delta[i] = 0;
-  }
-  for (int i = 0; i < 35; ++i) pieces_of_step[i] = 0;
-
-  pieces_of_delta[NorthWest + DeltaOffset] |= WhitePawnBit;
-  pieces_of_delta[NorthEast + DeltaOffset] |= WhitePawnBit;
-  pieces_of_delta[SouthEast + DeltaOffset] |= BlackPawnBit;
-  pieces_of_delta[SouthWest + DeltaOffset] |= BlackPawnBit;
-  for (int step : KnightSteps) {
-    pieces_of_delta[step + DeltaOffset] |= KnightBit;
-    step_of_delta[step + DeltaOffset] = step;
-  }
-  for (int inc : KingSteps) {
-    pieces_of_delta[inc + DeltaOffset] |= KingBit;
-    const bool diagonal = inc == NorthEast || inc == NorthWest || inc == SouthEast || inc == SouthWest;
-    pieces_of_step[inc - SouthWest] = diagonal ? BishopBit : RookBit;
-    for (int n = 1; n <= 7; ++n) {
-      const int delta = inc * n;
-      pieces_of_delta[delta + DeltaOffset] |= diagonal ? BishopBit : RookBit;
-      line_step_of_delta[delta + DeltaOffset] = inc;
-      step_of_delta[delta + DeltaOffset] = inc;
-    }
-  }
-
-  for (int p = 0; p < 256; ++p) piece_kind_code[p] = -1;
-  for (int colour = 0; colour < 2; ++colour) {
-    piece_kind_code[WhiteKnight + colour] = 0;
-    piece_kind_code[WhiteBishop + colour] = 1;
-    piece_kind_code[WhiteRook + colour] = 2;
-    piece_kind_code[WhiteQueen + colour] = 3;
-  }
-}
 
 bool square_attacked_by(const Board* board, int to, int colour) {
   const int pawn = pawn_of_colour[colour];

@@ -7,13 +7,78 @@
 
 namespace engine {
 
-// Delta tables, index delta + DeltaOffset.
-extern int distance[DeltaCount];
-extern int pieces_of_delta[DeltaCount];
-extern int line_step_of_delta[DeltaCount];
-extern int step_of_delta[DeltaCount];
-extern int pieces_of_step[35];  // index step - SouthWest
-extern int piece_kind_code[256];
+// Delta tables, index delta + DeltaOffset, built at compile time.
+using DeltaTable = std::array<int, DeltaCount>;
+
+// The king distance of a delta between two real cells; -1 for deltas no two cells have.
+inline constexpr DeltaTable distance = [] {
+  DeltaTable table{};
+  for (int& entry : table) entry = -1;
+  for (int df = -7; df <= 7; ++df) {
+    for (int dr = -7; dr <= 7; ++dr) {
+      const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
+      table[dr * North + df * East + DeltaOffset] = adf > adr ? adf : adr;
+    }
+  }
+  return table;
+}();
+
+namespace attack_tables {
+
+constexpr bool is_diagonal(int step) {
+  return step == NorthEast || step == NorthWest || step == SouthEast || step == SouthWest;
+}
+
+// The men (piece bits) that can reach a cell at this delta from theirs on an empty board.
+constexpr DeltaTable pieces_of_delta() {
+  DeltaTable table{};
+  table[NorthWest + DeltaOffset] |= WhitePawnBit;
+  table[NorthEast + DeltaOffset] |= WhitePawnBit;
+  table[SouthEast + DeltaOffset] |= BlackPawnBit;
+  table[SouthWest + DeltaOffset] |= BlackPawnBit;
+  for (int step : KnightSteps) table[step + DeltaOffset] |= KnightBit;
+  for (int step : KingSteps) {
+    table[step + DeltaOffset] |= KingBit;
+    for (int n = 1; n <= 7; ++n) table[step * n + DeltaOffset] |= is_diagonal(step) ? BishopBit : RookBit;
+  }
+  return table;
+}
+
+// The line step of a delta along a rank, file or diagonal (0 for others); with knight steps too.
+constexpr DeltaTable step_of_delta(bool with_knight_steps) {
+  DeltaTable table{};
+  if (with_knight_steps) {
+    for (int step : KnightSteps) table[step + DeltaOffset] = step;
+  }
+  for (int step : KingSteps) {
+    for (int n = 1; n <= 7; ++n) table[step * n + DeltaOffset] = step;
+  }
+  return table;
+}
+
+}  // namespace attack_tables
+
+inline constexpr DeltaTable pieces_of_delta = attack_tables::pieces_of_delta();
+inline constexpr DeltaTable line_step_of_delta = attack_tables::step_of_delta(false);
+inline constexpr DeltaTable step_of_delta = attack_tables::step_of_delta(true);
+// The sliders moving along a line step, index step - SouthWest.
+inline constexpr std::array<int, 35> pieces_of_step = [] {
+  std::array<int, 35> table{};
+  for (int step : KingSteps) table[step - SouthWest] = attack_tables::is_diagonal(step) ? BishopBit : RookBit;
+  return table;
+}();
+// Knight 0, bishop 1, rook 2, queen 3; -1 for other codes.
+inline constexpr std::array<int, 256> piece_kind_code = [] {
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = -1;
+  for (int colour = 0; colour < 2; ++colour) {
+    table[WhiteKnight + colour] = 0;
+    table[WhiteBishop + colour] = 1;
+    table[WhiteRook + colour] = 2;
+    table[WhiteQueen + colour] = 3;
+  }
+  return table;
+}();
 
 inline int delta_distance(int delta) { return distance[delta + DeltaOffset]; }
 inline int delta_pieces(int delta) { return pieces_of_delta[delta + DeltaOffset]; }
@@ -26,9 +91,6 @@ struct CheckInfo {
   int square[3];
   int inc[3];
 };
-
-void distances_setup();
-void attacks_setup();
 
 bool square_attacked_by(const Board* board, int to, int colour);
 bool ray_is_clear(const Board* board, int from, int to);

@@ -10,69 +10,6 @@
 
 namespace engine {
 
-int square_of_index[64];
-int index_of_square[256];
-bool is_promotion_square[256];
-int piece_of_index12[14];
-int index12_of_piece[256];
-int piece_slot_order[256];
-const int* piece_incs[256];
-int piece_value[256];
-
-namespace {
-
-constexpr int NoSteps[1] = {0};
-
-}  // namespace
-
-void squares_setup() {
-  for (int s = 0; s < 256; ++s) {
-    index_of_square[s] = -1;
-    is_promotion_square[s] = false;
-  }
-  for (int i = 0; i < 64; ++i) {
-    const int s = cell_of(FileA + i % 8, Rank1 + i / 8);
-    square_of_index[i] = s;
-    index_of_square[s] = i;
-    if (rank_of(s) == Rank1 || rank_of(s) == Rank8) is_promotion_square[s] = true;
-  }
-}
-
-void pieces_setup() {
-  constexpr int codes[14] = {WhitePawn,   BlackPawn,   WhiteKnight, BlackKnight, WhiteBishop,
-                             BlackBishop, WhiteRook,   BlackRook,   WhiteQueen,  BlackQueen,
-                             WhiteKing,   BlackKing,   WhitePawn,   BlackPawn};
-  for (int p = 0; p < 256; ++p) {
-    index12_of_piece[p] = -1;
-    piece_slot_order[p] = -1;
-    piece_incs[p] = NoSteps;
-  }
-  for (int i = 0; i < 14; ++i) piece_of_index12[i] = codes[i];
-  for (int i = 0; i < 12; ++i) {
-    index12_of_piece[codes[i]] = i;
-    piece_slot_order[codes[i]] = i / 2;
-  }
-  for (int colour = 0; colour < 2; ++colour) {
-    piece_incs[WhiteKnight + colour] = KnightSteps.step;
-    piece_incs[WhiteBishop + colour] = BishopSteps.step;
-    piece_incs[WhiteRook + colour] = RookSteps.step;
-    piece_incs[WhiteQueen + colour] = QueenSteps.step;
-    piece_incs[WhiteKing + colour] = KingSteps.step;
-  }
-}
-
-void values_setup() {
-  for (int p = 0; p < 256; ++p) piece_value[p] = 0;
-  for (int colour = 0; colour < 2; ++colour) {
-    piece_value[pawn_of_colour[colour]] = PawnValue;
-    piece_value[WhiteKnight + colour] = KnightValue;
-    piece_value[WhiteBishop + colour] = BishopValue;
-    piece_value[WhiteRook + colour] = RookValue;
-    piece_value[WhiteQueen + colour] = QueenValue;
-    piece_value[WhiteKing + colour] = KingValue;
-  }
-}
-
 bool square_name(int s, char* buf, int size) {
   if (buf == nullptr || size < 3) return false;
   buf[0] = static_cast<char>(file_letter(file_of(s)));

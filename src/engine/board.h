@@ -2,6 +2,7 @@
 // The engine's position: a 16 x 16 cell board with a four-cell border, piece and pawn lists,
 // counts, pawn file sets, piece-square sums and three position keys; squares, piece codes, piece
 // values and the score scale.
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -67,11 +68,23 @@ enum Square : int {
 };
 // clang-format on
 
+constexpr int file_of(int s) { return s & 15; }
+constexpr int rank_of(int s) { return s >> 4; }
+constexpr bool square_valid(int s) { return ((s - A1) & ~0x77) == 0; }
+// The rank as the colour sees it: Black's first rank is Rank1 for Black.
+constexpr int relative_rank(int colour, int rank) { return colour == White ? rank : rank ^ 15; }
+constexpr int relative_rank_of(int colour, int s) { return relative_rank(colour, rank_of(s)); }
+// The bit of a relative rank in a pawn set (Board::pawn_files): Rank1 is bit 0.
+constexpr int pawn_set_bit(int rank) { return 1 << (rank - Rank1); }
+
 // Directions as cell deltas, and the step lists of the men. Each list ends with 0, so that a
 // generator can walk it by pointer, and has begin()/end() over the steps for range loops.
 constexpr int North = 16, South = -16, East = 1, West = -1;
 constexpr int NorthEast = North + East, NorthWest = North + West;
 constexpr int SouthEast = South + East, SouthWest = South + West;
+
+// The pawn an en-passant capture onto `ep` takes: one rank behind it from the capturer's side.
+constexpr int en_passant_victim(int ep) { return ep ^ North; }
 
 struct StepList {
   int step[9];
@@ -80,13 +93,13 @@ struct StepList {
   constexpr const int* end() const { return step + count; }
 };
 
-constexpr StepList KnightSteps = {{2 * South + West, 2 * South + East, South + 2 * West, South + 2 * East,
+inline constexpr StepList KnightSteps = {{2 * South + West, 2 * South + East, South + 2 * West, South + 2 * East,
                                    North + 2 * West, North + 2 * East, 2 * North + West, 2 * North + East, 0},
                                   8};
-constexpr StepList BishopSteps = {{SouthWest, SouthEast, NorthWest, NorthEast, 0}, 4};
-constexpr StepList RookSteps = {{South, West, East, North, 0}, 4};
+inline constexpr StepList BishopSteps = {{SouthWest, SouthEast, NorthWest, NorthEast, 0}, 4};
+inline constexpr StepList RookSteps = {{South, West, East, North, 0}, 4};
 // The queen's and the king's directions alike.
-constexpr StepList QueenSteps = {{SouthWest, South, SouthEast, West, East, NorthWest, North, NorthEast, 0}, 8};
+inline constexpr StepList QueenSteps = {{SouthWest, South, SouthEast, West, East, NorthWest, North, NorthEast, 0}, 8};
 inline constexpr const StepList& KingSteps = QueenSteps;
 
 // Mirrors: a cell xor FlipRanks is the same file on the rank seen from the other side, xor
@@ -133,33 +146,70 @@ struct Board {
   uint64_t key_stack[KeyStackSize];
 };
 
-// Constant tables, built once by squares_setup, pieces_setup and values_setup.
-extern int square_of_index[64];
-extern int index_of_square[256];
-extern bool is_promotion_square[256];
-extern int piece_of_index12[14];       // the twelve codes, then the pawn codes 5, 10
+// Constant tables, built at compile time.
+inline constexpr std::array<int, 64> square_of_index = [] {
+  std::array<int, 64> table{};
+  for (int i = 0; i < 64; ++i) table[i] = cell_of(FileA + i % 8, Rank1 + i / 8);
+  return table;
+}();
+inline constexpr std::array<int, 256> index_of_square = [] {  // -1 off the board
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = -1;
+  for (int i = 0; i < 64; ++i) table[square_of_index[i]] = i;
+  return table;
+}();
+inline constexpr std::array<bool, 256> is_promotion_square = [] {
+  std::array<bool, 256> table{};
+  for (int s : square_of_index) table[s] = rank_of(s) == Rank1 || rank_of(s) == Rank8;
+  return table;
+}();
+// The twelve codes, then the pawn codes again.
+inline constexpr int piece_of_index12[14] = {WhitePawn,   BlackPawn, WhiteKnight, BlackKnight, WhiteBishop,
+                                             BlackBishop, WhiteRook, BlackRook,   WhiteQueen,  BlackQueen,
+                                             WhiteKing,   BlackKing, WhitePawn,   BlackPawn};
 constexpr int pawn_of_colour[2] = {WhitePawn, BlackPawn};
-extern int index12_of_piece[256];
-extern int piece_slot_order[256];
+inline constexpr std::array<int, 256> index12_of_piece = [] {  // -1 for codes that are no man
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = -1;
+  for (int i = 0; i < 12; ++i) table[piece_of_index12[i]] = i;
+  return table;
+}();
+// Pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5; -1 for codes that are no man.
+inline constexpr std::array<int, 256> piece_slot_order = [] {
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = -1;
+  for (int i = 0; i < 12; ++i) table[piece_of_index12[i]] = i / 2;
+  return table;
+}();
 constexpr char piece_letters[13] = "PpNnBbRrQqKk";
-extern const int* piece_incs[256];     // 0-terminated step lists; empty for non-pieces
+inline constexpr int NoSteps[1] = {0};
+// 0-terminated step lists; empty for non-pieces and pawns.
+inline constexpr std::array<const int*, 256> piece_incs = [] {
+  std::array<const int*, 256> table{};
+  for (const int*& entry : table) entry = NoSteps;
+  for (int colour = 0; colour < 2; ++colour) {
+    table[WhiteKnight + colour] = KnightSteps.step;
+    table[WhiteBishop + colour] = BishopSteps.step;
+    table[WhiteRook + colour] = RookSteps.step;
+    table[WhiteQueen + colour] = QueenSteps.step;
+    table[WhiteKing + colour] = KingSteps.step;
+  }
+  return table;
+}();
 constexpr int pawn_step[2] = {North, South};
-extern int piece_value[256];
+inline constexpr std::array<int, 256> piece_value = [] {
+  std::array<int, 256> table{};
+  for (int colour = 0; colour < 2; ++colour) {
+    table[pawn_of_colour[colour]] = PawnValue;
+    table[WhiteKnight + colour] = KnightValue;
+    table[WhiteBishop + colour] = BishopValue;
+    table[WhiteRook + colour] = RookValue;
+    table[WhiteQueen + colour] = QueenValue;
+    table[WhiteKing + colour] = KingValue;
+  }
+  return table;
+}();
 
-void squares_setup();
-void pieces_setup();
-void values_setup();
-
-constexpr int file_of(int s) { return s & 15; }
-constexpr int rank_of(int s) { return s >> 4; }
-constexpr bool square_valid(int s) { return ((s - A1) & ~0x77) == 0; }
-// The rank as the colour sees it: Black's first rank is Rank1 for Black.
-constexpr int relative_rank(int colour, int rank) { return colour == White ? rank : rank ^ 15; }
-constexpr int relative_rank_of(int colour, int s) { return relative_rank(colour, rank_of(s)); }
-// The bit of a relative rank in a pawn set (Board::pawn_files): Rank1 is bit 0.
-constexpr int pawn_set_bit(int rank) { return 1 << (rank - Rank1); }
-// The pawn an en-passant capture onto `ep` takes: one rank behind it from the capturer's side.
-constexpr int en_passant_victim(int ep) { return ep ^ North; }
 inline int colour_flag(int colour) { return colour + 1; }
 inline int piece_colour(int piece) { return (piece & 3) - 1; }
 inline bool piece_is_pawn(int piece) { return (piece & 0x0C) != 0; }

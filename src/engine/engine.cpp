@@ -1,5 +1,5 @@
-// The engine thread: streams on the pipes, the start-up order of the engine's tables, the
-// one-time preparation before the first real command, and the command loop.
+// The engine thread: streams on the pipes, the start-up state, the one-time preparation before
+// the first real command, and the command loop.
 #include "engine/engine.h"
 
 #include <ctime>
@@ -29,14 +29,6 @@ bool ready = false;
 void engine_init() {
   random_seed(static_cast<unsigned>(std::time(nullptr)));
   options_reset();
-  squares_setup();
-  pieces_setup();
-  pawn_bits_init();
-  values_setup();
-  distances_setup();
-  attacks_setup();
-  castle_mask_init();
-  castle_keys_init();
   tt_release();  // a table of an earlier start in this process (tests) is given back
   tt_init();
   engine_book_reset();

@@ -4,7 +4,6 @@
 // then scaled down for drawish endings.
 //
 // What the engine's start-up and one-time preparation must call for the evaluation:
-//   start-up, after the piece tables:   pawn_bits_init()            (engine/pawn.h)
 //   start-up, with the book state:      engine_book_reset()         (engine/book.h)
 //   engine_prepare, in this order:
 //     if (option_get_flag("OwnBook")) book_open(option_get_text("BookFile"));   (engine/book.h)

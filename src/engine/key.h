@@ -1,12 +1,15 @@
 #pragma once
 // The position key table shared with the opening-book format, and the part keys built from it.
+#include <array>
 #include <cstdint>
 
 #include "engine/board.h"
 
 namespace engine {
 
-extern const uint64_t KeyRandom[781];
+inline constexpr uint64_t KeyRandom[781] = {
+#include "common/key_random.inc"
+};
 
 constexpr int KeyCastleBase = 768;
 constexpr int KeyEnPassantBase = 772;
@@ -14,9 +17,16 @@ constexpr int KeyWhiteToMove = 780;
 
 constexpr int KeyMaterialSlots = 16;  // material keys: one entry per kind and count, 0..15
 
-// XOR of the castling entries for each four-bit combination of rights; built by castle_keys_init.
-extern uint64_t castle_keys[16];
-void castle_keys_init();
+// XOR of the castling entries for each four-bit combination of rights.
+inline constexpr std::array<uint64_t, 16> castle_keys = [] {
+  std::array<uint64_t, 16> table{};
+  for (int rights = 0; rights < 16; ++rights) {
+    for (int bit = 0; bit < 4; ++bit) {
+      if (rights & (1 << bit)) table[rights] ^= KeyRandom[KeyCastleBase + bit];
+    }
+  }
+  return table;
+}();
 
 // Book piece index: black pawn 0, white pawn 1, black knight 2, ... white king 11; square a1 = 0.
 inline uint64_t key_for_piece(int piece_index, int square64) { return KeyRandom[piece_index * 64 + square64]; }

@@ -7,8 +7,6 @@
 
 namespace engine {
 
-int castle_keep_mask[256];
-
 namespace {
 
 // Position-key piece index: the book layout puts black men at even numbers.
@@ -116,16 +114,6 @@ inline void castle_rook_cells(int king_to, int* rook_from, int* rook_to) {
 }
 
 }  // namespace
-
-void castle_mask_init() {
-  for (int s = 0; s < 256; ++s) castle_keep_mask[s] = CastleAll;
-  castle_keep_mask[A1] = CastleAll & ~CastleWhiteQueen;
-  castle_keep_mask[E1] = CastleAll & ~CastleWhite;
-  castle_keep_mask[H1] = CastleAll & ~CastleWhiteKing;
-  castle_keep_mask[A8] = CastleAll & ~CastleBlackQueen;
-  castle_keep_mask[E8] = CastleAll & ~CastleBlack;
-  castle_keep_mask[H8] = CastleAll & ~CastleBlackKing;
-}
 
 void make_move(Board* board, Move m, UndoInfo* undo) {
   undo->captured = false;

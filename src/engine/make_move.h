@@ -1,6 +1,7 @@
 #pragma once
 // Making and unmaking moves with incremental lists, sums and keys; null moves; keys from
 // scratch; draws by repetition and by the fifty-move rule.
+#include <array>
 #include <cstdint>
 
 #include "engine/board.h"
@@ -26,9 +27,19 @@ struct UndoInfo {
   uint64_t material_key;
 };
 
-// castle_flags &= castle_keep_mask[from] & castle_keep_mask[to]
-extern int castle_keep_mask[256];
-void castle_mask_init();
+// castle_flags &= castle_keep_mask[from] & castle_keep_mask[to]: a move from or to a king's or a
+// rook's first cell ends the rights that need that man.
+inline constexpr std::array<int, 256> castle_keep_mask = [] {
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = CastleAll;
+  table[A1] = CastleAll & ~CastleWhiteQueen;
+  table[E1] = CastleAll & ~CastleWhite;
+  table[H1] = CastleAll & ~CastleWhiteKing;
+  table[A8] = CastleAll & ~CastleBlackQueen;
+  table[E8] = CastleAll & ~CastleBlack;
+  table[H8] = CastleAll & ~CastleBlackKing;
+  return table;
+}();
 
 void make_move(Board* board, Move m, UndoInfo* undo);
 void unmake_move(Board* board, Move m, const UndoInfo* undo);

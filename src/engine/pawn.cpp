@@ -8,19 +8,6 @@
 
 namespace engine {
 
-uint8_t rank_bit[16];
-uint8_t ranks_below[16];
-uint8_t ranks_up_to[16];
-uint8_t ranks_above[16];
-uint8_t ranks_from[16];
-uint8_t ranks_next1[16];
-uint8_t ranks_next2[16];
-uint8_t ranks_next3[16];
-uint8_t lowest_rank_of[256];
-uint8_t highest_rank_of[256];
-uint8_t rank_count_of[256];
-uint8_t ranks_flipped[256];
-
 namespace {
 
 constexpr int PawnTableSize = 16384;
@@ -34,8 +21,6 @@ struct PawnTable {
 
 PawnTable table;
 
-uint8_t bit_of(int r) { return (r >= Rank1 && r <= Rank8) ? uint8_t(pawn_set_bit(r)) : 0; }
-
 int16_t saturate16(int v) {
   if (v > 32767) return 32767;
   if (v < -32768) return -32768;
@@ -43,39 +28,6 @@ int16_t saturate16(int v) {
 }
 
 }  // namespace
-
-void pawn_bits_init() {
-  for (int r = 0; r < 16; r++) {
-    rank_bit[r] = ranks_below[r] = ranks_up_to[r] = ranks_above[r] = ranks_from[r] = 0;
-    ranks_next1[r] = ranks_next2[r] = ranks_next3[r] = 0;
-    if (r < Rank1 || r > Rank8) continue;
-    rank_bit[r] = bit_of(r);
-    for (int q = Rank1; q <= Rank8; q++) {
-      if (q < r) ranks_below[r] |= bit_of(q);
-      if (q <= r) ranks_up_to[r] |= bit_of(q);
-      if (q > r) ranks_above[r] |= bit_of(q);
-      if (q >= r) ranks_from[r] |= bit_of(q);
-    }
-    ranks_next1[r] = bit_of(r + 1);
-    ranks_next2[r] = uint8_t(bit_of(r + 1) | bit_of(r + 2));
-    ranks_next3[r] = uint8_t(bit_of(r + 1) | bit_of(r + 2) | bit_of(r + 3));
-  }
-  for (int b = 0; b < 256; b++) {
-    int lowest = Rank8, highest = Rank1, count = 0, flipped = 0;
-    for (int i = 0; i < 8; i++) {
-      if ((b >> i) & 1) {
-        if (Rank1 + i < lowest) lowest = Rank1 + i;
-        if (Rank1 + i > highest) highest = Rank1 + i;
-        count++;
-        flipped |= 1 << (7 - i);
-      }
-    }
-    lowest_rank_of[b] = uint8_t(lowest);
-    highest_rank_of[b] = uint8_t(highest);
-    rank_count_of[b] = uint8_t(count);
-    ranks_flipped[b] = uint8_t(flipped);
-  }
-}
 
 void pawn_setup() {
   table.scale = evaluation_weight("Pawn Structure");

@@ -225,7 +225,6 @@ TEST(Fen, RoundTrips) {
 
 TEST(Fen, AcceptsAllMenPromoted) {
   // Nine queens with no pawns left is possible; the longest move lists still fit.
-  engine_test::tables_once();
   Board board;
   char error[96];
   ASSERT_TRUE(board_try_fen(&board, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", error, sizeof error)) << error;
@@ -259,7 +258,6 @@ TEST(Fen, LenientFields) {
 }
 
 TEST(Fen, RejectsMalformedAndIllegalTextsWithoutEndingTheProcess) {
-  engine_test::tables_once();
   struct Case {
     const char* fen;
     const char* error;
@@ -291,7 +289,6 @@ TEST(Fen, RejectsMalformedAndIllegalTextsWithoutEndingTheProcess) {
 }
 
 TEST(FenDeathTest, ReaderAndListBuilderEndTheProcess) {
-  engine_test::tables_once();
   Board board;
   EXPECT_EXIT(board_from_fen(&board, "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
               testing::ExitedWithCode(1), "board_from_fen\\(\\): bad FEN \\(pos=18\\)");

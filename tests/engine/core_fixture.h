@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up for the engine's position-core tests: the constant tables and piece-square
-// tables built once, and boards read from FEN text.
+// Shared set-up for the engine's position-core tests: the piece-square tables built once, and
+// boards read from FEN text.
 #include <ostream>
 #include <string>
 
@@ -25,19 +25,9 @@ inline void PrintTo(Move m, std::ostream* out) { *out << m; }
 
 namespace engine_test {
 
-// The constant tables and default piece-square tables, built before main so that every test in
-// the binary finds them, whichever fixture's helpers it calls. Touches no option.
-inline void tables_once() {
-  engine::squares_setup();
-  engine::pieces_setup();
-  engine::values_setup();
-  engine::distances_setup();
-  engine::attacks_setup();
-  engine::castle_mask_init();
-  engine::castle_keys_init();
-  engine::pst_build();
-}
-inline const bool core_tables_built = (tables_once(), true);
+// The default piece-square tables, built before main so that every test in the binary finds
+// them, whichever fixture's helpers it calls. Touches no option.
+inline const bool core_tables_built = (engine::pst_build(), true);
 
 inline engine::Board board_of(const std::string& fen) {
   engine::Board board;

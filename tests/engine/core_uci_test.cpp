@@ -247,7 +247,6 @@ TEST(UciLoop, QuitAndEndOfInputEndWithStatusZero) {
 }
 
 TEST(Options, ValuesAreHeldToTheirType) {
-  engine_test::tables_once();
   engine::options_reset();
   struct Case {
     const char* name;
@@ -279,12 +278,10 @@ TEST(Options, ValuesAreHeldToTheirType) {
 }
 
 TEST(OptionsDeathTest, UnknownOptionAskedByTheProgramIsFatal) {
-  engine_test::tables_once();
   EXPECT_EXIT(engine::option_get("Nonsense"), testing::ExitedWithCode(1), "option_get\\(\\): unknown option \"Nonsense\"");
 }
 
 TEST(PieceSquare, TableValuesAndWeights) {
-  engine_test::tables_once();
   engine::options_reset();
   engine::pst_build();
   using engine::pst;

@@ -18,20 +18,8 @@
 
 namespace engine_test {
 
-// Start-up tables once, then the evaluation's preparation from the options as they stand now.
+// The evaluation's preparation from the options as they stand now.
 inline void prepare_evaluation() {
-  static bool tables_built = false;
-  if (!tables_built) {
-    engine::squares_setup();
-    engine::pieces_setup();
-    engine::pawn_bits_init();
-    engine::values_setup();
-    engine::distances_setup();
-    engine::attacks_setup();
-    engine::castle_mask_init();
-    engine::castle_keys_init();
-    tables_built = true;
-  }
   engine::pawn_setup();
   engine::pawn_table_create();
   engine::material_setup();

@@ -39,7 +39,6 @@ void ExpectSameMovesOnce(const std::vector<Move>& got, Board& board) {
 }
 
 TEST(Order, RootOrderBeforeAnySearch) {
-  engine_test::tables_once();
   ordering_reset();
   Board board = engine_test::board_of(TwoCaptures);
   MoveList list;
@@ -57,7 +56,6 @@ TEST(Order, RootOrderBeforeAnySearch) {
 }
 
 TEST(Order, StagesGiveEveryMoveOnceWithKillersAndTableMove) {
-  engine_test::tables_once();
   ordering_reset();
   Board board = engine_test::board_of(TwoCaptures);
   const Move killer2 = M(board, "d2d3");
@@ -77,7 +75,6 @@ TEST(Order, StagesGiveEveryMoveOnceWithKillersAndTableMove) {
 }
 
 TEST(Order, EvasionsComeOutOnceWithTheTableMoveFirst) {
-  engine_test::tables_once();
   ordering_reset();
   Board board = engine_test::board_of("4k3/8/8/8/8/3n4/8/R3K2R w KQ - 0 1");
   CheckInfo info;
@@ -90,7 +87,6 @@ TEST(Order, EvasionsComeOutOnceWithTheTableMoveFirst) {
 }
 
 TEST(Order, QuiescenceDropsUnsafeCaptures) {
-  engine_test::tables_once();
   Board board = engine_test::board_of(TwoCaptures);
   CheckInfo info;
   find_checkers(&board, &info);
@@ -102,7 +98,6 @@ TEST(Order, QuiescenceDropsUnsafeCaptures) {
 }
 
 TEST(Order, CaptureSafety) {
-  engine_test::tables_once();
   const struct {
     const char* fen;
     const char* move;
@@ -125,7 +120,6 @@ TEST(Order, CaptureSafety) {
 }
 
 TEST(Order, TryCountHalvesOnlyItsOwnIndex) {
-  engine_test::tables_once();
   ordering_reset();
   const Board board = engine_test::board_of(TwoCaptures);
   const Move m = M(board, "d2d3"), other = M(board, "d2e2");
@@ -143,7 +137,6 @@ TEST(Order, TryCountHalvesOnlyItsOwnIndex) {
 }
 
 TEST(Order, HistoryScoreHalvesEveryEntry) {
-  engine_test::tables_once();
   ordering_reset();
   const Board board = engine_test::board_of(TwoCaptures);
   const Move m = M(board, "d2d3"), other = M(board, "e1f2");

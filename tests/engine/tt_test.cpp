@@ -15,7 +15,6 @@ uint64_t ClusterKey(uint32_t lock) { return (uint64_t(lock) << 32) | 0x1234u; }
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_test::tables_once();
     option_assign("Hash", "4");
     tt_allocate();
     tt_new_search();
