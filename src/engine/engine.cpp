@@ -37,7 +37,7 @@ void engine_init() {
 
 void engine_prepare() {
   ready = true;
-  if (option_get_flag("OwnBook")) book_open(option_get_text("BookFile"));
+  if (option_get_flag("OwnBook")) book_open(option_get("BookFile"));
   tt_allocate();
   pawn_setup();
   pawn_table_create();

@@ -334,17 +334,10 @@ void eval_patterns(const Board* board, int* opening, int* endgame) {
 
 }  // namespace
 
-int evaluation_weight(const char* name) {
-  int percent = option_get_number(name);
-  if (percent < 0) percent = 0;
-  if (percent > 400) percent = 400;
-  return (percent * 256 + 50) / 100;
-}
-
 void evaluation_setup() {
-  weights.activity = evaluation_weight("Piece Activity");
-  weights.king = evaluation_weight("King Safety");
-  weights.passed = evaluation_weight("Passed Pawns");
+  weights.activity = option_get_weight("Piece Activity");
+  weights.king = option_get_weight("King Safety");
+  weights.passed = option_get_weight("Passed Pawns");
   for (int x = 0; x < 2; x++) {
     for (int code = 0; code < 256; code++) {
       int unit = 0;

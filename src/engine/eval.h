@@ -6,7 +6,7 @@
 // What the engine's start-up and one-time preparation must call for the evaluation:
 //   start-up, with the book state:      engine_book_reset()         (engine/book.h)
 //   engine_prepare, in this order:
-//     if (option_get_flag("OwnBook")) book_open(option_get_text("BookFile"));   (engine/book.h)
+//     if (option_get_flag("OwnBook")) book_open(option_get("BookFile"));   (engine/book.h)
 //     tt_allocate ...
 //     pawn_setup(); pawn_table_create();                            (engine/pawn.h)
 //     material_setup(); material_table_create();                    (engine/material.h)
@@ -27,9 +27,5 @@ int evaluate(const Board* board);
 // The shelter penalty of colour's king if it stood on `square`: missing pawns in front of it on
 // its file and the two beside, and enemy pawns storming those files.
 int shelter(const Board* board, int colour, int square);
-
-// The weight of a percentage option on the 256 = 100 % scale, (p * 256 + 50) / 100, with p held
-// to the option's range 0..400 so that no weighted sum can overflow.
-int evaluation_weight(const char* name);
 
 }  // namespace engine

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "engine/board.h"
-#include "engine/eval.h"
 #include "engine/option.h"
-#include "engine/util.h"
 
 namespace engine {
 
@@ -14,8 +12,7 @@ namespace {
 constexpr int MaterialTableSize = 256;
 
 struct MaterialTable {
-  MaterialInfo* entries = nullptr;
-  MaterialStats stats{};
+  CacheTable<MaterialInfo, MaterialTableSize> cache;
   int scale = 256;
 };
 
@@ -33,12 +30,6 @@ struct Men {
 Men count_men(const Board* board, int colour) {
   const int* k = board->kind_count;
   return Men{k[0 + colour], k[2 + colour], k[4 + colour], k[6 + colour], k[8 + colour]};
-}
-
-int16_t saturate16(int v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return int16_t(v);
 }
 
 // The one man of a side that has exactly one, as a letter index: 0 P, 1 N, 2 B, 3 R, 4 Q.
@@ -174,32 +165,17 @@ void material_compute(MaterialInfo* info, const Board* board) {
 }
 
 void material_setup() {
-  table.scale = evaluation_weight("Material");
-  if (table.entries != nullptr) my_free(table.entries);
-  table.entries = nullptr;
+  table.scale = option_get_weight("Material");
+  table.cache.release();
 }
 
-void material_table_create() {
-  if (table.entries == nullptr) {
-    table.entries = static_cast<MaterialInfo*>(my_malloc(MaterialTableSize * sizeof(MaterialInfo)));
-  }
-  material_table_wipe();
-}
-
-void material_table_wipe() {
-  if (table.entries != nullptr) std::memset(table.entries, 0, MaterialTableSize * sizeof(MaterialInfo));
-  table.stats = MaterialStats{};
-}
+void material_table_create() { table.cache.create(); }
+void material_table_wipe() { table.cache.wipe(); }
 
 void material_probe(MaterialInfo* info, const Board* board) {
-  if (table.entries == nullptr) {
-    material_compute(info, board);
-    return;
-  }
-  cache_probe(table.entries, MaterialTableSize, &table.stats, board->material_key, info, board,
-              material_compute);
+  table.cache.probe(board->material_key, info, board, material_compute);
 }
 
-const MaterialStats& material_stats() { return table.stats; }
+const MaterialStats& material_stats() { return table.cache.stats; }
 
 }  // namespace engine

@@ -249,18 +249,6 @@ void list_duplicate(MoveList* dst, const MoveList* src) {
   std::memcpy(dst->value, src->value, sizeof(int16_t) * src->size);
 }
 
-void list_keep(MoveList* list, const Board* board, bool (*test)(Move, const Board*), bool keep) {
-  int size = 0;
-  for (int i = 0; i < list->size; ++i) {
-    if (test(list->move[i], board) == keep) {
-      list->move[size] = list->move[i];
-      list->value[size] = list->value[i];
-      ++size;
-    }
-  }
-  list->size = size;
-}
-
 void list_set_order_values(MoveList* list) {
   for (int i = 0; i < list->size; ++i) list->value[i] = static_cast<int16_t>(-move_order_index(list->move[i]));
 }

@@ -37,7 +37,6 @@ void list_add(MoveList* list, Move m, int value = 0);
 void list_order(MoveList* list);
 bool list_contains(const MoveList* list, Move m);
 void list_duplicate(MoveList* dst, const MoveList* src);
-void list_keep(MoveList* list, const Board* board, bool (*test)(Move, const Board*), bool keep);
 void list_set_order_values(MoveList* list);
 
 void pv_duplicate(Move* dst, const Move* src);

@@ -163,8 +163,6 @@ int option_get_number(const char* name) {
   return static_cast<int>(number);
 }
 
-const char* option_get_text(const char* name) { return option_get(name); }
-
 int option_get_weight(const char* name) {
   // Outside the announced range 0..400 the products of the evaluation could overflow.
   long long percent = option_get_number(name);

@@ -24,7 +24,6 @@ void options_announce();
 const char* option_get(const char* name);
 bool option_get_flag(const char* name);
 int option_get_number(const char* name);
-const char* option_get_text(const char* name);
 // A percentage option as a weight on the 256 = 100 % scale: (p * 256 + 50) / 100.
 int option_get_weight(const char* name);
 

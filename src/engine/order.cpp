@@ -211,8 +211,6 @@ void orderer_start_qs(MoveOrderer* o, Board* board, const CheckInfo* check_info,
   o->pos = 0;
 }
 
-Move orderer_next_qs(MoveOrderer* o) { return next_move(o); }
-
 int capture_order_value(Move m, const Board* board) {
   if (m.is_en_passant()) return 5;
   const int victim = board->square[m.to()];

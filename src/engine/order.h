@@ -51,7 +51,6 @@ void orderer_start(MoveOrderer* orderer, Board* board, const CheckInfo* check_in
                    Move tt_move);
 Move orderer_next(MoveOrderer* orderer);
 void orderer_start_qs(MoveOrderer* orderer, Board* board, const CheckInfo* check_info, bool checks_wanted);
-Move orderer_next_qs(MoveOrderer* orderer);
 
 void score_moves(MoveList* list, const Board* board, int height, Move tt_move);
 void score_captures(MoveList* list, const Board* board);

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "engine/board.h"
-#include "engine/eval.h"
-#include "engine/util.h"
+#include "engine/option.h"
 
 namespace engine {
 
@@ -13,26 +12,18 @@ namespace {
 constexpr int PawnTableSize = 16384;
 
 struct PawnTable {
-  PawnInfo* entries = nullptr;
-  PawnStats stats{};
+  CacheTable<PawnInfo, PawnTableSize> cache;
   int scale = 256;
   int ramp[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
 };
 
 PawnTable table;
 
-int16_t saturate16(int v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return int16_t(v);
-}
-
 }  // namespace
 
 void pawn_setup() {
-  table.scale = evaluation_weight("Pawn Structure");
-  if (table.entries != nullptr) my_free(table.entries);
-  table.entries = nullptr;
+  table.scale = option_get_weight("Pawn Structure");
+  table.cache.release();
 }
 
 int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * table.ramp[r & 15] + 128) / 256; }
@@ -129,26 +120,11 @@ void pawn_compute(PawnInfo* info, const Board* board) {
   info->lock = uint32_t(board->pawn_key >> 32);
 }
 
-void pawn_table_create() {
-  if (table.entries == nullptr) {
-    table.entries = static_cast<PawnInfo*>(my_malloc(PawnTableSize * sizeof(PawnInfo)));
-  }
-  pawn_table_wipe();
-}
+void pawn_table_create() { table.cache.create(); }
+void pawn_table_wipe() { table.cache.wipe(); }
 
-void pawn_table_wipe() {
-  if (table.entries != nullptr) std::memset(table.entries, 0, PawnTableSize * sizeof(PawnInfo));
-  table.stats = PawnStats{};
-}
+void pawn_probe(PawnInfo* info, const Board* board) { table.cache.probe(board->pawn_key, info, board, pawn_compute); }
 
-void pawn_probe(PawnInfo* info, const Board* board) {
-  if (table.entries == nullptr) {
-    pawn_compute(info, board);
-    return;
-  }
-  cache_probe(table.entries, PawnTableSize, &table.stats, board->pawn_key, info, board, pawn_compute);
-}
-
-const PawnStats& pawn_stats() { return table.stats; }
+const PawnStats& pawn_stats() { return table.cache.stats; }
 
 }  // namespace engine

@@ -50,7 +50,7 @@ bool is_mate_score(int value) { return value > ScoreEvalLimit || value < -ScoreE
 
 // A three-way option: "Always" on, "Never" off, anything else on but only where its condition holds.
 void read_mode(const char* name, bool* enabled, bool* conditional) {
-  const char* text = option_get_text(name);
+  const char* text = option_get(name);
   const bool never = text_equal_nocase(text, "Never");
   *enabled = !never;
   *conditional = !never && !text_equal_nocase(text, "Always");
@@ -485,7 +485,7 @@ int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) 
   MoveOrderer orderer;
   orderer_start_qs(&orderer, board, &info, depth >= params.qs_check_depth);
   Move child_pv[PvCapacity];
-  for (Move m = orderer_next_qs(&orderer); m != NoMove; m = orderer_next_qs(&orderer)) {
+  for (Move m = orderer_next(&orderer); m != NoMove; m = orderer_next(&orderer)) {
     if (params.delta_enabled && beta == old_alpha + 1 && !in_check && !move_gives_check(m, board) &&
         !capture_is_dangerous(m, board)) {
       const int value = opt_value + capture_gain(m, board);

@@ -93,7 +93,7 @@ TEST(Order, QuiescenceDropsUnsafeCaptures) {
   MoveOrderer orderer;
   orderer_start_qs(&orderer, &board, &info, false);
   std::vector<Move> moves;
-  for (Move m = orderer_next_qs(&orderer); m != NoMove; m = orderer_next_qs(&orderer)) moves.push_back(m);
+  for (Move m = orderer_next(&orderer); m != NoMove; m = orderer_next(&orderer)) moves.push_back(m);
   EXPECT_EQ(moves, std::vector<Move>{M(board, "d2c3")});
 }
 
