@@ -1,6 +1,11 @@
 // The program's command line as a user sees it: version line, notice, usage, option errors.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "process.h"
 
 namespace {
@@ -16,18 +21,49 @@ TEST(CommandLine, VersionPrintsOnlyTheVersionLine) {
   EXPECT_EQ(xout, "Chess\n");
 }
 
-TEST(CommandLine, HelpPrintsVersionNoticeAndEmptyLineThenFails) {
+// Each option of the README's table has its own line in the usage text, with every spelling the
+// table gives; --help, -h and the console's usage command print it.
+TEST(CommandLine, HelpListsEveryOptionOfTheReadmeThenFails) {
+  std::ifstream readme(std::string(TARVIK_SOURCE_DATA) + "/../README.md");
+  std::vector<std::vector<std::string>> rows;  // the spellings of each option
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| `-", 0) != 0) continue;
+    const std::string first = line.substr(0, line.find(" |", 2));
+    std::vector<std::string> spellings;
+    for (std::size_t at = first.find('`'); at != std::string::npos; at = first.find('`', at + 1)) {
+      const std::size_t end = first.find('`', at + 1);
+      spellings.push_back(first.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    rows.push_back(spellings);
+  }
+  ASSERT_GE(rows.size(), 10u);
+
   auto [status, out] = e2e::RunProgram({"--help"}, "");
   EXPECT_EQ(status, 1);
-  ASSERT_EQ(out.rfind(kVersion, 0), 0u);
-  // Version line, the four-line notice, then the usage text: one empty line.
-  int lines = 0;
-  for (char c : out) lines += c == '\n';
-  EXPECT_EQ(lines, 6);
-  EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
+  EXPECT_EQ(out.rfind(kVersion, 0), 0u) << out;
+  EXPECT_NE(out.find("Copyright"), std::string::npos) << out;
   auto [qstatus, qout] = e2e::RunProgram({"-q", "-h"}, "");
   EXPECT_EQ(qstatus, 1);
-  EXPECT_EQ(qout, kVersion + "\n");
+  auto [cstatus, cout] = e2e::RunProgram({"-q"}, "usage\nquit\n");
+  EXPECT_EQ(cstatus, 0);
+  for (const std::string& text : {out, qout, cout}) {
+    std::istringstream lines(text);
+    std::vector<std::string> usage;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("  -", 0) == 0) usage.push_back(line);
+    EXPECT_EQ(usage.size(), rows.size()) << text;
+    for (const auto& spellings : rows) {
+      bool found = false;
+      for (const std::string& line : usage) {
+        bool all = true;
+        for (const std::string& spelling : spellings)
+          all = all && line.find(spelling) != std::string::npos;
+        found = found || all;
+      }
+      EXPECT_TRUE(found) << spellings[0] << " is missing from:\n" << text;
+    }
+  }
 }
 
 TEST(CommandLine, OptionErrors) {

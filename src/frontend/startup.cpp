@@ -236,7 +236,25 @@ void PrintVersion() {
     std::printf("%s %s\n", "Tarvik Chess", "6.2.1");
 }
 
-void PrintUsage() { std::printf("\n"); }
+void PrintUsage() {
+  static constexpr const char* kOptions[][2] = {
+      {"-h, --help", "print this usage text and exit (exit status 1)"},
+      {"-v, --version", "print the version line and exit"},
+      {"-q, --quiet, --silent", "no start-up notice"},
+      {"-x, --xboard", "xboard mode: the program is the engine of a graphical interface"},
+      {"-u, --uci", "UCI mode: the bare engine, lines passed through unchanged"},
+      {"-p, --post", "show the engine's thinking"},
+      {"-e, --easy", "no pondering"},
+      {"-m, --manual", "manual mode: the program does not move by itself"},
+      {"-g, --graphic", "the coloured board with chess symbols"},
+      {"-M N, --memory N", "hash table size in megabytes"},
+      {"-a FILE, --addbook FILE", "compile the opening book from the PGN file FILE and exit"},
+  };
+  std::printf("\nUsage: tarvikchess [options]\n\n");
+  for (const auto& option : kOptions) std::printf("  %-24s %s\n", option[0], option[1]);
+  std::printf("\nThe bare words xboard and post among the arguments act as --xboard and --post.\n");
+  std::fflush(stdout);
+}
 
 int Main(int argc, char** argv) {
   // A closed standard descriptor would be handed to the first pipe, and the front end would then
