@@ -124,11 +124,16 @@ TEST(Console, SolveReportsEveryPositionAndTheCount) {
 TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   TempDir dir;
   e2e::Process p({"-q"}, {kDataDir}, dir.path);
-  p.Write("force\nname Test Player\ne4\ne5\nresult 1-0\nlist\nquit\n");
+  p.Write("force\nname Test Player\ne4\ne5\nshow board\nresult 1-0\nlist\nquit\n");
   EXPECT_EQ(p.Wait(30), 0);
   const std::string log = dir.File("log.000");  // the moves and the boards shown
   EXPECT_NE(log.find("1. e4\n"), std::string::npos) << log;
   EXPECT_NE(log.find("1. e5\n"), std::string::npos) << log;
+  // Each board goes to the log and to the screen: after each move, and the one asked for.
+  for (const std::string* text : {&log, &p.output()}) {
+    EXPECT_EQ(Count(*text, "\nblack  KQkq  e3\n"), 1) << *text;
+    EXPECT_EQ(Count(*text, "\nwhite  KQkq  e6\n"), 2) << *text;
+  }
   EXPECT_NE(dir.File("log.000").find("result: 1-0\n"), std::string::npos);
   EXPECT_NE(dir.File("game.000").find("[White \"Test Player\"]"), std::string::npos)
       << dir.File("game.000");
@@ -136,6 +141,34 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   // The computer had Black: White's win is its loss.
   EXPECT_EQ(dir.File("players.dat"), "TestPlayer 0 1 0\n");
   EXPECT_NE(p.output().find("TestPlayer  0% 0 1 0\n"), std::string::npos) << p.output();
+}
+
+// The files of a game against a named opponent are written at the console and not under an
+// interface, unless the INI's GameFiles says otherwise.
+TEST(Console, GameFilesFollowTheIniSetting) {
+  struct Case {
+    const char* mode;
+    const char* setting;  // the INI line, "" for none
+    bool written;
+  };
+  const Case cases[] = {
+      {"-q", "", true},
+      {"--xboard", "", false},
+      {"--xboard", "GameFiles = true\n", true},
+      {"-q", "GameFiles = false\n", false},
+      {"-q", "gamefiles = auto ; the default\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.setting);
+    TempDir dir;
+    std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\n" << c.setting << "[engine]\n";
+    e2e::Process p({c.mode}, {kDataDir}, dir.path);
+    p.Write(std::string(c.mode) == "--xboard" ? "xboard\nprotover 2\n" : "");
+    p.Write("new\nforce\nname Tester\ne4\ne5\nNf3\nremove\nresult 1-0 {White wins}\nquit\n");
+    EXPECT_EQ(p.Wait(30), 0);
+    for (const char* name : {"log.000", "game.000", "players.dat", "game.log"})
+      EXPECT_EQ(std::filesystem::exists(dir.path + "/" + name), c.written) << name;
+  }
 }
 
 // A move typed while the program thinks is not made for the program's side; the game goes on.

@@ -21,6 +21,7 @@
 #include "frontend/pgn_reader.h"
 #include "frontend/pgn_writer.h"
 #include "frontend/players.h"
+#include "frontend/settings.h"
 #include "frontend/startup.h"
 
 namespace frontend {
@@ -552,7 +553,7 @@ void CmdPing() { Forward(); }
 
 void CmdName() {
   std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
-  OpenNextLogFile();
+  if (GameFilesWanted()) OpenNextLogFile();
   Forward();
 }
 
@@ -585,7 +586,7 @@ void CmdRemove() {
       TakeBackLastMove();
       ShowBoardUnlessXboard();
     }
-    WritePgn("game.log", "", true);
+    if (GameFilesWanted()) WritePgn("game.log", "", true);
   }
   refresh_prompt = 1;  // the prompt names the position reached
   Forward();
@@ -802,7 +803,7 @@ void ShowTime() {
 
 void CmdShow() {
   if (WordMatch(cmd_args, "board"))
-    PrintBoard();
+    PrintBoard(true);
   else if (WordMatch(cmd_args, "time"))
     ShowTime();
   else if (WordMatch(cmd_args, "moves"))

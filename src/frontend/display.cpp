@@ -37,10 +37,7 @@ void PrintHeader(std::FILE* out) {
   std::fputc('\n', out);
 }
 
-}  // namespace
-
-void PrintBoard() {
-  std::FILE* out = log_stream ? log_stream : stdout;
+void DrawBoard(std::FILE* out) {
   PrintHeader(out);
   if (!graphic_mode) {
     for (int rank = 7; rank >= 0; --rank) {
@@ -74,6 +71,16 @@ void PrintBoard() {
     std::fputc('\n', out);
   }
   std::fflush(out);
+}
+
+}  // namespace
+
+// A log opened by "name" records every board; the person at the console sees them as well. An
+// interface never gets a board it did not ask for.
+void PrintBoard(bool asked_for) {
+  const bool logging = log_stream != nullptr && log_stream != stdout;
+  if (logging) DrawBoard(log_stream);
+  if (!logging || asked_for || !(flags & XBOARD)) DrawBoard(stdout);
 }
 
 void PrintMoveList(int ply) {

@@ -61,15 +61,23 @@ TEST_F(Display, GraphicLookUsesSymbolsOnColouredSquares) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-TEST_F(Display, BoardGoesToTheLogStream) {
+// With a log open each board goes to it and to the screen; in xboard mode to the log only, unless
+// the board was asked for.
+TEST_F(Display, BoardGoesToTheLogAndTheScreen) {
   std::FILE* file = std::tmpfile();
   log_stream = file;
+  const std::string screen = Board();
+  EXPECT_EQ(screen.substr(0, 13), "\nwhite  KQkq\n");
+  flags = XBOARD;
   EXPECT_EQ(Board(), "");
+  CapturedOutput output;
+  PrintBoard(true);
+  EXPECT_EQ(output.Text(), screen);
+  flags = 0;
   std::rewind(file);
-  char line[64] = "";
-  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
-  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
-  EXPECT_STREQ(line, "white  KQkq\n");
+  std::string logged;
+  for (char line[64]; std::fgets(line, sizeof line, file) != nullptr;) logged += line;
+  EXPECT_EQ(logged, screen + screen + screen);
   log_stream = stdout;
   std::fclose(file);
 }

@@ -40,6 +40,7 @@ TEST_F(FilesTest, PlantedLinksAreNotWrittenThrough) {
     Reset();
     flags = XBOARD;
     std::fflush(stdout);
+    WriteFile("tarvikchess.ini", "GameFiles = true\n[engine]\n");  // asked for under an interface
     ::testing::internal::CaptureStdout();
     for (const char* command : planted.commands) Run(command);
     std::fflush(stdout);

@@ -135,6 +135,7 @@ TEST_F(PlayersTest, ListPausesAfterTenRecords) {
 
 TEST_F(PlayersTest, ResultAfterNameWritesTheLogGameAndPlayersFiles) {
   flags = XBOARD;
+  WriteFile("tarvikchess.ini", "GameFiles = true\n[engine]\n");  // asked for under an interface
   Run("name Jane Doe");
   EXPECT_EQ(std::string(command_for_adapter), "name Jane Doe");
   Run("e4");
