@@ -2,6 +2,8 @@
 // and its start-up order.
 #include "adapter/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +92,25 @@ bool parse_assignment(const std::string& line, std::string* name, std::string* v
   return !name->empty() && !value->empty();
 }
 
+// Opens a file for reading without blocking on a pipe; a directory, pipe or device is refused
+// (null, errno EINVAL, or EISDIR for a directory).
+std::FILE* open_regular_file(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  const bool known = fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "r");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 void open_log_if_wanted() {
   if (option_flag("Log")) log_open(option_get("LogFile"));
 }
@@ -124,11 +145,9 @@ void open_log_if_wanted() {
 
 void option_init() {
   std::string ini = IniName;
-  if (std::FILE* probe = std::fopen(IniName, "r")) {
-    std::fclose(probe);
-  } else {
-    ini = data_dir() + "/" + IniName;
-  }
+  // Looked at rather than opened: a pipe of that name would block the start-up.
+  struct stat info;
+  if (stat(IniName, &info) != 0 || access(IniName, R_OK) != 0) ini = data_dir() + "/" + IniName;
   const char* defaults[][2] = {
       {"EngineName", "Tarvik Chess"}, {"Log", "false"},        {"LogFile", "adapter.log"},
       {"Chess960", "false"},          {"Resign", "false"},     {"ResignMoves", "3"},
@@ -202,7 +221,7 @@ void settings_reset() {
 
 void parse_option(int engine_in, int engine_out) {
   std::string path = option_get("OptionFile");
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = open_regular_file(path.c_str());
   std::string line;
   if (file == nullptr) {
     std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", path.c_str(),

@@ -2,6 +2,7 @@
 #include "adapter/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -113,18 +114,30 @@ TEST_F(SettingsTest, UnknownNames) {
             "option_get(): unknown option \"NoSuchSetting\"\n");
 }
 
+// No INI to read, or a pipe, device or directory in its place (never waited on): the defaults.
 TEST_F(SettingsTest, MissingIniFileUsesDefaults) {
-  FakeEngine engine(EngineReply);
-  TempFile ini("", false);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(parse(&engine, ini), -1);
-  std::string notice = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(notice, "Can't open file \"" + ini.path + "\": No such file or directory - using defaults\n");
-  EXPECT_STREQ(option_get("EngineName"), "Tarvik Chess");
-  EXPECT_FALSE(option_flag("Book"));
-  EXPECT_TRUE(engine_started());
-  EXPECT_EQ(engine_link()->readyok_due, 1);
-  EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"}));
+  TempFile fifo("", false);
+  ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);
+  TempFile missing("", false);
+  const std::string dir = fifo.path.substr(0, fifo.path.rfind('/'));
+  const std::pair<std::string, std::string> cases[] = {{missing.path, "No such file or directory"},
+                                                       {fifo.path, "Invalid argument"},
+                                                       {"/dev/zero", "Invalid argument"},
+                                                       {dir, "Is a directory"}};
+  for (const auto& [path, reason] : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    option_put("OptionFile", path.c_str());
+    testing::internal::CaptureStderr();
+    parse_option(engine.adapter_reads(), engine.adapter_writes());
+    std::string notice = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notice, "Can't open file \"" + path + "\": " + reason + " - using defaults\n");
+    EXPECT_STREQ(option_get("EngineName"), "Tarvik Chess");
+    EXPECT_FALSE(option_flag("Book"));
+    EXPECT_TRUE(engine_started());
+    EXPECT_EQ(engine_link()->readyok_due, 1);
+    EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"}));
+  }
 }
 
 TEST_F(SettingsTest, AdapterSectionAssignments) {
