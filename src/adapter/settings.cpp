@@ -312,8 +312,13 @@ void adapter_log(const char* format, ...) {
   if (log_stream == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(log_stream, format, args);
+  const bool written = std::vfprintf(log_stream, format, args) >= 0 && !std::ferror(log_stream);
   va_end(args);
+  if (!written) {
+    // A full disk ends the log, said once; the program goes on without it.
+    std::fprintf(stderr, "adapter log: write failed: %s - logging stopped\n", std::strerror(errno));
+    log_close();
+  }
 }
 
 // --- Process end ---

@@ -330,6 +330,17 @@ TEST_F(SettingsTest, UnopenableLogRunsWithoutLog) {
   EXPECT_FALSE(log_is_open());
 }
 
+TEST_F(SettingsTest, FullLogIsSaidOnceAndClosed) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("Log = true\nLogFile = /dev/full\n[engine]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse(&engine, ini), -1);
+  adapter_log("VESKAR more\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "adapter log: write failed: No space left on device - logging stopped\n");
+  EXPECT_FALSE(log_is_open());
+}
+
 TEST_F(SettingsTest, QuitStopsARunningSearch) {
   FakeEngine engine(EngineReply);
   TempFile ini("SyncStop = false\n[engine]\n");
