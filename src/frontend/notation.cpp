@@ -142,9 +142,9 @@ Outcome ReadPieceMove(const char* copy, MoveEntry** result) {
       Bitboard targets = board.pieces[side ^ 1][victim];
       for (; targets; targets &= SquareMask[FirstSquare(targets)]) {
         const int to = FirstSquare(targets);
-        std::printf("Trying %s: ", MoveToCoordinates(MakeMove(from, to)));
+        Trace("Trying %s: ", MoveToCoordinates(MakeMove(from, to)));
         MoveEntry* entry = FindListMove(1, from, to, ' ');
-        std::printf(entry ? "Y  " : "N  ");
+        Trace(entry ? "Y  " : "N  ");
         Count(found, entry);
       }
     }

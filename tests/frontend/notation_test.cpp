@@ -96,11 +96,12 @@ TEST_F(Notation, AmbiguousTextsPrintBothFormsAndTheBoard) {
   }
 }
 
-TEST_F(Notation, PieceTakesPieceTriesEveryPair) {
+// The pairs tried are a trace for debugging, not shown to the person who typed the move.
+TEST_F(Notation, PieceTakesPieceFindsTheOneCaptureQuietly) {
   SetFen("4k3/8/8/8/8/2b5/8/1N2K2b w - - 0 1");
   CapturedOutput output;
   EXPECT_EQ(Read("NxB"), "b1c3");
-  EXPECT_EQ(output.Text(), "Trying b1h1: N  Trying b1c3: Y  ");
+  EXPECT_EQ(output.Text(), "");
 }
 
 TEST_F(Notation, SanWriterMarksChecksMatesAndDisambiguates) {
