@@ -234,18 +234,19 @@ TEST(Console, PgnFilesKeepTheGameAndAReplayPlaysOnFromThePositionShown) {
 TEST(Console, SolveCountsFinishedGamesAsNotSolvedAndStopsAtQuit) {
   TempDir dir;
   std::ofstream(dir.path + "/over.epd")
-      << "7k/6Q1/6K1/8/8/8/8/8 b - - bm Kxg7; id \"mate\";\n"
+      << "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"mates\";\n"  // its result follows the move
+         "7k/6Q1/6K1/8/8/8/8/8 b - - bm Kxg7; id \"mated\";\n"
          "7k/8/6QK/8/8/8/8/8 b - - bm Kg8; id \"stalemate\";\n"
          "7k/8/8/8/8/8/8/K7 w - - bm Kb2; id \"bare kings\";\n"
-         "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"play\";\n";
+         "4k3/8/8/3q4/4P3/8/8/4K3 w - - bm exd5; id \"takes\";\n";
   std::ofstream long_run(dir.path + "/long.epd");
   for (int i = 0; i < 20; ++i) long_run << "4k3/8/8/8/8/8/4P3/4K3 w - - bm e4; id \"x\";\n";
   long_run.close();
   e2e::Process p({"-q"}, {kDataDir}, dir.path);
   p.Write("depth 2\nst 1\nsolve over.epd\n");
-  ASSERT_TRUE(p.WaitFor(" Total=4\n", 60)) << p.output();
+  ASSERT_TRUE(p.WaitFor(" Total=5\n", 60)) << p.output();
   EXPECT_EQ(Count(p.output(), "the game is over ("), 3) << p.output();
-  EXPECT_NE(p.output().find("Correct=1 Total=4\n"), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("Correct=2 Total=5\n"), std::string::npos) << p.output();
   p.Write("st 30\nsolve long.epd\nquit\n");
   EXPECT_EQ(p.Wait(15), 0);  // not twenty searches of 30 seconds
   EXPECT_NE(p.output().find("Solving stopped.\n"), std::string::npos);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "frontend/board.h"
+#include "frontend/epd.h"
+#include "frontend/movegen.h"
 #include "frontend/commands.h"
 #include "frontend/players.h"
 
@@ -94,11 +96,17 @@ std::FILE* OpenForAppend(const char* path, bool refuse_links) {
   return file;
 }
 
-// The game's termination marker: the result given, else the one of the game read, else "*" for
-// a game still going on, which is all a PGN reader accepts there.
+// The game's termination marker: the result given, else a mate or stalemate on the board, else
+// the result of the game read, else "*" for a game still going on: all a PGN reader accepts there.
 std::string TerminationMarker(const char* result) {
   const std::string given(result, std::strcspn(result, " {"));
-  for (const std::string& marker : {given, pgn_tags.result})
+  std::string on_board;
+  if (game_record.last_ply >= 0 && PositionIsPlayable()) {
+    ListLegalMoves(1);
+    if (ply_list[2] == ply_list[1])
+      on_board = !InCheck(board.side) ? "1/2-1/2" : board.side == WHITE ? "0-1" : "1-0";
+  }
+  for (const std::string& marker : {given, on_board, pgn_tags.result})
     for (const char* valid : {"1-0", "0-1", "1/2-1/2", "*"})
       if (marker == valid) return marker;
   return "*";

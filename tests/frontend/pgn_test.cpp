@@ -97,6 +97,14 @@ TEST_F(Pgn, WriterTagsAndMoveText) {
       << text;
 }
 
+// Without a result given, a game that stands mated or stalemated is saved with that result.
+TEST_F(Pgn, WriterTakesTheResultOfAMateOnTheBoard) {
+  for (const char* move : {"f3", "e5", "g4", "Qh4#"}) Play(move);
+  std::string text = Saved();
+  EXPECT_NE(text.find("[Result \"0-1\"]"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 16), "2. g4 Qh4# 0-1\n\n") << text;
+}
+
 TEST_F(Pgn, WriterDatesTodayAndAppendsGames) {
   WritePgn("two.pgn", "");
   WritePgn("two.pgn", "");
