@@ -18,13 +18,13 @@ TEST(UciMode, HandshakeAnswersIdOptionsUciokAndReadyok) {
   auto [status, out] = e2e::RunProgram({"--uci"}, "uci\nisready\nquit\n");
   EXPECT_EQ(status, 0);
   auto lines = Lines(out);
-  ASSERT_GE(lines.size(), 25u) << out;
+  ASSERT_GE(lines.size(), 26u) << out;
   EXPECT_EQ(lines[0], "Tarvik Chess 6.2.1");  // the version line; no notice in this mode
   EXPECT_EQ(lines[1], "id name Tarvik Chess 6.2.1");
   EXPECT_EQ(lines[2], "id author Tarvik Chess team");
-  for (int i = 3; i < 23; ++i) EXPECT_EQ(lines[i].rfind("option name ", 0), 0u) << lines[i];
-  EXPECT_EQ(lines[23], "uciok");
-  EXPECT_EQ(lines[24], "readyok");
+  for (int i = 3; i < 24; ++i) EXPECT_EQ(lines[i].rfind("option name ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[24], "uciok");
+  EXPECT_EQ(lines[25], "readyok");
 }
 
 TEST(UciMode, EndOfInputEndsTheProcessWithStatusZero) {

@@ -35,11 +35,17 @@ int piece_parse(int ch) {
   return 0;
 }
 
+bool chess960_rules = false;
+
 void board_reset_cells(Board* board) {
   for (int s = 0; s < 256; ++s) board->square[s] = Edge;
   for (int i = 0; i < 64; ++i) board->square[square_of_index[i]] = Empty;
   board->turn = Colour(-1);  // none until the position says
   board->castle_flags = 0;
+  board->castle_rook[0] = H1;
+  board->castle_rook[1] = A1;
+  board->castle_rook[2] = H8;
+  board->castle_rook[3] = A8;
   board->ep_square = 0;
   board->halfmove_clock = 0;
 }

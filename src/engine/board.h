@@ -134,6 +134,9 @@ struct Board {
   int pawn_files[2][16];
   Colour turn;
   int castle_flags;
+  // Cells of the rooks that the four castling rights move, in the order of their bits: h1, a1,
+  // h8 and a8 in standard chess, anywhere on the back rank in Chess960.
+  int castle_rook[4];
   int ep_square;
   int halfmove_clock;
   int key_stack_size;
@@ -226,6 +229,10 @@ bool square_name(int s, char* buf, int size);
 int square_parse(const char* text);
 char piece_letter(int piece);
 int piece_parse(int ch);
+
+// Chess960 rules, from the UCI_Chess960 option: castling rights name their rooks (either FEN
+// style), castling is the king taking its own rook, and the king and rook end on the usual cells.
+extern bool chess960_rules;
 
 void board_reset_cells(Board* board);
 void board_duplicate(Board* dst, const Board* src);

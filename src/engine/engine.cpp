@@ -29,6 +29,7 @@ bool ready = false;
 void engine_init() {
   random_seed(static_cast<unsigned>(std::time(nullptr)));
   options_reset();
+  chess960_rules = false;
   tt_release();  // a table of an earlier start in this process (tests) is given back
   tt_init();
   engine_book_reset();

@@ -4,11 +4,45 @@
 
 #include <cstdio>
 
+#include "engine/make_move.h"
 #include "engine/util.h"
 
 namespace engine {
 
 namespace {
+
+// One letter of a Chess960 castling field: K, Q, k, q for the outermost rook on that side of the
+// king, or a rook's file letter (upper case White, lower case Black). A right whose king or rook
+// is not there is left out; false for a letter that is none of these.
+bool read_chess960_right(Board* board, char letter) {
+  const bool white = letter == 'K' || letter == 'Q' || (letter >= 'A' && letter <= 'H');
+  const bool black = letter == 'k' || letter == 'q' || (letter >= 'a' && letter <= 'h');
+  if (!white && !black) return false;
+  const int colour = white ? White : Black;
+  const int rank = relative_rank(colour, Rank1);
+  const int king = colour == White ? WhiteKing : BlackKing, rook = colour == White ? WhiteRook : BlackRook;
+  int king_file = 0;
+  for (int file = FileA; file <= FileH; ++file) {
+    if (board->square[cell_of(file, rank)] == king) king_file = file;
+  }
+  if (king_file == 0) return true;
+  int rook_file = 0;
+  if (letter == 'K' || letter == 'k' || letter == 'Q' || letter == 'q') {
+    const bool king_side = letter == 'K' || letter == 'k';
+    const int step = king_side ? -1 : 1;
+    for (int file = king_side ? FileH : FileA; file != king_file && rook_file == 0; file += step) {
+      if (board->square[cell_of(file, rank)] == rook) rook_file = file;
+    }
+  } else {
+    rook_file = file_parse(white ? letter - 'A' + 'a' : letter);
+    if (rook_file == king_file || board->square[cell_of(rook_file, rank)] != rook) rook_file = 0;
+  }
+  if (rook_file == 0) return true;
+  const int bit = (colour == White ? 0 : 2) + (rook_file > king_file ? 0 : 1);
+  board->castle_flags |= 1 << bit;
+  board->castle_rook[bit] = cell_of(rook_file, rank);
+  return true;
+}
 
 // Reads the text into the board's cells and fields; returns -1 on success or the index of the
 // offending character.
@@ -53,6 +87,10 @@ int parse_fen(Board* board, const char* text) {
   board->castle_flags = 0;
   if (text[pos] == '-') {
     ++pos;
+  } else if (chess960_rules) {
+    const int start = pos;
+    while (read_chess960_right(board, text[pos])) ++pos;
+    if (pos == start) return pos;
   } else {
     struct Right {
       char letter;
@@ -114,6 +152,7 @@ void board_from_fen(Board* board, const char* text) {
   const int error = parse_fen(board, text);
   if (error >= 0) engine_fatal("board_from_fen(): bad FEN (pos=%d)\n", error);
   board_init_list(board);
+  castle_masks_for(board);
 }
 
 bool board_try_fen(Board* board, const char* text, char* error, int error_size) {
@@ -128,6 +167,7 @@ bool board_try_fen(Board* board, const char* text, char* error, int error_size) 
     return false;
   }
   board_init_list(board);
+  castle_masks_for(board);
   return true;
 }
 
@@ -154,6 +194,13 @@ bool fen_from_board(const Board* board, char* buf, int size) {
   buf[pos++] = ' ';
   if (board->castle_flags == 0) {
     buf[pos++] = '-';
+  } else if (chess960_rules) {
+    // The rooks' file letters (Shredder-FEN), in the order of the rights' bits.
+    for (int bit = 0; bit < 4; ++bit) {
+      if ((board->castle_flags & (1 << bit)) == 0) continue;
+      const char letter = static_cast<char>(file_letter(file_of(board->castle_rook[bit])));
+      buf[pos++] = bit < 2 ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
   } else {
     if (board->castle_flags & CastleWhiteKing) buf[pos++] = 'K';
     if (board->castle_flags & CastleWhiteQueen) buf[pos++] = 'Q';

@@ -2,10 +2,30 @@
 // and keys; unmaking restores the saved sums and keys instead of recomputing them.
 #include "engine/make_move.h"
 
+#include <array>
+
 #include "engine/key.h"
 #include "engine/pst.h"
 
 namespace engine {
+
+namespace {
+
+constexpr std::array<int, 256> standard_castle_keep_mask = [] {
+  std::array<int, 256> table{};
+  for (int& entry : table) entry = CastleAll;
+  table[A1] = CastleAll & ~CastleWhiteQueen;
+  table[E1] = CastleAll & ~CastleWhite;
+  table[H1] = CastleAll & ~CastleWhiteKing;
+  table[A8] = CastleAll & ~CastleBlackQueen;
+  table[E8] = CastleAll & ~CastleBlack;
+  table[H8] = CastleAll & ~CastleBlackKing;
+  return table;
+}();
+
+}  // namespace
+
+std::array<int, 256> castle_keep_mask = standard_castle_keep_mask;
 
 namespace {
 
@@ -113,7 +133,58 @@ inline void castle_rook_cells(int king_to, int* rook_from, int* rook_to) {
   }
 }
 
+// Moves the king and the rook of a castling at once: lifted first, both put down then, as in
+// Chess960 either may land on the other's cell. Out of line: castling is rare.
+[[gnu::noinline]] void castle_move(Board* board, const CastleCells& c, bool update) {
+  const int king = board->square[c.king_from], rook = board->square[c.rook_from];
+  const int colour = piece_colour(king);
+  const int king_index = board->list_index[c.king_from], rook_index = board->list_index[c.rook_from];
+  board->square[c.king_from] = board->square[c.rook_from] = Empty;
+  board->list_index[c.king_from] = board->list_index[c.rook_from] = -1;
+  board->square[c.king_to] = king;
+  board->square[c.rook_to] = rook;
+  board->list_index[c.king_to] = king_index;
+  board->list_index[c.rook_to] = rook_index;
+  board->piece_list[colour][king_index] = c.king_to;
+  board->piece_list[colour][rook_index] = c.rook_to;
+  if (!update) return;
+  for (const auto& [piece, from, to] : {std::array<int, 3>{king, c.king_from, c.king_to},
+                                        std::array<int, 3>{rook, c.rook_from, c.rook_to}}) {
+    const int index12 = index12_of_piece[piece];
+    const int f64 = index_of_square[from], t64 = index_of_square[to];
+    board->pst_opening += pst[index12][t64][PhaseOpening] - pst[index12][f64][PhaseOpening];
+    board->pst_endgame += pst[index12][t64][PhaseEndgame] - pst[index12][f64][PhaseEndgame];
+    board->key ^= piece_key(index12, from) ^ piece_key(index12, to);
+  }
+}
+
 }  // namespace
+
+CastleCells castle_cells(Move m) {
+  const int from = m.from(), to = m.to();
+  if (!chess960_rules) {
+    int rook_from, rook_to;
+    castle_rook_cells(to, &rook_from, &rook_to);
+    return {from, to, rook_from, rook_to};
+  }
+  const int rank = rank_of(from);
+  const bool king_side = to > from;
+  return {from, cell_of(king_side ? FileG : FileC, rank), to, cell_of(king_side ? FileF : FileD, rank)};
+}
+
+void castle_masks_for(const Board* board) {
+  castle_keep_mask = standard_castle_keep_mask;
+  if (!chess960_rules) return;
+  for (int s : {A1, E1, H1, A8, E8, H8}) castle_keep_mask[s] = CastleAll;
+  for (int colour = White; colour <= Black; ++colour) {
+    const int rights = colour == White ? CastleWhite : CastleBlack;
+    if ((board->castle_flags & rights) == 0) continue;
+    castle_keep_mask[king_square(board, colour)] &= ~rights;
+    for (int bit = 0; bit < 4; ++bit) {
+      if ((rights & board->castle_flags & (1 << bit)) != 0) castle_keep_mask[board->castle_rook[bit]] &= ~(1 << bit);
+    }
+  }
+}
 
 void make_move(Board* board, Move m, UndoInfo* undo) {
   undo->captured = false;
@@ -163,6 +234,11 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
   const int capture_cell = m.is_en_passant() ? en_passant_victim(to) : to;
   const int captured = board->square[capture_cell];
   if (captured != Empty) {
+    // Chess960 castling, the one move onto an own man: the king takes its own rook.
+    if (m.is_castle()) {
+      castle_move(board, castle_cells(m), true);
+      return;
+    }
     undo->captured = true;
     undo->capture_cell = capture_cell;
     undo->captured_piece = captured;
@@ -196,10 +272,8 @@ void unmake_move(Board* board, Move m, const UndoInfo* undo) {
   const int from = m.from();
   const int to = m.to();
   if (m.is_castle()) {
-    int rook_from, rook_to;
-    castle_rook_cells(to, &rook_from, &rook_to);
-    square_move(board, rook_to, rook_from, board->square[rook_to], false);
-    square_move(board, to, from, board->square[to], false);
+    const CastleCells c = castle_cells(m);
+    castle_move(board, {c.king_to, c.king_from, c.rook_to, c.rook_from}, false);
   } else if (m.is_promotion()) {
     square_clear(board, to, board->square[to], false);
     square_set(board, from, pawn_of_colour[undo->turn], undo->pawn_index, false);

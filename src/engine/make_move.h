@@ -28,18 +28,18 @@ struct UndoInfo {
 };
 
 // castle_flags &= castle_keep_mask[from] & castle_keep_mask[to]: a move from or to a king's or a
-// rook's first cell ends the rights that need that man.
-inline constexpr std::array<int, 256> castle_keep_mask = [] {
-  std::array<int, 256> table{};
-  for (int& entry : table) entry = CastleAll;
-  table[A1] = CastleAll & ~CastleWhiteQueen;
-  table[E1] = CastleAll & ~CastleWhite;
-  table[H1] = CastleAll & ~CastleWhiteKing;
-  table[A8] = CastleAll & ~CastleBlackQueen;
-  table[E8] = CastleAll & ~CastleBlack;
-  table[H8] = CastleAll & ~CastleBlackKing;
-  return table;
-}();
+// rook's first cell ends the rights that need that man. The standard cells unless a Chess960 game
+// has set its own (castle_masks_for).
+extern std::array<int, 256> castle_keep_mask;
+// The masks for the game of `board`: the standard ones, or under Chess960 rules the ones of its
+// castling rooks and kings. Called whenever a position is set up.
+void castle_masks_for(const Board* board);
+// The cells a castling move takes its king and rook from and to: in standard chess the move
+// names the king's target, in Chess960 the rook's cell (king takes rook).
+struct CastleCells {
+  int king_from, king_to, rook_from, rook_to;
+};
+CastleCells castle_cells(Move m);
 
 void make_move(Board* board, Move m, UndoInfo* undo);
 void unmake_move(Board* board, Move m, const UndoInfo* undo);

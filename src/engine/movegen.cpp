@@ -2,6 +2,7 @@
 // search relies on, and the pseudo-legality, legality and check tests.
 #include "engine/movegen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/make_move.h"
@@ -33,8 +34,46 @@ void append_en_passant_captures(MoveList* list, const Board* board) {
   if (board->square[ep - step + West] == pawn) push(list, Move::make(ep - step + West, ep, MoveEnPassant));
 }
 
+// Chess960 castling, legal moves only: for each right, every cell the king or its rook passes or
+// lands on is empty but for those two, no cell of the king's way (its own included) is attacked,
+// and the rook's leaving opens no line along the back rank onto the king's target.
+[[gnu::noinline]] void append_castles_960(MoveList* list, const Board* board) {
+  const int colour = board->turn;
+  const int enemy = opposite(colour);
+  const int* cell = board->square;
+  const int king = king_square(board, colour);
+  const int rank = relative_rank(colour, Rank1);
+  for (int side = 0; side < 2; ++side) {
+    const int bit = (colour == White ? 0 : 2) + side;
+    if ((board->castle_flags & (1 << bit)) == 0) continue;
+    const int rook = board->castle_rook[bit];
+    const int king_to = cell_of(side == 0 ? FileG : FileC, rank);
+    const int rook_to = cell_of(side == 0 ? FileF : FileD, rank);
+    bool free = true;
+    for (int s = std::min(king, king_to); s <= std::max(king, king_to) && free; ++s) {
+      free = (s == king || s == rook || cell[s] == Empty) && !square_attacked_by(board, s, enemy);
+    }
+    for (int s = std::min(rook, rook_to); s <= std::max(rook, rook_to) && free; ++s) {
+      free = s == king || s == rook || cell[s] == Empty;
+    }
+    if (!free) continue;
+    // Beyond the king's target, away from the rook's: the first man but the two castling ones.
+    const int away = side == 0 ? East : West;
+    int s = king_to + away;
+    while (cell[s] != Edge && (s == king || s == rook || cell[s] == Empty)) s += away;
+    const int man = cell[s];
+    if (man != Edge && (man & colour_flag(enemy)) != 0 && (man & RookBit) != 0) continue;
+    push(list, Move::make(king, rook, MoveCastle));
+  }
+}
+
 void append_castles(MoveList* list, const Board* board) {
   const int flags = board->castle_flags;
+  if (flags == 0) return;
+  if (chess960_rules) {
+    append_castles_960(list, board);
+    return;
+  }
   const int* cell = board->square;
   if (board->turn == White) {
     if ((flags & CastleWhiteKing) && cell[F1] == Empty && cell[G1] == Empty && !square_attacked_by(board, F1, Black)) {
@@ -149,7 +188,8 @@ inline bool legal_move(Move m, Board* board, PinTest pinned) {
   const int from = m.from();
   const int to = m.to();
   const int king = king_square(board, colour);
-  if (from == king) return !square_attacked_by(board, to, opposite(colour));
+  // Chess960 castling is generated legal; its target is the rook's cell.
+  if (from == king) return (m.is_castle() && chess960_rules) || !square_attacked_by(board, to, opposite(colour));
   return !pinned(from) || delta_line_step(king - from) == delta_line_step(king - to);
 }
 
@@ -158,7 +198,8 @@ inline bool legal_move(Move m, Board* board, PinTest pinned) {
 int move_promote_piece(Move m) { return m.promotion() | (rank_of(m.to()) == Rank8 ? WhiteBit : BlackBit); }
 
 bool is_capture(Move m, const Board* board) {
-  return m.is_en_passant() || board->square[m.to()] != Empty;
+  // A Chess960 castling move lands on its own rook.
+  return m.is_en_passant() || (board->square[m.to()] != Empty && !m.is_castle());
 }
 
 bool is_tactical(Move m, const Board* board) { return m.changes_material() || is_capture(m, board); }
@@ -167,6 +208,7 @@ bool move_is_under_promotion(Move m) { return m.is_promotion() && m.promotion() 
 
 int move_captured_piece(Move m, const Board* board) {
   if (m.is_en_passant()) return pawn_of_colour[opposite(piece_colour(board->square[m.from()]))];
+  if (m.is_castle()) return Empty;
   return board->square[m.to()];
 }
 
@@ -207,7 +249,14 @@ Move move_from_text(const char* text, const Board* board) {
   const int piece = board->square[from];
   if (kind == MoveNormal) {
     if (piece_is_pawn(piece) && to == board->ep_square && board->ep_square != 0) kind = MoveEnPassant;
-    if ((piece & KingBit) && (to - from == 2 || to - from == -2)) kind = MoveCastle;
+    if (chess960_rules) {
+      // Castling is the king taking its own rook.
+      if ((piece & KingBit) && (board->square[to] & RookBit) && piece_colour(board->square[to]) == piece_colour(piece)) {
+        kind = MoveCastle;
+      }
+    } else if ((piece & KingBit) && (to - from == 2 || to - from == -2)) {
+      kind = MoveCastle;
+    }
   }
   return Move::make(from, to, kind);
 }

@@ -1,4 +1,4 @@
-// The option table: twenty UCI options held as text, looked up by name regardless of case. A value
+// The option table: twenty-one UCI options held as text, looked up by name regardless of case. A value
 // is held to its option's type: a spin number to its range, a check to true or false, a combo to
 // one of its choices.
 #include "engine/option.h"
@@ -36,6 +36,7 @@ EngineOption options[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

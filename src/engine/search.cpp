@@ -148,8 +148,9 @@ void search_poll() {
 void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
-  // A restricted root may not hold the book's move.
-  if (!bench_mode && option_get_flag("OwnBook") && !limits.infinite && limits.search_moves.size == 0) {
+  // A restricted root may not hold the book's move; the book's keys and moves are standard chess's.
+  if (!bench_mode && option_get_flag("OwnBook") && !chess960_rules && !limits.infinite &&
+      limits.search_moves.size == 0) {
     const Move m = book_choose_move(&go_position);
     if (m != NoMove) {
       best.move = m;

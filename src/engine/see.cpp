@@ -82,6 +82,7 @@ int see_exchange(SeeList* lists, const Board* board, int colour, int t, int valu
 }  // namespace
 
 int see_value(Move m, const Board* board) {
+  if (m.is_castle() && chess960_rules) return 0;  // no exchange: the king's cells are safe
   SeeList lists[2];
   lists[0].count = 0;
   lists[1].count = 0;

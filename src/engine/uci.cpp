@@ -146,6 +146,7 @@ void apply_setoption(const char* line) {
     engine_print("info string option %s: value %s refused, %s kept", option->name, shown, option_get(option->name));
     return;
   }
+  if (text_equal_nocase(option->name, "UCI_Chess960")) chess960_rules = option_get_flag("UCI_Chess960");
   if (engine_ready() && text_equal_nocase(option->name, "Hash")) {
     tt_release();
     tt_allocate();

@@ -673,6 +673,7 @@ void CmdVariant() {
   }
   SetChess960Position(number);
   RememberSetUpPosition();
+  AfterSetUp();
   char epd[160];
   FormatEpd(epd, sizeof epd);
   const std::size_t length = static_cast<std::size_t>(std::strstr(epd, " bm ") - epd);

@@ -49,6 +49,7 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "option name King Safety type spin default 100 min 0 max 400",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
+      "option name UCI_Chess960 type check default false",
       "uciok",
   };
   for (const auto& want : expected) {
