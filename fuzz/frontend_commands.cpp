@@ -21,8 +21,6 @@
 #include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
-#include "frontend_support.h"
-
 namespace {
 
 std::filesystem::path directory;

@@ -14,7 +14,7 @@
 #include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
-#include "frontend_support.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -35,7 +35,12 @@ void check_round_trip() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = front_end_fuzz_setup("fepd");
+  // The board tables and the log once, and a scratch file of this target's own.
+  static const std::string path = [] {
+    frontend::InitBoardTables();
+    frontend::log_stream = stdout;
+    return scratch_file("fepd");
+  }();
   std::string text(reinterpret_cast<const char*>(data), size);
   frontend::flags = 0;
   frontend::StartNewGame();

@@ -15,10 +15,15 @@
 #include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
-#include "frontend_support.h"
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = front_end_fuzz_setup("fpgn");
+  // The board tables and the log once, and a scratch file of this target's own.
+  static const std::string path = [] {
+    frontend::InitBoardTables();
+    frontend::log_stream = stdout;
+    return scratch_file("fpgn");
+  }();
   static const std::string copy = scratch_file("fpgn_copy");
   if (size < 1) return 0;
   if (!write_scratch(path, data + 1, size - 1)) return 0;

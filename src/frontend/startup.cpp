@@ -1,5 +1,5 @@
-// Program start-up: command line, version line and notice, the adapter and engine threads joined to
-// the front end by pipes, the start-up lines for the adapter, and the front end's main loop.
+// Program start-up: command line, version line and notice, the data directory, the start-up lines
+// for the adapter, and the front end's main loop. The executable starts the other two components.
 #include "frontend/startup.h"
 
 #include <atomic>
@@ -15,15 +15,12 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <libintl.h>
-#include <pthread.h>
 #include <string>
 #include <vector>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "adapter/adapter.h"
-#include "engine/engine.h"
 #include "frontend/board.h"
 #include "frontend/engine.h"
 #include "frontend/pgn_writer.h"
@@ -39,36 +36,10 @@ namespace {
 
 constexpr int kMaxBookName = 128;
 constexpr double kAdapterEndSeconds = 2.0;
-constexpr std::size_t kEngineStackBytes = 32u << 20;
-
-pthread_mutex_t adapter_ready_mutex;
-pthread_cond_t adapter_ready_cond;
-bool adapter_ready = false;  // guards the one wait against a spurious wake-up
-
-void CreatePipe(int fds[2]) {
-  if (pipe(fds) != 0) {
-    std::printf("Error while creating pipes.\n");
-    std::fflush(stdout);
-    std::_Exit(1);
-  }
-}
-
-void SignalAdapterReady() {
-  pthread_mutex_lock(&adapter_ready_mutex);
-  adapter_ready = true;
-  pthread_cond_signal(&adapter_ready_cond);
-  pthread_mutex_unlock(&adapter_ready_mutex);
-}
 
 // In --uci mode the engine's end must not cut off output still in the pipe: the engine thread
 // records its status and closes its output, and the main thread copies the rest, then ends.
 std::atomic<int> uci_engine_status{-1};
-
-[[noreturn]] void ParkEngineThread(int status) {
-  uci_engine_status = status;
-  close(from_engine[1]);
-  for (;;) pause();
-}
 
 int DrainEngineOutput() {
   char buffer[BUF_SIZE];
@@ -76,42 +47,6 @@ int DrainEngineOutput() {
   while ((n = read(from_engine[0], buffer, sizeof buffer)) > 0)
     if (write(1, buffer, static_cast<std::size_t>(n)) != n) break;
   return uci_engine_status;
-}
-
-void* EngineThreadMain(void*) { engine::engine_thread_main(to_engine[0], from_engine[1]); }
-
-void StartEngineThread() {
-  CreatePipe(to_engine);
-  CreatePipe(from_engine);
-  // The deepest search with its quiescence needs a few megabytes of stack: do not depend on the
-  // system's default thread stack for it.
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kEngineStackBytes);
-  pthread_t thread;
-  pthread_create(&thread, &attributes, EngineThreadMain, nullptr);
-  pthread_attr_destroy(&attributes);
-  pthread_detach(thread);
-}
-
-void* AdapterThreadMain(void*) {
-  StartEngineThread();
-  adapter::adapter_main(to_adapter[0], from_adapter[1], from_engine[0], to_engine[1],
-                        SignalAdapterReady);
-}
-
-// Returns only once the adapter has read its settings and shaken hands with the engine.
-void StartAdapterThread() {
-  CreatePipe(to_adapter);
-  CreatePipe(from_adapter);
-  pthread_mutex_init(&adapter_ready_mutex, nullptr);
-  pthread_cond_init(&adapter_ready_cond, nullptr);
-  pthread_mutex_lock(&adapter_ready_mutex);
-  pthread_t thread;
-  pthread_create(&thread, nullptr, AdapterThreadMain, nullptr);
-  pthread_detach(thread);
-  while (!adapter_ready) pthread_cond_wait(&adapter_ready_cond, &adapter_ready_mutex);
-  pthread_mutex_unlock(&adapter_ready_mutex);
 }
 
 void PrintNotice() {
@@ -217,6 +152,21 @@ void AwaitAdapterEnd() {
 
 }  // namespace
 
+[[noreturn]] void ParkEngineThread(int status) {
+  uci_engine_status = status;
+  close(from_engine[1]);
+  for (;;) pause();
+}
+
+void MainLoopPass() {
+  PrintPrompt();
+  NextUserCommand();
+  PrintThinkingIfDue();
+  NextAdapterReply();
+  PollUserInput();
+  PollAdapterOutput();
+}
+
 void Trace(const char*, ...) {}
 
 void SetFlag(uint32_t mask) {
@@ -256,7 +206,7 @@ void PrintUsage() {
   std::fflush(stdout);
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const ComponentStarters& start) {
   // A closed standard descriptor would be handed to the first pipe, and the front end would then
   // read its own pipe as the user: give any closed one /dev/null first.
   for (int fd = 0; fd <= 2; ++fd)
@@ -350,10 +300,9 @@ int Main(int argc, char** argv) {
   if (flags & UCI) {
     // The adapter's start-up lines have no receiver in this mode.
     if (!easy) SetFlag(HARD);
-    engine::engine_set_exit_hook(ParkEngineThread);
-    StartEngineThread();
+    start.engine_alone();
   } else {
-    StartAdapterThread();
+    start.adapter_and_engine();
     if (book_name[0] != '\0') {
       char line[BUF_SIZE];
       std::snprintf(line, sizeof line, "book add %s\nquit", book_name);
@@ -400,12 +349,7 @@ int Main(int argc, char** argv) {
       if (uci_engine_status >= 0) return DrainEngineOutput();
       continue;
     }
-    PrintPrompt();
-    NextUserCommand();
-    PrintThinkingIfDue();
-    NextAdapterReply();
-    PollUserInput();
-    PollAdapterOutput();
+    MainLoopPass();
     usleep(100);
   }
   if (!(flags & UCI)) AwaitAdapterEnd();

@@ -1,6 +1,6 @@
 #pragma once
-// Start-up of the whole program: command line, version line and notice, the three threads and
-// their pipes, and the front end's flag word.
+// Start-up of the whole program: command line, version line and notice, the main loop, and the
+// front end's flag word. The other two components are started by the executable (src/main.cpp).
 #include <cstdint>
 
 namespace frontend {
@@ -33,7 +33,22 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintVersion();
 void PrintUsage();
 
+// How the executable starts the other two components on the pipes of frontend/engine.h; the front
+// end names neither of them.
+struct ComponentStarters {
+  void (*adapter_and_engine)();  // returns once the adapter is ready
+  void (*engine_alone)();        // --uci: its end must come through ParkEngineThread
+};
+
 // The program's main routine: returns the exit status.
-int Main(int argc, char** argv);
+int Main(int argc, char** argv, const ComponentStarters& start);
+
+// The engine's exit hook in --uci mode: records the status and closes the engine's output, so
+// that the main thread copies what is still in the pipe and then ends; parks the engine thread.
+[[noreturn]] void ParkEngineThread(int status);
+
+// One pass of the normal-mode main loop: prompt, user command, thinking line, adapter reply, and
+// the polls of both inputs.
+void MainLoopPass();
 
 }  // namespace frontend

@@ -59,12 +59,7 @@ class LoopTest : public ConsoleTest {
   std::string Pass() {
     std::fflush(stdout);
     ::testing::internal::CaptureStdout();
-    PrintPrompt();
-    NextUserCommand();
-    PrintThinkingIfDue();
-    NextAdapterReply();
-    PollUserInput();
-    PollAdapterOutput();
+    MainLoopPass();
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }
