@@ -99,16 +99,14 @@ void PrintGameListing() {
   if (moves <= 0) return;
   const GamePly* plies = game_record.plies;
   std::printf("      White   Black\n");
-  const bool black_first = (moves % 2 == 1 && board.side == WHITE) ||
-                           (moves % 2 == 0 && board.side == BLACK);
-  int first = 0, number = 1;
-  if (black_first) {
-    std::printf("  1.          %-7s\n", plies[0].san);
+  // Numbered from the position the game started from, which may have had Black to move.
+  int first = 0;
+  if (game_record.first_side == BLACK) {
+    std::printf("%3d.          %-7s\n", MoveNumberOfPly(0), plies[0].san);
     first = 1;
-    number = 2;
   }
   for (int i = first; i < moves; i += 2)
-    std::printf("%3d.  %-7s %-7s\n", (i - first) / 2 + number, plies[i].san,
+    std::printf("%3d.  %-7s %-7s\n", MoveNumberOfPly(i), plies[i].san,
                 i + 1 < moves ? plies[i + 1].san : "");
   std::printf("\n");
   std::fflush(stdout);

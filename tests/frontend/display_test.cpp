@@ -114,6 +114,9 @@ TEST_F(Display, GameListing) {
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
        {"e5", "Nf3", "Nc6"},
        "      White   Black\n  1.          e5     \n  2.  Nf3     Nc6    \n\n"},
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 23",  // numbered from the FEN's move
+       {"Kd7", "e4"},
+       "      White   Black\n 23.          Kd7    \n 24.  e4             \n\n"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {}, ""},
   };
   for (const Case& c : cases) {
