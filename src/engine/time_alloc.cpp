@@ -21,11 +21,11 @@ constexpr double PonderBonus = 1.25;
 TimeAllocation allocate_time(const TimeRequest& request) {
   TimeAllocation limits;
   if (request.movetime >= 0.0) {
-    // The answer must arrive within the allowance: stop early by the overhead, or by half of a
+    // The answer must arrive within the allowance: stop early by the margin, or by half of a
     // very short allowance.
     limits.time_limited = true;
     limits.soft_limit = 5.0 * request.movetime;
-    limits.hard_limit = request.movetime - std::min(MoveOverhead, 0.5 * request.movetime);
+    limits.hard_limit = request.movetime - std::min(FixedTimeMargin, 0.5 * request.movetime);
     return limits;
   }
   if (request.time < 0.0) return limits;

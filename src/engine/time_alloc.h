@@ -23,8 +23,10 @@ struct TimeAllocation {
 };
 
 // Time the answer needs after the search stops: a poll interval, the pipes to the peer and a
-// scheduling delay on a busy machine. Fixed times and short clocks keep it in hand.
+// scheduling delay on a busy machine. Short clocks keep it in hand.
 constexpr double MoveOverhead = 0.05;
+// A fixed time per move keeps twice that: one late answer loses at once, as no reserve absorbs it.
+constexpr double FixedTimeMargin = 2 * MoveOverhead;
 
 TimeAllocation allocate_time(const TimeRequest& request);
 

@@ -144,7 +144,7 @@ TEST(SearchUci, MovetimeAnswersAfterItsTime) {
   const double seconds = SecondsSince(start);
   ASSERT_FALSE(answer.empty());
   // It stops a little early, so that the answer reaches the peer within the allowance.
-  EXPECT_GE(seconds, 0.9);
+  EXPECT_GE(seconds, 0.85);
   EXPECT_LT(seconds, 2.0);
 }
 

@@ -39,11 +39,12 @@ TEST(TimeAlloc, LimitsFollowTheClock) {
       {"0.1+0.01", {0.1, 0.01, 0, -1, false}, 0.0105, 0.0105},
       {"below the overhead", {0.04, 0, 0, -1, false}, 0.0, 0.0},
       {"flag down", {0, 0, 0, -1, false}, 0.0, 0.0},
-      // A fixed time per move stops early by the overhead, or by half of a tiny allowance.
-      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.95},
+      // A fixed time per move stops early by its margin, or by half of a short allowance.
+      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.9},
       {"movetime 0.01", {-1, 0, 0, 0.01, false}, 0.05, 0.005},
+      {"movetime 0.15", {-1, 0, 0, 0.15, false}, 0.75, 0.075},
       {"movetime 0", {-1, 0, 0, 0, false}, 0.0, 0.0},
-      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.95},
+      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.9},
   };
   for (const Case& c : cases) {
     const TimeAllocation limits = allocate_time(c.request);
