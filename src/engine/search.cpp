@@ -142,7 +142,10 @@ void search_poll() {
       root.done = true;
     }
   }
-  if (control.can_stop && (control.stop || (root.done && !limits.infinite))) throw SearchAbandoned{};
+  // A node limit ends a ponder search too: its answer is then held.
+  if (control.can_stop && (control.stop || node_limit_reached() || (root.done && !limits.infinite))) {
+    throw SearchAbandoned{};
+  }
 }
 
 void search_run() {
@@ -203,8 +206,8 @@ void search_run() {
         if (elapsed >= 0.6 * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
       }
       if (control.stop) break;
-      // A depth limit holds while pondering too; the answer then waits for "ponderhit" or "stop".
-      if (limits.depth_limited && depth >= limits.depth_limit) break;
+      // Depth and node limits hold while pondering too; the answer then waits for "ponderhit" or "stop".
+      if ((limits.depth_limited && depth >= limits.depth_limit) || node_limit_reached()) break;
       if (root.done && !limits.infinite) break;
     }
   } catch (const SearchAbandoned&) {

@@ -203,22 +203,44 @@ TEST(SearchUci, PonderhitContinuesUnderTheComputedLimits) {
   EXPECT_LT(SecondsSince(start), 2.0);
 }
 
+// Depth and node limits hold while pondering: the search ends at its limit and holds the answer,
+// which "ponderhit" prints at once, and only once.
 TEST(SearchUci, PonderhitPrintsTheHeldAnswer) {
-  EngineSession engine;
-  engine.Send("setoption name OwnBook value false");
-  engine.Send("position startpos");
-  engine.Send("go ponder depth 2");
-  EXPECT_EQ(engine.WaitFor("bestmove", 0.5), "");
-  // The depth limit holds while pondering: the search ended at depth 2 and holds its answer.
-  EXPECT_FALSE(AnyLineContains(engine.Lines(), "info depth 3"));
-  engine.Send("go depth 1");  // ignored while an answer is held
-  engine.Send("ponderhit");
-  EXPECT_NE(engine.WaitFor("bestmove", 2.0), "");
-  engine.Send("isready");
-  EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
-  int answers = 0;
-  for (const auto& line : engine.Lines()) answers += line.compare(0, 9, "bestmove ") == 0;
-  EXPECT_EQ(answers, 1);
+  struct Case {
+    const char* go;
+    const char* never;    // a line a search kept to the limit never prints
+    long long max_nodes;  // the most nodes the answer may report (0: not checked)
+  } cases[] = {
+      {"go ponder depth 2", "info depth 3", 0},
+      {"go ponder nodes 5000", nullptr, 5000},
+  };
+  for (const Case& c : cases) {
+    EngineSession engine;
+    engine.Send("setoption name OwnBook value false");
+    engine.Send("position startpos");
+    engine.Send(c.go);
+    EXPECT_EQ(engine.WaitFor("bestmove", 0.5), "") << c.go;
+    engine.Send("go depth 1");  // ignored while an answer is held
+    engine.Send("ponderhit");
+    EXPECT_NE(engine.WaitFor("bestmove", 2.0), "") << c.go;
+    engine.Send("isready");
+    EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+    int answers = 0;
+    long long nodes = 0;
+    std::smatch m;
+    const std::regex stats(R"(info time \d+ nodes (\d+) .*)");
+    for (const auto& line : engine.Lines()) {
+      answers += line.compare(0, 9, "bestmove ") == 0;
+      if (std::regex_match(line, m, stats)) nodes = std::stoll(m[1]);
+    }
+    EXPECT_EQ(answers, 1) << c.go;
+    if (c.never != nullptr) {
+      EXPECT_FALSE(AnyLineContains(engine.Lines(), c.never)) << c.go;
+    }
+    if (c.max_nodes > 0) {
+      EXPECT_LE(nodes, c.max_nodes + c.max_nodes / 100 + 100) << c.go;
+    }
+  }
 }
 
 TEST(SearchUci, QuitEndsASearchAtOnce) {
