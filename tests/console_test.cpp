@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,51 @@ TEST(Console, PlaysAShortGameAtTheTerminal) {
   t.Type("quit\n");
   EXPECT_EQ(t.Wait(), 0);
   EXPECT_NE(dir.File("game.log").find("[Result \"*\"]"), std::string::npos);
+}
+
+// Whatever arrives after the prompt (the book's moves, a hint, the engine's move and the result
+// line after it, a result, a refusal) is followed by the prompt once, and by nothing after it.
+TEST(Console, PromptComesBackOnceAfterEachReply) {
+  TempDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = true\n[engine]\n";
+  e2e::Terminal t({"-q"}, {kDataDir}, dir.path);
+  ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
+  struct Step {
+    const char* typed;
+    const char* reply;  // shown before the prompt
+    const char* prompt;
+  };
+  const Step steps[] = {
+      {"bk", " e4 (", "White (1) : "},
+      {"hint", "Hint: ", "White (1) : "},
+      {"depth 3", "", "White (1) : "},
+      {"setboard 4r1k1/8/8/8/8/8/P4PPP/6K1 w - - 0 1", "", "White (1) : "},
+      {"a3", "\nMy move is : Re1#\n0-1 {Black mates}\n", "White (2) : "},
+      {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "", "White (1) : "},
+      {"Ra8", "\n1-0 {White mates}\n", "Black (1) : "},
+      {"Kb1", "The game is over (1-0 {White mates})", "Black (1) : "},
+      {"undo", "\nwhite  \n", "White (1) : "},  // a move taken back reopens the game
+      {"Ra8", "\n1-0 {White mates}\n", "Black (1) : "},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    const std::size_t start = t.output().size();
+    t.Type(std::string(step.typed) + "\n");
+    ASSERT_TRUE(t.WaitFor(step.prompt)) << t.output().substr(start);
+    t.WaitFor("\x01", 0.2);  // whatever else comes soon after
+    const std::string shown = t.output().substr(start);
+    EXPECT_EQ(Count(shown, step.prompt), 1) << shown;
+    const std::string reply_and_prompt = std::string(step.reply) + step.prompt;
+    ASSERT_GE(shown.size(), std::strlen(step.prompt)) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - std::strlen(step.prompt)), step.prompt) << shown;
+    EXPECT_NE(shown.find(step.reply), std::string::npos) << shown;
+    if (std::strstr(step.reply, "mates}\n") != nullptr) {
+      // The result line comes right before the prompt, with no prompt between it and the move.
+      EXPECT_EQ(shown.substr(shown.size() - reply_and_prompt.size()), reply_and_prompt) << shown;
+    }
+  }
+  t.Type("quit\n");
+  EXPECT_EQ(t.Wait(), 0);
 }
 
 TEST(Console, SolveReportsEveryPositionAndTheCount) {
