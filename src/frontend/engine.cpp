@@ -141,7 +141,7 @@ void WaitForAnyInput() {
   if (std::strchr(pending_user_input, '\n') != nullptr ||
       std::strchr(pending_adapter_output, '\n') != nullptr)
     return;
-  if (show_prompt && !(flags & XBOARD)) return;
+  if (show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
   if ((flags & (THINKING | MANUAL | BOARD_WRONG)) == THINKING) return;
   fd_set set;
   FD_ZERO(&set);
