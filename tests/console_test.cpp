@@ -235,6 +235,20 @@ TEST(Console, MoveTypedAheadIsRefusedAndTheGameGoesOn) {
   EXPECT_EQ(p.output().find("Illegal move: "), std::string::npos) << p.output();
 }
 
+// In analysis the program makes no move of its own: every move typed is taken; after it the
+// program answers again.
+TEST(Console, MovesInAnalysisAreNeverRefused) {
+  TempDir dir;
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 1\nanalyze\ne4\ne5\nNf3\nexit\nshow game\n");
+  ASSERT_TRUE(p.WaitFor("  2.  Nf3 ")) << p.output();
+  p.Write("Nc6\n");  // after the analysis the program plays again
+  ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_EQ(p.output().find("Illegal"), std::string::npos) << p.output();
+}
+
 // After a set-up position the user's move is answered, and moves are numbered from its FEN.
 TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   TempDir dir;

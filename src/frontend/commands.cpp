@@ -369,6 +369,9 @@ void CmdExit() {
     flags = saved_flags & ~static_cast<uint32_t>(ANALYZE);
     Trace("Clear 0x%x\n", static_cast<unsigned>(ANALYZE));
     Forward();
+    // The adapter leaves analysis playing neither side: at the console the next move is
+    // answered again, as after a set-up position.
+    if (!(flags & (XBOARD | MANUAL))) auto_go = 1;
   } else {
     Quit();
   }

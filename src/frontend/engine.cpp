@@ -345,7 +345,7 @@ void PrintThinkingIfDue() {
     std::fflush(stdout);
   }
   ClearFlag(THINKING);
-  awaiting_move = true;
+  awaiting_move = !(flags & ANALYZE);  // an analysis brings no move
 }
 
 void NextAdapterReply() {
