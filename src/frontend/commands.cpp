@@ -610,13 +610,14 @@ void RememberSetUpPosition() {
                         std::to_string(game_record.first_move_number) + "\"]\n";
 }
 
-// After a position is set up, the user's next move is answered as in a new game (an interface's
-// "setboard" keeps the protocol's meaning: the interface says "go" itself).
+// After a position is set up, the user's next move is answered as in a new game, unless the
+// program has been told to stop moving (an interface's "setboard" keeps the protocol's meaning:
+// the interface says "go" itself).
 void AfterSetUp() {
   replay_mode = 0;
   refresh_prompt = 1;
   ForgetAwaitedMove();
-  auto_go = 1;
+  auto_go = (flags & MANUAL) ? 0 : 1;
 }
 
 void CmdSetboard() {
@@ -728,7 +729,7 @@ const char* LoadPgnAndSend(int replay) {
 // After a replay step: the prompt and the adapter follow the position shown.
 void ShowReplayedPosition(const char* variant = "") {
   refresh_prompt = 1;
-  auto_go = 1;
+  auto_go = (flags & MANUAL) ? 0 : 1;
   ForgetAwaitedMove();
   SendShownPosition(variant);
   PrintBoard();

@@ -188,6 +188,11 @@ TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
   Run("go");
   EXPECT_EQ(computer_side, BLACK);
   EXPECT_FALSE(flags & MANUAL);
+  for (uint32_t mode : {0u, static_cast<uint32_t>(MANUAL)}) {
+    flags = mode;
+    Run("setboard " + fen);
+    EXPECT_EQ(auto_go, mode == 0 ? 1 : 0);  // answered as in a new game, unless in force mode
+  }
 }
 
 // "variant fischerandom N" sets up start position N and tells the adapter the variant and the
