@@ -238,8 +238,8 @@ const char* const help_table[] = {
     "nopost", " Turns off verbose thinking output.",
     "name NAME",
     " Lets you input your name. Also writes the log.nnn and\n"
-    " corresponding game.nnn files. For details please see\n"
-    " the auxiliary file format sections.",
+    " corresponding game.nnn files, as GameFiles in tarvikchess.ini\n"
+    " says (by default at the console, not under an interface).",
     "result RESULT [{COMMENT}]",
     " Ends the game named with 'name' with RESULT (1-0, 0-1 or 1/2-1/2),\n"
     " writes its game file and counts it in the players list.",
@@ -449,7 +449,8 @@ void CmdNew() {
 
 void CmdPost() {
   SetFlag(POST);
-  expect_reply = 1;
+  // At the console nothing answers "post" at once: the prompt comes back as after any command.
+  if (flags & XBOARD) expect_reply = 1;
   Forward();
 }
 
@@ -531,10 +532,11 @@ void CmdTime() {
   Forward();
 }
 
+// The adapter answers with the size in use; the prompt follows that answer.
 void CmdMemory() {
   if (cmd_args[0] == '\0') {
-    expect_reply = 1;
-    Send("memory");
+    if (flags & XBOARD) expect_reply = 1;
+    SendForReply("memory");
     return;
   }
   for (const char* p = cmd_args; *p != '\0'; ++p)
@@ -542,8 +544,9 @@ void CmdMemory() {
   errno = 0;
   long megabytes = std::strtol(cmd_args, nullptr, 10);
   if (errno == ERANGE || megabytes > INT_MAX) return;
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "memory %d\nmemory",
-                static_cast<int>(megabytes));
+  char text[32];
+  std::snprintf(text, sizeof text, "memory %d\nmemory", static_cast<int>(megabytes));
+  SendForReply(text);
 }
 
 void CmdRating() {

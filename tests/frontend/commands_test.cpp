@@ -123,12 +123,28 @@ TEST_F(CommandsTest, FlagCommands) {
   EXPECT_TRUE(flags & QUIT);
 }
 
-TEST_F(CommandsTest, MemoryAloneExpectsAReply) {
+// At the console a command whose answer the adapter prints is followed by a ping, so that the
+// prompt comes after the whole answer; an interface gets the command alone.
+TEST_F(CommandsTest, AnsweredCommandsAskForThePromptAfterTheAnswer) {
+  struct Case {
+    const char* typed;
+    const char* sent;
+  } cases[] = {{"memory", "memory"}, {"memory 32", "memory 32\nmemory"}, {"bk", "bk"},
+               {"hint", "hint"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    flags = 0;
+    const std::string sent = Run(c.typed);
+    EXPECT_EQ(sent.rfind(std::string(c.sent) + "\nping prompt.", 0), 0u) << sent;
+    flags = XBOARD;
+    EXPECT_EQ(Run(c.typed), c.sent);
+  }
+  flags = XBOARD;
   Run("memory");
-  EXPECT_EQ(std::string(command_for_adapter), "memory");
   EXPECT_EQ(expect_reply, 1);
-  Run("hint");
-  EXPECT_EQ(expect_reply, 0);
+  flags = 0;
+  Run("post");
+  EXPECT_EQ(expect_reply, 0);  // nothing answers it: the prompt follows at once
 }
 
 TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumber) {
