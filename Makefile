@@ -57,7 +57,8 @@ bench: release
 	printf 'bench\nquit\n' | $(RELEASE)/tarvikchess --uci
 
 # libFuzzer targets under ASan and UBSan (clang); `make fuzz-run FUZZ_SECONDS=60` runs each one
-# with the longest input of fuzz/max_len.
+# with the longest input of fuzz/max_len, tried from the start (-len_control=0) rather than reached
+# only after a long run.
 FUZZ = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -69,7 +70,7 @@ fuzz-run: fuzz
 	  name=$$(basename $$t); target=$${name#fuzz_}; mkdir -p $(FUZZ)/corpus/$$name; \
 	  max_len=$$(awk -v t=$$target '$$1 == t { print $$2 }' fuzz/max_len); \
 	  echo "== $$name (max_len $${max_len:-default})"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) $${max_len:+-max_len=$$max_len} -print_final_stats=1 \
+	  $$t -max_total_time=$(FUZZ_SECONDS) $${max_len:+-max_len=$$max_len} -len_control=0 -print_final_stats=1 \
 	    $(FUZZ)/corpus/$$name fuzz/seeds/$$target 2>&1 \
 	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' ; \
 	done
