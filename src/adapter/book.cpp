@@ -37,19 +37,21 @@ void for_each_candidate(const AdapterBoard* board, Visit visit) {
   }
 }
 
-}  // namespace
-
-void book_reset() {
-  if (book.file != nullptr) std::fclose(book.file);
-  book = OpenBook{};
-}
-
+// The book file's path: as written when something of that name exists, else under the data
+// directory.
 std::string book_path(const char* path) {
   std::string name = path == nullptr ? "" : path;
   struct stat info;
   // Looked at, not opened: opening a pipe or device could block or have effects of its own.
   if (stat(name.c_str(), &info) == 0) return name;
   return data_dir() + "/" + name;
+}
+
+}  // namespace
+
+void book_reset() {
+  if (book.file != nullptr) std::fclose(book.file);
+  book = OpenBook{};
 }
 
 bool book_open(const char* path, bool read_write, std::string* reason) {

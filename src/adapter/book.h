@@ -23,9 +23,6 @@ struct BookEntry {
 
 // No file open, 0 entries (closes an open file).
 void book_reset();
-// The book file's path: as written when something of that name exists, else under the data
-// directory.
-std::string book_path(const char* path);
 // Opens the book (read-write when `read_write`), closing an open one. A file that is missing,
 // read-only (for read-write), no regular file (a directory, pipe or device, never opened for
 // reading) or shorter than one entry is refused: false, with the reason, and the book open
