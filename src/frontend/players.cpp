@@ -173,7 +173,7 @@ void UpdatePlayers(const char* name, const char* result, int computer_side) {
 }
 
 void ListPlayers(const char* key) {
-  ReadPlayers();
+  if (!ReadPlayers()) std::printf("Cannot read file %s\n", kPlayersFile);
   SortPlayers(key);
   const std::size_t count = players_list.size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -102,14 +102,14 @@ TEST_F(PlayersTest, RewriteKeepsEveryRecordAndTheFileMode) {
 // A name that is no readable file is left alone, and the failure is said.
 TEST_F(PlayersTest, UnreadableListIsNotReplaced) {
   ASSERT_EQ(mkdir("players.dat", 0755), 0);
-  EXPECT_EQ(Printed("list"), "");
+  EXPECT_EQ(Printed("list"), "Cannot read file players.dat\n");
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();
   UpdatePlayers("Ann", "1-0", WHITE);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot read file players.dat\n");
   ASSERT_EQ(rmdir("players.dat"), 0);
   ASSERT_EQ(mkfifo("players.dat", 0600), 0);
-  EXPECT_EQ(Printed("list"), "");  // not blocked waiting for a writer
+  EXPECT_EQ(Printed("list"), "Cannot read file players.dat\n");  // not blocked waiting for a writer
 }
 
 TEST_F(PlayersTest, ListPausesAfterTenRecords) {
