@@ -4,6 +4,9 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE   ?= cmake
+# WERROR=ON turns every compiler warning into an error; CI builds with it. Given on the command
+# line, it is applied to an existing build tree too.
+WERROR  ?= OFF
 
 RELEASE  = $(BUILD)/release
 SANITIZE = $(BUILD)/sanitize
@@ -28,18 +31,24 @@ INSTALL_LIST = $(RELEASE)/installed/$(shell printf '%s' "$(INSTALL_TO)" | cksum 
 all: release
 
 $(RELEASE)/CMakeCache.txt:
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX_ABS)"
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX_ABS)" -DTARVIK_WERROR=$(WERROR)
 
 $(SANITIZE)/CMakeCache.txt:
-	$(CMAKE) -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTARVIK_SANITIZE=ON
+	$(CMAKE) -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTARVIK_SANITIZE=ON -DTARVIK_WERROR=$(WERROR)
 
 release: $(RELEASE)/CMakeCache.txt
 ifneq ($(origin PREFIX),file)
 	@$(CONFIGURE)
 endif
+ifneq ($(origin WERROR),file)
+	@$(CMAKE) -S . -B $(RELEASE) -DTARVIK_WERROR=$(WERROR) > /dev/null
+endif
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
 sanitize: $(SANITIZE)/CMakeCache.txt
+ifneq ($(origin WERROR),file)
+	@$(CMAKE) -S . -B $(SANITIZE) -DTARVIK_WERROR=$(WERROR) > /dev/null
+endif
 	$(CMAKE) --build $(SANITIZE) -j $(JOBS)
 
 run: release
@@ -62,7 +71,8 @@ bench: release
 FUZZ = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
-	CXX=clang++ $(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON -DTARVIK_TESTS=OFF
+	CXX=clang++ $(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON -DTARVIK_TESTS=OFF \
+	  -DTARVIK_WERROR=$(WERROR)
 	$(CMAKE) --build $(FUZZ) -j $(JOBS)
 
 fuzz-run: fuzz

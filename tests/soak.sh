@@ -5,20 +5,24 @@
 #
 #   tests/soak.sh [GAMES_PER_HALF] [TC] [CONCURRENCY]      defaults: 500 2+0.02 4
 #
-# Needs node with the match runner (copied from MATCH_DIR, default ../shared/tools, into /tmp/match
-# and set up with npm on first use) and stockfish (Debian package) for the second half.
+# Needs node with a match runner (match.mjs and its package.json in the directory MATCH_DIR, which
+# must be given; copied into /tmp/match and set up with npm on first use) and stockfish (Debian
+# package, or STOCKFISH=path) for the second half. OPENINGS=file.epd replaces the openings of
+# tests/data/openings.epd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 games=${1:-500}
 tc=${2:-2+0.02}
 conc=${3:-4}
-match_src=${MATCH_DIR:-../shared/tools}
-openings=${OPENINGS:-../shared/data/openings.epd}
+match_src=${MATCH_DIR:-}
+openings=${OPENINGS:-tests/data/openings.epd}
 stockfish=${STOCKFISH:-$(command -v stockfish || echo /usr/games/stockfish)}
 out=${SOAK_OUT:-/tmp/tarvik-soak}
 mkdir -p "$out"
 
 if [ ! -d /tmp/match/node_modules ]; then
+  [ -n "$match_src" ] && [ -f "$match_src/match.mjs" ] ||
+    { echo "no match runner: set MATCH_DIR to the directory of match.mjs" >&2; exit 2; }
   cp -r "$match_src" /tmp/match && (cd /tmp/match && npm install --silent)
 fi
 # The program alone, without the tests, in a build directory of its own.

@@ -3,12 +3,13 @@
 #   data/book.bin        the adapter's book, from every ply of every game;
 #   data/book_small.bin  the engine's own book, from the first SMALL_PLIES plies of each game.
 # Usage: tools/make_books.sh [PROGRAM [GAMES.PGN]]
-#   PROGRAM defaults to build/release/tarvikchess, GAMES.PGN to /work/shared/data/games.pgn.
+#   PROGRAM defaults to build/release/tarvikchess, GAMES.PGN to tests/data/games.pgn (the games
+#   the shipped books were made from).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/release/tarvikchess}")
-games=$(realpath "${2:-/work/shared/data/games.pgn}")
+games=$(realpath "${2:-$root/tests/data/games.pgn}")
 small_plies=${SMALL_PLIES:-12}
 
 work=$(mktemp -d)

@@ -376,14 +376,14 @@ bool UserStopsTheRun() {
 
 }  // namespace
 
-bool SolvePosition(char* solution, const char* epd_line) {
+bool SolvePosition(char* solution, const char* epd) {
   solution[0] = '\0';
-  std::printf("\nSolve position:\n\t%s\n", epd_line);
+  std::printf("\nSolve position:\n\t%s\n", epd);
   std::fflush(stdout);
   char line[BUF_SIZE];
-  std::size_t length = std::strlen(epd_line);
-  while (length > 0 && (epd_line[length - 1] == '\n' || epd_line[length - 1] == '\r')) --length;
-  std::snprintf(line, sizeof line - 2, "setboard %.*s", static_cast<int>(length), epd_line);
+  std::size_t length = std::strlen(epd);
+  while (length > 0 && (epd[length - 1] == '\n' || epd[length - 1] == '\r')) --length;
+  std::snprintf(line, sizeof line - 2, "setboard %.*s", static_cast<int>(length), epd);
   SendToEngine(line);
   std::snprintf(line, sizeof line - 2, "st %d\ngo", static_cast<int>(std::lround(search_seconds)));
   SendToEngine(line);

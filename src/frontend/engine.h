@@ -50,7 +50,7 @@ void NextAdapterReply();
 // Sends an EPD position to the adapter, waits for its move, makes it, and copies its SAN to
 // `solution` (at least 8 bytes; empty when no move came). False when the user stopped the run
 // (quit, or the end of input).
-bool SolvePosition(char* solution, const char* epd_line);
+bool SolvePosition(char* solution, const char* epd);
 
 // Empties both pending buffers and forgets an earlier end of input (a session on new descriptors).
 void ResetChannel();

@@ -332,8 +332,8 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
         break;
       case Tag::Variant:
         // Castling rights from the corner rooks and the e-file king read alike in both rules.
-        for (const char* name : {"chess960", "chess 960", "fischerandom", "fischer random", "960"})
-          if (strcasecmp(value.c_str(), name) == 0) board.chess960 = true;
+        for (const char* variant : {"chess960", "chess 960", "fischerandom", "fischer random", "960"})
+          if (strcasecmp(value.c_str(), variant) == 0) board.chess960 = true;
         [[fallthrough]];
       case Tag::Other:
         Append(t.other_tags, "[", 1);

@@ -82,9 +82,9 @@ TEST_P(MaterialTable, EntryMatchesTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialTable, ::testing::ValuesIn(material_cases),
-                         [](const ::testing::TestParamInfo<MaterialCase>& info) {
+                         [](const ::testing::TestParamInfo<MaterialCase>& test_info) {
                            std::string name;
-                           for (const char* p = info.param.name; *p; p++) {
+                           for (const char* p = test_info.param.name; *p; p++) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;

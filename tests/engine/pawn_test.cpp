@@ -58,7 +58,7 @@ TEST_P(PawnStructure, EntryMatchesTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PawnStructure, ::testing::ValuesIn(pawn_cases),
-                         [](const ::testing::TestParamInfo<PawnCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PawnCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST(PawnStructureFlags, StartingRankAndLonePawnBlockedByNeighbour) {
   engine_test::prepare_defaults();
