@@ -22,9 +22,12 @@ TEST(UciMode, HandshakeAnswersIdOptionsUciokAndReadyok) {
   EXPECT_EQ(lines[0], "Tarvik Chess 6.2.1");  // the version line; no notice in this mode
   EXPECT_EQ(lines[1], "id name Tarvik Chess 6.2.1");
   EXPECT_EQ(lines[2], "id author Tarvik Chess team");
-  for (int i = 3; i < 24; ++i) EXPECT_EQ(lines[i].rfind("option name ", 0), 0u) << lines[i];
-  EXPECT_EQ(lines[24], "uciok");
-  EXPECT_EQ(lines[25], "readyok");
+  std::size_t i = 3;
+  while (i < lines.size() && lines[i].rfind("option name ", 0) == 0) ++i;
+  EXPECT_GE(i, 24u) << "fewer options than the defaults'";
+  ASSERT_EQ(i + 2, lines.size()) << out;
+  EXPECT_EQ(lines[i], "uciok");
+  EXPECT_EQ(lines[i + 1], "readyok");
 }
 
 TEST(UciMode, EndOfInputEndsTheProcessWithStatusZero) {

@@ -325,6 +325,7 @@ void engine_line_step() {
     comp_move(link->found_move);
   }
   if ((events & UCI_EV_PV) && link->pv_depth != 0) emit_thinking();
+  if (events & UCI_EV_OTHER_PV) emit_other_line();
 }
 
 void comp_move(Move move) {
@@ -389,28 +390,49 @@ void send_result_line() {
   }
 }
 
+namespace {
+
+// The SAN of the move pondered on, when there is one that is legal in the game.
+bool expected_move_text(char* text, int size) {
+  return state.expected_move != NoMove && move_allowed(state.expected_move, &game.current) &&
+         move_to_san(state.expected_move, &game.current, text, size);
+}
+
+// The thinking line of one searched line, when thinking output is on. Interfaces read a mate in N
+// as 100000 + N and being mated in N as -100000 - N.
+void post_line(int depth, int score, int mate, const Move* line) {
+  const EngineLink* link = engine_link();
+  if (!xb_settings()->post_on) return;
+  char pv[LineSize];
+  if (!line_write_san(line, &link->search_board, pv, sizeof pv)) pv[0] = '\0';
+  char expected[MoveTextSize] = "";
+  long long nodes = static_cast<long long>(link->info_nodes);
+  double centis = link->info_time * 100.0;
+  long long posted = score;
+  if (mate != 0) posted = (mate > 0 ? 100000LL : -100000LL) + mate;
+  if (state.phase != PONDER) {
+    xboard_write("%d %+lld %.0f %lld %s", depth, posted, centis, nodes, pv);
+  } else if (option_flag("ShowPonder") && expected_move_text(expected, sizeof expected)) {
+    xboard_write("%d %+lld %.0f %lld (%s) %s", depth, posted, centis, nodes, expected, pv);
+  }
+}
+
+}  // namespace
+
+void emit_other_line() {
+  const EngineLink* link = engine_link();
+  post_line(link->info_depth, link->info_score, link->info_mate, link->info_pv);
+}
+
 void emit_thinking() {
   const EngineLink* link = engine_link();
-  const XbSettings* xb = xb_settings();
   char pv[LineSize];
   if (!line_write_san(link->pv_line, &link->search_board, pv, sizeof pv)) pv[0] = '\0';
   char expected[MoveTextSize] = "";
   bool pondering = state.phase == PONDER;
-  bool expected_ok = state.expected_move != NoMove && move_allowed(state.expected_move, &game.current) &&
-                     move_to_san(state.expected_move, &game.current, expected, sizeof expected);
+  bool expected_ok = expected_move_text(expected, sizeof expected);
   long long nodes = static_cast<long long>(link->info_nodes);
-  double centis = link->info_time * 100.0;
-  // Interfaces read a mate in N as 100000 + N and being mated in N as -100000 - N.
-  long long posted = link->pv_score;
-  if (link->pv_mate != 0) posted = (link->pv_mate > 0 ? 100000LL : -100000LL) + link->pv_mate;
-  if (xb->post_on) {
-    if (!pondering) {
-      xboard_write("%d %+lld %.0f %lld %s", link->pv_depth, posted, centis, nodes, pv);
-    } else if (option_flag("ShowPonder") && expected_ok) {
-      xboard_write("%d %+lld %.0f %lld (%s) %s", link->pv_depth, posted, centis, nodes,
-                   expected, pv);
-    }
-  }
+  post_line(link->pv_depth, link->pv_score, link->pv_mate, link->pv_line);
   bool kibitz = link->engine_searching
                     ? option_flag("KibitzPV") && link->info_time >= option_real("KibitzDelay")
                     : option_flag("KibitzMove");

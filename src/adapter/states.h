@@ -47,6 +47,8 @@ void move_step(Move move);
 // The result line when the game has ended.
 void send_result_line();
 void emit_thinking();
+// Thinking output of a line after the first when the engine shows several ("multipv" 2 and up).
+void emit_other_line();
 
 // The "go" line's clock part for the searched position (exposed for tests). Every millisecond
 // value is kept within 0 .. 2^31-1.

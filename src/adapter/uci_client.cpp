@@ -130,6 +130,7 @@ int parse_info(EngineLink* link, WordReader* reader) {
                                      "seldepth", "string",   "tbhits",   "time"};
   add_stops(reader, keys, 16);
   int events = 0;
+  int multipv = 1;
   char word[ArgSize];
   char arg[ArgSize];
   while (words_next(reader, word, sizeof word)) {
@@ -157,6 +158,9 @@ int parse_info(EngineLink* link, WordReader* reader) {
     } else if (std::strcmp(word, "hashfull") == 0) {
       int n = read_int(arg);
       if (n >= 0) link->info_hashfull = n / 1000.0;
+    } else if (std::strcmp(word, "multipv") == 0) {
+      int n = read_int(arg);
+      if (n >= 1) multipv = n;
     } else if (std::strcmp(word, "nodes") == 0) {
       long long n = std::strtoll(arg, nullptr, 10);
       if (n >= 0) link->info_nodes = n;
@@ -177,8 +181,10 @@ int parse_info(EngineLink* link, WordReader* reader) {
       int n = read_int(arg);
       if (n >= 0) link->info_time = n / 1000.0;
     }
-    // "multipv", "string" and "tbhits" are read and ignored.
+    // "string" and "tbhits" are read and ignored.
   }
+  // Only the best line is the engine's opinion (score, resign rule, kibitz); the others are shown.
+  if ((events & UCI_EV_PV) && multipv > 1) events = (events & ~UCI_EV_PV) | UCI_EV_OTHER_PV;
   if (events & UCI_EV_PV) {
     link->pv_score = link->info_score;
     link->pv_mate = link->info_mate;
@@ -194,6 +200,9 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
   EngineOption* option = &link->options[link->option_count++];
   text_assign(&option->opt_name, "<empty>");
   text_assign(&option->opt_value, "<empty>");
+  option->opt_type[0] = '\0';
+  option->opt_min = 0;
+  option->opt_max = 0;
   static const char* const keys[] = {"default", "max", "min", "name", "type", "var"};
   add_stops(reader, keys, 6);
   char word[ArgSize];
@@ -212,12 +221,17 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
         text_assign(&option->opt_value, arg);
         if (text_equal(option->opt_name, "Hash")) set_hash_size(read_int(arg));
       }
+    } else if (std::strcmp(word, "type") == 0 && has_text) {
+      // A type longer than the field is none the adapter knows.
+      if (std::strlen(arg) < sizeof option->opt_type) std::memcpy(option->opt_type, arg, std::strlen(arg) + 1);
     } else if (std::strcmp(word, "min") == 0 && has_text) {
       least = read_int(arg);
+      option->opt_min = least;
     } else if (std::strcmp(word, "max") == 0 && has_text) {
       most = read_int(arg);
+      option->opt_max = most;
     }
-    // "type" and "var" are accepted and ignored.
+    // "var" is accepted and ignored.
   }
   if (text_equal(option->opt_name, "Hash") && least >= 0 && most >= least) set_hash_limits(least, most);
 }
@@ -291,11 +305,13 @@ void engine_set_option(EngineLink* link, const char* name, const char* format, .
   }
 }
 
-bool engine_has_option(const EngineLink* link, const char* name) {
+bool engine_has_option(const EngineLink* link, const char* name) { return engine_find_option(link, name) != nullptr; }
+
+const EngineOption* engine_find_option(const EngineLink* link, const char* name) {
   for (int i = 0; i < link->option_count; i++) {
-    if (text_equal_nocase(link->options[i].opt_name, name)) return true;
+    if (text_equal_nocase(link->options[i].opt_name, name)) return &link->options[i];
   }
-  return false;
+  return nullptr;
 }
 
 int engine_parse_line(EngineLink* link, const char* line) {

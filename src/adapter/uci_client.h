@@ -21,11 +21,15 @@ enum : int {
   UCI_EV_BESTMOVE = 8,  // the current search's "bestmove" is in found_move / found_ponder
   UCI_EV_PV = 16,       // an "info" line carried "pv"
   UCI_EV_DEPTH = 32,    // an "info" line raised info_depth
+  UCI_EV_OTHER_PV = 64,  // an "info" line carried the "pv" of a line after the first ("multipv" 2..)
 };
 
 struct EngineOption {
   char* opt_name;   // "<empty>" until the "name" word
   char* opt_value;  // the declared default, later the last value sent; "<empty>" when none
+  char opt_type[8];  // "spin", "check", ...; "" when not declared
+  int opt_min;       // a spin's range as declared (0 when not)
+  int opt_max;
 };
 
 // What the engine has told of the current search; engine_clear_info starts it afresh as one record.
@@ -86,6 +90,8 @@ void engine_newgame(EngineLink* link);
 void engine_set_option(EngineLink* link, const char* name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 bool engine_has_option(const EngineLink* link, const char* name);
+// The engine's declaration of option `name` (letter case ignored), or nullptr.
+const EngineOption* engine_find_option(const EngineLink* link, const char* name);
 // Reads one engine line into the record and returns its UCI_EV_* flags.
 int engine_parse_line(EngineLink* link, const char* line);
 

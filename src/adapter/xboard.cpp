@@ -116,6 +116,62 @@ double clock_from_centiseconds(const char* text) {
 
 double non_negative_seconds(double value) { return std::clamp(value, 0.0, MaxSeconds); }
 
+// --- Engine options an interface sets ---
+
+// Engine options offered through "feature option" (the Engine Settings dialog of an interface) and
+// set with "option NAME=VALUE": the name shown and the engine's option; each is offered only when
+// the engine declares it.
+struct OfferedOption {
+  const char* shown;
+  const char* engine_name;
+};
+
+constexpr OfferedOption OfferedOptions[] = {
+    {"Lines", "MultiPV"},
+    {"Limit Strength", "UCI_LimitStrength"},
+    {"Elo", "UCI_Elo"},
+};
+
+bool is_spin(const EngineOption* option) { return std::strcmp(option->opt_type, "spin") == 0; }
+bool is_check(const EngineOption* option) { return std::strcmp(option->opt_type, "check") == 0; }
+
+int clamp_to_range(const EngineOption* option, long value) {
+  return static_cast<int>(std::clamp(value, static_cast<long>(option->opt_min), static_cast<long>(option->opt_max)));
+}
+
+void announce_option(const EngineLink* link, const OfferedOption& offered) {
+  const EngineOption* option = engine_find_option(link, offered.engine_name);
+  if (option == nullptr) return;
+  if (is_spin(option)) {
+    const int value = clamp_to_range(option, std::strtol(option->opt_value, nullptr, 10));
+    xboard_write("feature option=\"%s -spin %d %d %d\"", offered.shown, value, option->opt_min, option->opt_max);
+  } else if (is_check(option)) {
+    xboard_write("feature option=\"%s -check %d\"", offered.shown, text_equal_nocase(option->opt_value, "true") ? 1 : 0);
+  }
+}
+
+// The engine reads its options when a search starts and ignores them while it searches, so a
+// running search is stopped, the option set, and the search started again.
+void change_engine_option(const char* name, const char* value) {
+  EngineLink* link = engine_link();
+  const bool searching = link->engine_searching;
+  if (searching) halt_search();
+  engine_set_option(link, name, "%s", value);
+  if (searching) replan();
+}
+
+// A whole decimal number (blanks around it allowed) into `value`, saturated; false otherwise.
+bool read_whole_number(const char* text, long* value) {
+  char* end = nullptr;
+  errno = 0;
+  long read = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  while (*end == ' ') end++;
+  if (*end != '\0') return false;
+  *value = std::clamp(read, -MaxCount * 1000, MaxCount * 1000);
+  return true;
+}
+
 // --- Commands ---
 
 Game* game() { return adapter_game(); }
@@ -305,7 +361,53 @@ void cmd_protover(char** args) {
   } else {
     xboard_write("feature variants=\"normal\"");
   }
+  if (engine_has_option(link, "Threads")) xboard_write("feature smp=1");
+  for (const OfferedOption& offered : OfferedOptions) announce_option(link, offered);
   if (link->first_readyok_seen) xboard_write("feature done=1");
+}
+
+void cmd_cores(char** args) {
+  const EngineOption* option = engine_find_option(engine_link(), "Threads");
+  long cores = 0;
+  if (option == nullptr || !read_whole_number(args[0], &cores)) {
+    xboard_write("Error (bad number of cores): cores %s", args[0]);
+    return;
+  }
+  char value[16];
+  std::snprintf(value, sizeof value, "%d", is_spin(option) ? clamp_to_range(option, cores) : static_cast<int>(cores));
+  change_engine_option("Threads", value);
+}
+
+void cmd_option(char** args) {
+  char text[LineSize];
+  std::snprintf(text, sizeof text, "%s", args[0]);
+  char* equals = std::strchr(text, '=');
+  if (equals != nullptr) *equals = '\0';
+  const char* given = equals != nullptr ? equals + 1 : "";
+  for (char* end = text + std::strlen(text); end > text && end[-1] == ' '; end--) end[-1] = '\0';
+  while (*given == ' ') given++;
+  const OfferedOption* offered = nullptr;
+  for (const OfferedOption& candidate : OfferedOptions) {
+    if (text_equal_nocase(candidate.shown, text)) offered = &candidate;
+  }
+  const EngineOption* option = offered != nullptr ? engine_find_option(engine_link(), offered->engine_name) : nullptr;
+  if (option == nullptr) {
+    xboard_write("Error (unknown option): option %s", args[0]);
+    return;
+  }
+  char value[16];
+  long number = 0;
+  if (is_spin(option) && read_whole_number(given, &number)) {
+    std::snprintf(value, sizeof value, "%d", clamp_to_range(option, number));
+  } else if (is_check(option) && (std::strcmp(given, "1") == 0 || text_equal_nocase(given, "true"))) {
+    std::snprintf(value, sizeof value, "true");
+  } else if (is_check(option) && (std::strcmp(given, "0") == 0 || text_equal_nocase(given, "false"))) {
+    std::snprintf(value, sizeof value, "false");
+  } else {
+    xboard_write("Error (bad value): option %s", args[0]);
+    return;
+  }
+  change_engine_option(offered->engine_name, value);
 }
 
 [[noreturn]] void end_adapter() {
@@ -509,6 +611,7 @@ constexpr Command Commands[] = {
     {"bk", cmd_bk},
     {"black", cmd_black},
     {"computer", cmd_computer},
+    {"cores *", cmd_cores},
     {"draw", cmd_nothing},
     {"easy", cmd_easy},
     {"edit", nullptr},
@@ -523,6 +626,7 @@ constexpr Command Commands[] = {
     {"name *", cmd_name},
     {"new", cmd_new},
     {"nopost", cmd_nopost},
+    {"option *", cmd_option},
     {"otim *", cmd_otim},
     {"pause", nullptr},
     {"ping *", cmd_ping},

@@ -12,11 +12,13 @@ namespace {
 constexpr int MaterialTableSize = 256;
 
 struct MaterialTable {
-  CacheTable<MaterialInfo, MaterialTableSize> cache;
   int scale = 256;
 };
 
 MaterialTable table;
+
+// Each search thread keeps a cache of its own.
+thread_local CacheTable<MaterialInfo, MaterialTableSize> cache;
 
 // Men of one colour as the rules count them.
 struct Men {
@@ -166,16 +168,17 @@ void material_compute(MaterialInfo* info, const Board* board) {
 
 void material_setup() {
   table.scale = option_get_weight("Material");
-  table.cache.release();
+  cache.release();
 }
 
-void material_table_create() { table.cache.create(); }
-void material_table_wipe() { table.cache.wipe(); }
+void material_table_create() { cache.create(); }
+void material_table_release() { cache.release(); }
+void material_table_wipe() { cache.wipe(); }
 
 void material_probe(MaterialInfo* info, const Board* board) {
-  table.cache.probe(board->material_key, info, board, material_compute);
+  cache.probe(board->material_key, info, board, material_compute);
 }
 
-const MaterialStats& material_stats() { return table.cache.stats; }
+const MaterialStats& material_stats() { return cache.stats; }
 
 }  // namespace engine

@@ -43,8 +43,10 @@ using MaterialStats = CacheStats;
 
 // Reads the "Material" weight and marks the table unallocated.
 void material_setup();
-// Allocates the 256 entries and wipes them.
+// Allocates the 256 entries of the calling thread's cache (each search thread has its own) and
+// wipes them; release gives them back.
 void material_table_create();
+void material_table_release();
 // Zeroes the entries and the counters.
 void material_table_wipe();
 // Copies the entry of the board's material key into `info`, computing it first on a miss.

@@ -1,6 +1,6 @@
-// The option table: twenty-one UCI options held as text, looked up by name regardless of case. A value
-// is held to its option's type: a spin number to its range, a check to true or false, a combo to
-// one of its choices.
+// The option table: the engine's UCI options held as text, looked up by name regardless of case. A
+// value is held to its option's type: a spin number to its range, a check to true or false, a combo
+// to one of its choices.
 #include "engine/option.h"
 
 #include <cctype>
@@ -17,6 +17,8 @@ namespace {
 
 EngineOption options[] = {
     {"Hash", true, "16", "spin", "min 4 max 1024", nullptr},
+    {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
+    {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
     {"Ponder", true, "false", "check", "", nullptr},
     {"OwnBook", true, "true", "check", "", nullptr},
     {"BookFile", true, "book_small.bin", "string", "", nullptr},
@@ -37,6 +39,8 @@ EngineOption options[] = {
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "2000", "spin", "min 1000 max 2000", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

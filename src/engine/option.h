@@ -1,6 +1,6 @@
 #pragma once
-// The engine's UCI options: a fixed table of twenty records whose values are held as text, kept
-// within their type's values at every assignment and converted at every read.
+// The engine's UCI options: a fixed table of records whose values are held as text, kept within
+// their type's values at every assignment and converted at every read.
 
 namespace engine {
 

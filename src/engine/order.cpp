@@ -15,7 +15,8 @@ struct OrderingTables {
   uint16_t history_tries[HistorySize];
 };
 
-OrderingTables tables;
+// Each search thread orders its moves by its own killers and history.
+thread_local OrderingTables tables;
 
 // Stage sequences, one per entry point.
 constexpr Stage SequenceEvasions[] = {StageEvasions, StageEnd};

@@ -12,18 +12,20 @@ namespace {
 constexpr int PawnTableSize = 16384;
 
 struct PawnTable {
-  CacheTable<PawnInfo, PawnTableSize> cache;
   int scale = 256;
   int ramp[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
 };
 
 PawnTable table;
 
+// Each search thread keeps a cache of its own.
+thread_local CacheTable<PawnInfo, PawnTableSize> cache;
+
 }  // namespace
 
 void pawn_setup() {
   table.scale = option_get_weight("Pawn Structure");
-  table.cache.release();
+  cache.release();
 }
 
 int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * table.ramp[r & 15] + 128) / 256; }
@@ -120,11 +122,12 @@ void pawn_compute(PawnInfo* info, const Board* board) {
   info->lock = uint32_t(board->pawn_key >> 32);
 }
 
-void pawn_table_create() { table.cache.create(); }
-void pawn_table_wipe() { table.cache.wipe(); }
+void pawn_table_create() { cache.create(); }
+void pawn_table_release() { cache.release(); }
+void pawn_table_wipe() { cache.wipe(); }
 
-void pawn_probe(PawnInfo* info, const Board* board) { table.cache.probe(board->pawn_key, info, board, pawn_compute); }
+void pawn_probe(PawnInfo* info, const Board* board) { cache.probe(board->pawn_key, info, board, pawn_compute); }
 
-const PawnStats& pawn_stats() { return table.cache.stats; }
+const PawnStats& pawn_stats() { return cache.stats; }
 
 }  // namespace engine

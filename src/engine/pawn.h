@@ -88,7 +88,9 @@ inline constexpr pawn_tables::SetTable ranks_flipped =  // the set seen from the
     pawn_tables::of_sets([](int, int, int, int flipped) { return flipped; });
 // Reads the "Pawn Structure" weight, fills the rank ramp and marks the table unallocated.
 void pawn_setup();
+// The cache of the calling thread (each search thread has its own): made and wiped, given back.
 void pawn_table_create();
+void pawn_table_release();
 void pawn_table_wipe();
 // Copies the entry of the board's pawn key into `info`, computing it first on a miss.
 void pawn_probe(PawnInfo* info, const Board* board);

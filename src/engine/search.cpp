@@ -1,17 +1,26 @@
 // Search driver: "go" parsing with the clock rules, iterative deepening with the easy-move and
-// bad-move rules, the poll every 1000 nodes, the answer lines, and the bench command.
+// bad-move rules, the poll every 1000 nodes, the helper threads, several best lines, the limited
+// strength, the answer lines, and the bench command.
 #include "engine/search.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "engine/book.h"
 #include "engine/engine.h"
 #include "engine/fen.h"
 #include "engine/make_move.h"
+#include "engine/material.h"
 #include "engine/option.h"
 #include "engine/order.h"
+#include "engine/pawn.h"
 #include "engine/search_full.h"
 #include "engine/time_alloc.h"
 #include "engine/tt.h"
@@ -27,6 +36,7 @@ namespace {
 constexpr int PollInterval = 1000;
 constexpr int MaxIterations = 64;
 constexpr int PvTextSize = 512;
+constexpr int MaxThreads = 64;
 
 // The records below start afresh with every "go" (reset_records assigns each a new value).
 struct GoLimits {
@@ -41,6 +51,34 @@ struct GoLimits {
   int mate_limit;         // "go mate N": end once a mate in N or fewer is found (0: none)
   bool unlimited;         // no limit at all on the line: searched until "stop", also after "ponderhit"
   MoveList search_moves;  // "go searchmoves ...": the root moves to search (empty: all)
+  int shown_lines = 1;    // "MultiPV": the lines printed at the end of each iteration
+};
+
+// Limited strength ("UCI_LimitStrength" with "UCI_Elo"): a node budget, and a misjudgement of
+// close moves that grows as the rating falls.
+struct StrengthLimit {
+  bool on;
+  uint64_t node_budget;
+  int noise;     // centipawns: each candidate line is seen up to this much better than it is
+  int max_loss;  // a line further below the best than this is never chosen
+};
+
+constexpr int EloMin = 1000;
+constexpr int EloMax = 2000;
+constexpr int StrengthLines = 4;
+
+// The strength scale, measured in games against Stockfish at its own UCI_Elo (10 s + 0.1 s): the
+// node budget and the misjudgement at each rating, taken between ratings on a log scale of nodes.
+struct StrengthPoint {
+  int elo;
+  double nodes;
+  int noise;
+};
+constexpr StrengthPoint StrengthScale[] = {
+    {1000, 150, 160},
+    {1400, 750, 100},
+    {1800, 15000, 30},
+    {2000, 300000, 0},
 };
 
 struct SearchControl {
@@ -62,16 +100,22 @@ struct SearchProgress {
 };
 
 // The position of the "go", its legal moves, and the board the search works on: large, and always
-// written before they are read, so they stand apart from the records that each "go" resets.
+// written before they are read, so they stand apart from the records that each "go" resets. Each
+// helper thread searches a board of its own.
 Board go_position;
 MoveList go_legal_moves;
-Board search_board;
+thread_local Board search_board;
 
+// The limits, the strength and the lines belong to the main thread; each helper thread has its own
+// control, root, best line and progress records.
 GoLimits limits;
-SearchControl control;
-RootState root;
-BestLine best;
-SearchProgress progress;
+StrengthLimit strength;
+thread_local SearchControl control;
+thread_local RootState root;
+thread_local BestLine best;
+thread_local SearchProgress progress;
+RootLines lines;           // the iteration being searched, when several lines are wanted
+RootLines finished_lines;  // the last iteration searched to its end
 // Loop state: a "go" is being searched; its answer is withheld; the "go" asked for pondering or
 // infinite analysis and nothing has ended that yet.
 struct LoopState {
@@ -88,21 +132,87 @@ LoopState* uci_state() { return &loop_state; }
 bool bench_mode = false;
 
 void reset_records();
+void reset_thread_records();
 
 // Thrown by the poll to leave every node of an abandoned search at once; caught by search_run.
 struct SearchAbandoned {};
 
+// --- Helper threads ("Threads" above 1) ---
+// Each helper searches the same root on its own board, ordering tables and evaluation caches and
+// shares only the transposition table with the others. The main thread decides and answers; it
+// stops and joins every helper before its search ends.
+
+thread_local bool helper_thread = false;
+thread_local int helper_index = 0;
+int helper_count = 0;  // helpers of the current search
+std::atomic<bool> helpers_stop{false};
+std::array<std::atomic<uint64_t>, MaxThreads> helper_nodes{};  // as each helper last told them
+
+struct HelperStart {
+  Board board;
+  MoveList moves;  // the root moves as the main thread ordered them
+  int index;       // 1 .. helper_count
+};
+
+void helper_main(const HelperStart& start);
+
+// The helpers of one search: started with it, stopped and joined when it ends, also when it is
+// left by an exception.
+class HelperCrew {
+ public:
+  HelperCrew() = default;
+  HelperCrew(const HelperCrew&) = delete;
+  HelperCrew& operator=(const HelperCrew&) = delete;
+  ~HelperCrew() { stop(); }
+
+  void start(int count, const Board& board, const MoveList& moves) {
+    helpers_stop.store(false);
+    helper_count = 0;
+    for (int i = 1; i <= count && i < MaxThreads; i++) {
+      helper_nodes[i].store(0, std::memory_order_relaxed);
+      HelperStart start_record;
+      board_duplicate(&start_record.board, &board);
+      list_duplicate(&start_record.moves, &moves);
+      start_record.index = i;
+      try {
+        threads_[i - 1] = std::thread(helper_main, start_record);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: search with the ones running
+      }
+      helper_count = i;
+    }
+  }
+
+  void stop() {
+    helpers_stop.store(true);
+    for (int i = 0; i < helper_count; i++) {
+      if (threads_[i].joinable()) threads_[i].join();
+    }
+  }
+
+ private:
+  std::thread threads_[MaxThreads - 1];
+};
+
+// Nodes of the current or last search, the helpers' included.
+uint64_t searched_nodes() {
+  uint64_t nodes = progress.nodes;
+  for (int i = 1; i <= helper_count; i++) nodes += helper_nodes[i].load(std::memory_order_relaxed);
+  return nodes;
+}
+
 void progress_refresh() {
   progress.elapsed = stopwatch_wall(&progress.stopwatch);
-  progress.nps = progress.elapsed > 0.0 ? static_cast<double>(progress.nodes) / progress.elapsed : 0.0;
+  progress.nps = progress.elapsed > 0.0 ? static_cast<double>(searched_nodes()) / progress.elapsed : 0.0;
   progress.cpu_load = stopwatch_load(&progress.stopwatch);
 }
 
 void print_stats() {
+  const uint64_t nodes = searched_nodes();
   engine_print("info time %.0f nodes %lld nps %.0f cpuload %.0f", progress.elapsed * 1000.0,
-               static_cast<long long>(progress.nodes), progress.nps, progress.cpu_load * 1000.0);
+               static_cast<long long>(nodes), progress.nps, progress.cpu_load * 1000.0);
   tt_report_fill();
-  control.last_stats_nodes = progress.nodes;
+  control.last_stats_nodes = nodes;
 }
 
 // A node-limited search polls when the limit is reached, not up to a poll interval later.
@@ -112,7 +222,8 @@ void poll_no_later_than_node_limit() {
   if (left < static_cast<uint64_t>(control.poll_countdown)) control.poll_countdown = static_cast<int>(left);
 }
 
-bool node_limit_reached() { return limits.node_limited && progress.nodes >= limits.node_limit; }
+// Counted over every thread: "go nodes N" is the whole search's count.
+bool node_limit_reached() { return limits.node_limited && searched_nodes() >= limits.node_limit; }
 
 // "go mate N": the best line mates within N moves.
 bool mate_limit_reached() {
@@ -126,6 +237,11 @@ void drain_input() {
 }
 
 void search_poll() {
+  if (helper_thread) {
+    helper_nodes[helper_index].store(progress.nodes, std::memory_order_relaxed);
+    if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandoned{};
+    return;
+  }
   progress_refresh();
   if (bench_mode) return;
   if (progress.elapsed >= control.last_stats_time + 1.0) {
@@ -145,6 +261,26 @@ void search_poll() {
   // A node limit ends a ponder search too: its answer is then held.
   if (control.can_stop && (control.stop || node_limit_reached() || (root.done && !limits.infinite))) {
     throw SearchAbandoned{};
+  }
+}
+
+// The lines of a finished iteration: kept for the limited strength's choice and printed, best
+// first, when more than one was asked for.
+void finish_lines() {
+  if (root.lines <= 1) return;
+  finished_lines.count = lines.count;
+  for (int i = 0; i < lines.count; i++) finished_lines.line[i] = lines.line[i];
+  if (bench_mode || limits.shown_lines <= 1) return;
+  const int shown = std::min(limits.shown_lines, lines.count);
+  const uint64_t nodes = searched_nodes();
+  for (int i = 0; i < shown; i++) {
+    char pv_text[PvTextSize];
+    pv_to_text(lines.line[i].pv, pv_text, sizeof pv_text);
+    const int value = lines.line[i].value;
+    const int mate = score_to_mate(value);
+    engine_print("info depth %d seldepth %d multipv %d score %s %d time %.0f nodes %lld pv %s", root.depth,
+                 progress.max_height, i + 1, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
+                 progress.elapsed * 1000.0, static_cast<long long>(nodes), pv_text);
   }
 }
 
@@ -178,6 +314,10 @@ void search_run() {
     tt_new_search();
     ordering_reset();
     search_prepare(&root.moves, &search_board);
+    // A limited strength is measured on one thread.
+    const int threads = strength.on ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
+    HelperCrew crew;
+    crew.start(threads - 1, go_position, root.moves);
     for (int depth = 1; depth < MaxIterations; depth++) {
       if (!bench_mode) engine_print("info depth %d", depth);
       root.bad_now = false;
@@ -187,7 +327,7 @@ void search_run() {
       progress_refresh();
       if (!bench_mode) {
         engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, progress.max_height,
-                     progress.elapsed * 1000.0, static_cast<long long>(progress.nodes), progress.nps);
+                     progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), progress.nps);
       }
       control.can_stop = true;
       if (depth == 1) {
@@ -197,6 +337,7 @@ void search_run() {
         root.bad_now = false;
       }
       root.last_value = best.value;
+      finish_lines();
       if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
       if (node_limit_reached() || mate_limit_reached()) root.done = true;
       if (limits.time_limited) {
@@ -215,9 +356,50 @@ void search_run() {
   }
 }
 
+StrengthLimit strength_for_elo(int elo) {
+  elo = std::clamp(elo, EloMin, EloMax);
+  int i = 0;
+  while (StrengthScale[i + 1].elo < elo) i++;
+  const StrengthPoint& low = StrengthScale[i];
+  const StrengthPoint& high = StrengthScale[i + 1];
+  const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
+  StrengthLimit level;
+  level.on = true;
+  level.node_budget = static_cast<uint64_t>(low.nodes * std::pow(high.nodes / low.nodes, t));
+  level.noise = static_cast<int>(low.noise + (high.noise - low.noise) * t);
+  level.max_loss = 2 * level.noise;
+  return level;
+}
+
+// Limited strength: among the lines of the last finished iteration that lie within max_loss of the
+// best, plays the one that looks best once each is seen up to `noise` better than it is. A mate
+// found is always played, a line that is mated never chosen.
+void choose_weaker_move() {
+  if (!strength.on || strength.noise <= 0 || finished_lines.count < 2) return;
+  const RootLine& first = finished_lines.line[0];
+  if (first.pv[0] != best.move || score_to_mate(first.value) > 0) return;
+  int chosen = 0;
+  int chosen_view = first.value + random_below(strength.noise);
+  for (int i = 1; i < finished_lines.count; i++) {
+    const RootLine& line = finished_lines.line[i];
+    if (first.value - line.value > strength.max_loss || score_to_mate(line.value) < 0) break;
+    const int view = line.value + random_below(strength.noise);
+    if (view > chosen_view) {
+      chosen = i;
+      chosen_view = view;
+    }
+  }
+  if (chosen == 0) return;
+  const RootLine& line = finished_lines.line[chosen];
+  best.move = line.pv[0];
+  best.value = line.value;
+  best.bound = BoundExact;
+  pv_duplicate(best.pv, line.pv);
+}
+
 void emit_bestmove() {
   // The pair is not repeated when the poll printed it just before, with the same figures.
-  if (control.last_stats_nodes != progress.nodes) print_stats();
+  if (control.last_stats_nodes != searched_nodes()) print_stats();
   char move_text[8] = "0000";  // the null move: there is no legal move
   char ponder_text[8];
   if (move_valid(best.move)) move_to_text(best.move, move_text, sizeof move_text);
@@ -381,6 +563,15 @@ void parse_go(const char* line, const Board& position) {
     limits.node_limited = true;
     limits.node_limit = static_cast<uint64_t>(nodes);
   }
+  limits.shown_lines = std::clamp(option_get_number("MultiPV"), 1, MaxLines);
+  root.lines = limits.shown_lines;
+  // Analysis ("go infinite") is never held back; the budget is a limit, so a bare "go" ends with it.
+  if (option_get_flag("UCI_LimitStrength") && !infinite) {
+    strength = strength_for_elo(option_get_number("UCI_Elo"));
+    if (!limits.node_limited || limits.node_limit > strength.node_budget) limits.node_limit = strength.node_budget;
+    limits.node_limited = true;
+    root.lines = std::max(root.lines, StrengthLines);
+  }
   if (mate > 0) limits.mate_limit = mate;
   if (search_moves != nullptr) read_search_moves(search_moves, &go_position, &limits.search_moves);
   // With no limit at all the search runs until "stop", as a bare "go" asks.
@@ -394,6 +585,7 @@ void parse_go(const char* line, const Board& position) {
   state->go_infinite = limits.infinite;
   search_run();
   progress_refresh();
+  choose_weaker_move();
   state->search_running = false;
   state->bestmove_held = state->go_infinite;
   if (!state->bestmove_held) emit_bestmove();
@@ -449,10 +641,42 @@ namespace {
 
 void reset_records() {
   limits = GoLimits{};
+  strength = StrengthLimit{};
+  lines.count = 0;
+  finished_lines.count = 0;
+  helper_count = 0;
+  reset_thread_records();
+}
+
+void reset_thread_records() {
   control = SearchControl{};
   root = RootState{};
   best = BestLine{};
   progress = SearchProgress{};
+}
+
+void helper_main(const HelperStart& start) {
+  helper_thread = true;
+  helper_index = start.index;
+  reset_thread_records();
+  pawn_table_create();
+  material_table_create();
+  list_duplicate(&root.moves, &start.moves);
+  board_duplicate(&search_board, &start.board);
+  try {
+    ordering_reset();
+    search_prepare(&root.moves, &search_board);
+    // Every other helper runs one iteration ahead, so that the threads spread over two depths.
+    for (int depth = 1 + start.index % 2; depth < MaxIterations; depth++) {
+      board_duplicate(&search_board, &start.board);
+      root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
+      if (helpers_stop.load(std::memory_order_relaxed)) break;
+    }
+  } catch (const SearchAbandoned&) {
+  }
+  helper_nodes[helper_index].store(progress.nodes, std::memory_order_relaxed);
+  pawn_table_release();
+  material_table_release();
 }
 
 }  // namespace
@@ -490,7 +714,8 @@ void search_stop() {
 
 RootState* search_root_state() { return &root; }
 BestLine* search_best_line() { return &best; }
-uint64_t search_nodes() { return progress.nodes; }
+RootLines* search_root_lines() { return &lines; }
+uint64_t search_nodes() { return searched_nodes(); }
 
 void search_count_node(int height) {
   progress.nodes++;
@@ -502,15 +727,17 @@ void search_count_node(int height) {
 }
 
 void report_best() {
+  if (helper_thread) return;
   progress_refresh();
   if (!bench_mode) {
     char pv_text[PvTextSize];
     pv_to_text(best.pv, pv_text, sizeof pv_text);
     const int mate = score_to_mate(best.value);
     const char* bound = best.bound == BoundLower ? " lowerbound" : (best.bound == BoundUpper ? " upperbound" : "");
-    engine_print("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", best.depth,
-                 progress.max_height, mate != 0 ? "mate" : "cp", mate != 0 ? mate : best.value, bound,
-                 progress.elapsed * 1000.0, static_cast<long long>(progress.nodes), pv_text);
+    const char* line_number = limits.shown_lines > 1 ? " multipv 1" : "";
+    engine_print("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", best.depth,
+                 progress.max_height, line_number, mate != 0 ? "mate" : "cp", mate != 0 ? mate : best.value,
+                 bound, progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), pv_text);
   }
   if (best.depth > 1) {
     if (best.value <= root.last_value - 50) {
@@ -524,6 +751,7 @@ void report_best() {
 }
 
 void report_current_move() {
+  if (helper_thread) return;
   progress_refresh();
   if (bench_mode || progress.elapsed < 1.0) return;
   char text[8];
@@ -558,11 +786,11 @@ void search_bench(const char* line) {
     const double t0 = now_real();
     search_run();
     const double t1 = now_real();
-    total_nodes += progress.nodes;
+    total_nodes += searched_nodes();
     char move_text[8];
     move_to_text(best.move, move_text, sizeof move_text);
     engine_print("bench %d/%d depth %d nodes %llu time %.0f bestmove %s score %d", i + 1, BenchCount, depth,
-                 static_cast<unsigned long long>(progress.nodes), (t1 - t0) * 1000.0, move_text, best.value);
+                 static_cast<unsigned long long>(searched_nodes()), (t1 - t0) * 1000.0, move_text, best.value);
   }
   const double seconds = now_real() - start;
   bench_mode = false;

@@ -58,6 +58,7 @@ struct RootState {
   bool changed;     // a later root move beat the first in this iteration
   bool easy;        // one move clearly best after iteration 1
   bool done;        // end at the next opportunity
+  int lines = 1;    // best root moves searched with exact scores (MultiPV); 1: only the best
 };
 
 constexpr int BoundUpper = 1;
@@ -72,8 +73,20 @@ struct BestLine {
   Move pv[PvCapacity];
 };
 
+// The best root moves of the iteration being searched, best first, when RootState::lines > 1.
+constexpr int MaxLines = 64;
+struct RootLine {
+  int value;
+  Move pv[PvCapacity];  // starts with the root move
+};
+struct RootLines {
+  int count;
+  RootLine line[MaxLines];
+};
+
 RootState* search_root_state();
 BestLine* search_best_line();
+RootLines* search_root_lines();
 // Counts one node; the root (height 0) does not poll and does not raise the selective depth.
 // The poll may abandon the search: control then leaves every node at once.
 void search_count_node(int height);

@@ -36,7 +36,7 @@ struct SearchParameters {
   int qs_check_depth;
 };
 
-SearchParameters params;
+thread_local SearchParameters params;  // each search thread reads them as it starts
 bool tt_enabled = true;  // "hashon"/"hashoff"; a search does not reset it
 
 constexpr int NullMinDepth = 2;
@@ -176,6 +176,23 @@ int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv) {
   return depth - 1;
 }
 
+namespace {
+
+// Keeps the `wanted` best root moves of the iteration, best first; a move that only ties the
+// last of a full set stays out.
+void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* child_pv) {
+  if (lines->count == wanted && value <= lines->line[wanted - 1].value) return;
+  int i = lines->count < wanted ? lines->count++ : wanted - 1;
+  while (i > 0 && lines->line[i - 1].value < value) {
+    lines->line[i] = lines->line[i - 1];
+    i--;
+  }
+  lines->line[i].value = value;
+  pv_prepend(lines->line[i].pv, m, child_pv);
+}
+
+}  // namespace
+
 int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   search_count_node(0);
   if (list->size == 0) return ScoreNone;
@@ -188,6 +205,10 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   const bool single_reply = info.count > 0 && list->size == 1;
   RootState* root = search_root_state();
   BestLine* line = search_best_line();
+  // With several lines wanted, alpha is the value of the last of them once there are that many.
+  const int wanted = std::min(root->lines, MaxLines);
+  RootLines* lines = wanted > 1 ? search_root_lines() : nullptr;
+  if (lines != nullptr) lines->count = 0;
   Move child_pv[PvCapacity];
   for (int i = 0; i < list->size; i++) {
     const Move m = list->move[i];
@@ -197,23 +218,31 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     root->move_count = list->size;
     report_current_move();
     const int new_depth = next_depth(depth, m, board, single_reply, true);
+    bool open_window = mode == RootShort || best == ScoreNone;
+    if (lines != nullptr && mode == RootNormal) {
+      open_window = lines->count < wanted;
+      alpha = open_window ? -ScoreInfinite : lines->line[wanted - 1].value;
+    }
     UndoInfo undo;
     make_move(board, m, &undo);
     int value;
-    if (mode == RootShort || best == ScoreNone) {
+    if (open_window) {
       value = -node_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
     } else {
       value = -node_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, CutNode);
       if (value > alpha) {
-        root->changed = true;
-        root->easy = false;
-        root->done = false;
+        if (lines == nullptr || value > best) {
+          root->changed = true;
+          root->easy = false;
+          root->done = false;
+        }
         report_current_move();
         value = -node_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
       }
     }
     unmake_move(board, m, &undo);
     list->value[i] = int16_t(value <= alpha ? -ScoreInfinite : (value >= beta ? ScoreInfinite : value));
+    if (lines != nullptr && value > alpha) lines_insert(lines, wanted, m, value, child_pv);
     if (value > best && (best == ScoreNone || value > alpha)) {
       line->move = m;
       line->value = value;
@@ -225,7 +254,7 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     if (value > best) {
       best = value;
       if (value > alpha) {
-        if (mode == RootNormal) alpha = value;
+        if (mode == RootNormal && lines == nullptr) alpha = value;
         if (value >= beta) break;
       }
     }

@@ -1,9 +1,12 @@
 // Transposition table: the four entries of a cluster are scanned in order; a matching lock is
 // updated in place, otherwise the entry of the oldest generation and shallowest depth is replaced.
+// The search threads share it without locks.
 #include "engine/tt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/board.h"
 #include "engine/option.h"
@@ -19,8 +22,17 @@ constexpr int NoUpper = ScoreInfinite;
 constexpr int ClusterSize = 4;
 constexpr int MaxHashMegabytes = 1024;
 
+// An entry as it is kept: two 64-bit words, each read and written whole. The lock is kept mixed
+// with a hash of the second word, so that an entry read while another thread rewrites it fails the
+// lock test instead of joining the halves of two different entries.
+struct StoredEntry {
+  uint64_t head;  // lock, move, depth, generation
+  uint64_t tail;  // move draft, bound depths and values
+};
+static_assert(sizeof(StoredEntry) == sizeof(TableEntry));
+
 struct TranspositionTable {
-  TableEntry* entries;
+  StoredEntry* entries;
   uint64_t size;
   uint64_t mask;
   int generation;
@@ -29,6 +41,33 @@ struct TranspositionTable {
 };
 
 TranspositionTable table;
+
+uint64_t load_word(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
+void store_word(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+uint32_t tail_check(uint64_t tail) { return static_cast<uint32_t>((tail * 0x9E3779B97F4A7C15ULL) >> 32); }
+
+TableEntry entry_load(StoredEntry& stored) {
+  const uint64_t words[2] = {load_word(stored.head), load_word(stored.tail)};
+  TableEntry e;
+  std::memcpy(&e, words, sizeof e);
+  e.lock ^= tail_check(words[1]);
+  return e;
+}
+
+void entry_save(StoredEntry& stored, TableEntry e) {
+  uint64_t words[2];
+  std::memcpy(words, &e, sizeof e);
+  e.lock ^= tail_check(words[1]);
+  std::memcpy(&words[0], &e, sizeof words[0]);
+  store_word(stored.tail, words[1]);
+  store_word(stored.head, words[0]);
+}
+
+// A statistic only: a count lost to another thread's increment is of no matter.
+void count_used() { store_word(table.used, load_word(table.used) + 1); }
 
 void set_ages() {
   for (int g = 0; g < 16; g++) table.age[g] = (table.generation - g + 16) % 16;
@@ -70,7 +109,7 @@ void tt_allocate() {
   while (power * 2 <= bytes) power *= 2;
   uint64_t n = power / sizeof(TableEntry);
   tt_release();
-  table.entries = static_cast<TableEntry*>(my_malloc((n + 3) * sizeof(TableEntry)));
+  table.entries = static_cast<StoredEntry*>(my_malloc((n + 3) * sizeof(StoredEntry)));
   table.size = n + 3;
   table.mask = n - 1;
   tt_clear();
@@ -84,7 +123,9 @@ void tt_release() {
 }
 
 void tt_clear() {
-  for (uint64_t i = 0; i < table.size; i++) entry_clear(table.entries[i]);
+  TableEntry empty;
+  entry_clear(empty);
+  for (uint64_t i = 0; i < table.size; i++) entry_save(table.entries[i], empty);
   table.generation = 0;
   set_ages();
   table.used = 0;
@@ -99,15 +140,19 @@ void tt_new_search() {
 bool tt_probe(uint64_t key, TableProbe& out) {
   if (table.entries == nullptr) return false;
   const uint32_t lock = static_cast<uint32_t>(key >> 32);
-  TableEntry* e = table.entries + (static_cast<uint32_t>(key) & table.mask);
-  for (int i = 0; i < ClusterSize; i++, e++) {
-    if (e->lock != lock) continue;
-    if (e->generation != table.generation) e->generation = static_cast<uint8_t>(table.generation);
-    out.move = Move(e->move);
-    out.lower_depth = e->lower_depth;
-    out.upper_depth = e->upper_depth;
-    out.lower_value = e->lower_value;
-    out.upper_value = e->upper_value;
+  StoredEntry* stored = table.entries + (static_cast<uint32_t>(key) & table.mask);
+  for (int i = 0; i < ClusterSize; i++, stored++) {
+    TableEntry e = entry_load(*stored);
+    if (e.lock != lock) continue;
+    if (e.generation != table.generation) {
+      e.generation = static_cast<uint8_t>(table.generation);
+      entry_save(*stored, e);
+    }
+    out.move = Move(e.move);
+    out.lower_depth = e.lower_depth;
+    out.upper_depth = e.upper_depth;
+    out.lower_value = e.lower_value;
+    out.upper_value = e.upper_value;
     return true;
   }
   return false;
@@ -117,44 +162,50 @@ void tt_store(uint64_t key, Move move, int depth, int lower, int upper) {
   if (table.entries == nullptr) return;
   const uint32_t lock = static_cast<uint32_t>(key >> 32);
   const int8_t d = clamp_depth(depth);
-  TableEntry* e = table.entries + (static_cast<uint32_t>(key) & table.mask);
-  TableEntry* victim = e;
+  StoredEntry* stored = table.entries + (static_cast<uint32_t>(key) & table.mask);
+  StoredEntry* victim = stored;
+  TableEntry victim_entry{};
   int best_score = -32767;
-  for (int i = 0; i < ClusterSize; i++, e++) {
-    if (e->lock == lock) {
-      if (e->generation != table.generation) table.used++;
-      e->generation = static_cast<uint8_t>(table.generation);
-      if (d > e->depth) e->depth = d;
-      if (move != NoMove && d >= e->move_draft) {
-        e->move_draft = d;
-        e->move = move.bits();
+  for (int i = 0; i < ClusterSize; i++, stored++) {
+    TableEntry e = entry_load(*stored);
+    if (e.lock == lock) {
+      if (e.generation != table.generation) count_used();
+      e.generation = static_cast<uint8_t>(table.generation);
+      if (d > e.depth) e.depth = d;
+      if (move != NoMove && d >= e.move_draft) {
+        e.move_draft = d;
+        e.move = move.bits();
       }
-      if (lower > NoLower && d >= e->lower_depth) {
-        e->lower_depth = d;
-        e->lower_value = static_cast<int16_t>(lower);
+      if (lower > NoLower && d >= e.lower_depth) {
+        e.lower_depth = d;
+        e.lower_value = static_cast<int16_t>(lower);
       }
-      if (upper < NoUpper && d >= e->upper_depth) {
-        e->upper_depth = d;
-        e->upper_value = static_cast<int16_t>(upper);
+      if (upper < NoUpper && d >= e.upper_depth) {
+        e.upper_depth = d;
+        e.upper_value = static_cast<int16_t>(upper);
       }
+      entry_save(*stored, e);
       return;
     }
-    const int score = table.age[e->generation & 15] * 256 - e->depth;
+    const int score = table.age[e.generation & 15] * 256 - e.depth;
     if (score > best_score) {
       best_score = score;
-      victim = e;
+      victim = stored;
+      victim_entry = e;
     }
   }
-  if (victim->generation != table.generation) table.used++;
-  victim->lock = lock;
-  victim->generation = static_cast<uint8_t>(table.generation);
-  victim->depth = d;
-  victim->move_draft = move != NoMove ? d : static_cast<int8_t>(NoDepth);
-  victim->move = move.bits();
-  victim->lower_depth = lower > NoLower ? d : static_cast<int8_t>(NoDepth);
-  victim->upper_depth = upper < NoUpper ? d : static_cast<int8_t>(NoDepth);
-  victim->lower_value = static_cast<int16_t>(lower);
-  victim->upper_value = static_cast<int16_t>(upper);
+  if (victim_entry.generation != table.generation) count_used();
+  TableEntry e = victim_entry;
+  e.lock = lock;
+  e.generation = static_cast<uint8_t>(table.generation);
+  e.depth = d;
+  e.move_draft = move != NoMove ? d : static_cast<int8_t>(NoDepth);
+  e.move = move.bits();
+  e.lower_depth = lower > NoLower ? d : static_cast<int8_t>(NoDepth);
+  e.upper_depth = upper < NoUpper ? d : static_cast<int8_t>(NoDepth);
+  e.lower_value = static_cast<int16_t>(lower);
+  e.upper_value = static_cast<int16_t>(upper);
+  entry_save(*victim, e);
 }
 
 void tt_report_fill() {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,14 @@ const char* const help_table[] = {
     " on - enables using the memory hash table to speed up search",
     " off - disables the memory hash table",
     "memory N", " Sets the hash table to permit storage of N MB.",
+    "cores N", " Searches on N threads at once (1 to 64; default 1).",
+    "lines N",
+    " Shows the N best moves, each with its line, in the thinking output\n"
+    " of 'analyze' and 'post' (1 to 64; default 1).",
+    "elo N",
+    " Plays at about N Elo (1000 to 2000, the scale of engine rating lists):\n"
+    " a shorter search and now and then a slightly weaker move.",
+    " off - plays at full strength again (default)",
     "null",
     " on - enables using the null-move heuristic to speed up search",
     " off - disables using the null-move heuristic",
@@ -867,6 +876,64 @@ void CmdEdit() {
   }
 }
 
+// Engine settings: each sends the adapter its command and, at the console, says what it set.
+constexpr int MaxCores = 64;
+constexpr int MaxLines = 64;
+constexpr int MinElo = 1000;
+constexpr int MaxElo = 2000;
+
+__attribute__((format(printf, 1, 2))) void Tell(const char* format, ...) {
+  if (flags & XBOARD) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+// The argument as a whole number within [low, high] (saturated to them); false when it is not one.
+bool ReadSetting(int low, int high, int& value) {
+  const char* p = cmd_args;
+  if (!ReadInt(p, value) || *SkipBlanks(p) != '\0') return false;
+  value = value < low ? low : value > high ? high : value;
+  return true;
+}
+
+void CmdCores() {
+  int cores = 0;
+  if (!ReadSetting(1, MaxCores, cores)) {
+    Tell("Usage: cores N, the number of search threads (1 to %d)\n", MaxCores);
+    return;
+  }
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "cores %d", cores);
+  Tell("Searching on %d threads\n", cores);
+}
+
+void CmdLines() {
+  int lines = 0;
+  if (!ReadSetting(1, MaxLines, lines)) {
+    Tell("Usage: lines N, the number of best moves shown (1 to %d)\n", MaxLines);
+    return;
+  }
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Lines=%d", lines);
+  Tell("Showing the %d best lines\n", lines);
+}
+
+void CmdElo() {
+  if (WordMatch(cmd_args, "off")) {
+    Send("option Limit Strength=0");
+    Tell("Playing at full strength\n");
+    return;
+  }
+  int elo = 0;
+  if (!ReadSetting(MinElo, MaxElo, elo)) {
+    Tell("Usage: elo N (%d to %d), or elo off\n", MinElo, MaxElo);
+    return;
+  }
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Elo=%d\noption Limit Strength=1", elo);
+  Tell("Playing at about %d Elo\n", elo);
+}
+
 void CmdGraphic() { graphic_mode = 1; }
 void CmdNographic() { graphic_mode = 0; }
 
@@ -878,12 +945,14 @@ struct Command {
 constexpr Command command_table[] = {
     {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", NotAvailable},
     {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdBlack},
-    {"book", CmdBook},        {"depth", CmdDepth},      {"easy", CmdForward},
+    {"book", CmdBook},        {"cores", CmdCores},      {"depth", CmdDepth},
+    {"easy", CmdForward},     {"elo", CmdElo},
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
     {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
     {"graphic", CmdGraphic},  {"hard", CmdForward},     {"hash", CmdHash},
-    {"help", CmdHelp},        {"hint", CmdHint},     {"ics", CmdForward},
-    {"last", CmdLast},        {"level", CmdLevel},      {"list", CmdList},
+    {"help", CmdHelp},        {"hint", CmdHint},        {"ics", CmdForward},
+    {"last", CmdLast},        {"level", CmdLevel},      {"lines", CmdLines},
+    {"list", CmdList},
     {"load", CmdEpdload},     {"manual", CmdManual},    {"memory", CmdMemory},
     {"name", CmdName},        {"new", CmdNew},          {"next", CmdNext},
     {"n", CmdNext},           {"nographic", CmdNographic}, {"nopost", CmdNopost},
@@ -899,7 +968,7 @@ constexpr Command command_table[] = {
     {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdVariant},
     {"version", CmdVersion},  {"white", CmdWhite},    {"xboard", CmdXboard},
 };
-static_assert(sizeof command_table / sizeof command_table[0] == 66);
+static_assert(sizeof command_table / sizeof command_table[0] == 69);
 
 }  // namespace
 
@@ -946,7 +1015,7 @@ void parse_input() {
   }
   // An interface also sends protocol commands the console has no use for; the adapter knows them.
   if (flags & XBOARD) {
-    for (const char* word : {"sd", ".", "computer", "draw", "playother", "pause", "resume"}) {
+    for (const char* word : {"sd", ".", "computer", "draw", "playother", "pause", "resume", "option"}) {
       if (WordMatch(cmd_line, word)) {
         Forward();
         return;

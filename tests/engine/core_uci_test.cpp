@@ -30,6 +30,8 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "id name Tarvik Chess 6.2.1",
       "id author Tarvik Chess team",
       "option name Hash type spin default 16 min 4 max 1024",
+      "option name Threads type spin default 1 min 1 max 64",
+      "option name MultiPV type spin default 1 min 1 max 64",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
       "option name BookFile type string default book_small.bin",
@@ -50,6 +52,8 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
       "option name UCI_Chess960 type check default false",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default 2000 min 1000 max 2000",
       "uciok",
   };
   for (const auto& want : expected) {

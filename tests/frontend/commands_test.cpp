@@ -60,6 +60,19 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"rating 2000 1800", ""},
       {"undo", "force\nundo"},
       {"remove", "remove"},
+      {"cores 4", "cores 4"},
+      {"cores 0", "cores 1"},
+      {"cores 500", "cores 64"},
+      {"cores 4x", ""},
+      {"cores", ""},
+      {"lines 3", "option Lines=3"},
+      {"lines -2", "option Lines=1"},
+      {"lines three", ""},
+      {"elo 1450", "option Elo=1450\noption Limit Strength=1"},
+      {"elo 99999999999", "option Elo=2000\noption Limit Strength=1"},
+      {"elo 800", "option Elo=1000\noption Limit Strength=1"},
+      {"elo off", "option Limit Strength=0"},
+      {"elo of", ""},
       {"e4", "e2e4"},  // the move made, as the adapter reads it
       {"nf3", ""},
       {"", ""},
@@ -74,7 +87,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
 
 // An interface's protocol commands that the console lacks reach the adapter in xboard mode only.
 TEST_F(CommandsTest, InterfaceCommandsPassInXboardModeOnly) {
-  for (const char* typed : {"sd 5", ".", "draw", "computer", "playother", "pause", "resume"}) {
+  for (const char* typed : {"sd 5", ".", "draw", "computer", "playother", "pause", "resume", "option Elo=1500"}) {
     Reset();
     flags = XBOARD;
     EXPECT_EQ(Run(typed), typed);
@@ -313,6 +326,16 @@ TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
   EXPECT_EQ(Printed("help hash"),
             "hash\n on - enables using the memory hash table to speed up search\n"
             " off - disables the memory hash table\n");
+}
+
+TEST_F(CommandsTest, EngineSettingsSayWhatTheySetAtTheConsoleOnly) {
+  EXPECT_EQ(Printed("elo 1300"), "Playing at about 1300 Elo\n");
+  EXPECT_EQ(Printed("elo"), "Usage: elo N (1000 to 2000), or elo off\n");
+  EXPECT_EQ(Printed("cores 2"), "Searching on 2 threads\n");
+  EXPECT_EQ(Printed("lines x"), "Usage: lines N, the number of best moves shown (1 to 64)\n");
+  flags = XBOARD;  // an interface reads the output: nothing more is said
+  EXPECT_EQ(Printed("elo 1300"), "");
+  EXPECT_EQ(Printed("help elo").rfind("elo N\n Plays at about N Elo", 0), 0u);
 }
 
 TEST_F(CommandsTest, HelpWithoutTopicListsTheCommandWords) {
