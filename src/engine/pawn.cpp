@@ -13,13 +13,22 @@ constexpr int PawnTableSize = 16384;
 
 struct PawnTable {
   int scale = 256;
-  int ramp[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
 };
 
 PawnTable table;
 
 // Each search thread keeps a cache of its own.
 thread_local CacheTable<PawnInfo, PawnTableSize> cache;
+
+// rank_ramp_value's share in 256ths by relative rank: none up to the third rank, all on the seventh.
+constexpr std::array<int, 16> RampShare = [] {
+  std::array<int, 16> share{};
+  share[Rank4] = 26;
+  share[Rank5] = 77;
+  share[Rank6] = 154;
+  share[Rank7] = 256;
+  return share;
+}();
 
 }  // namespace
 
@@ -28,7 +37,7 @@ void pawn_setup() {
   cache.release();
 }
 
-int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * table.ramp[r & 15] + 128) / 256; }
+int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * RampShare[r & 15] + 128) / 256; }
 
 void pawn_compute(PawnInfo* info, const Board* board) {
   std::memset(info, 0, sizeof *info);
