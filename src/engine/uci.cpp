@@ -146,7 +146,11 @@ void apply_setoption(const char* line) {
     engine_print("info string option %s: value %s refused, %s kept", option->name, shown, option_get(option->name));
     return;
   }
-  if (text_equal_nocase(option->name, "UCI_Chess960")) chess960_rules = option_get_flag("UCI_Chess960");
+  if (text_equal_nocase(option->name, "UCI_Chess960") && chess960_rules != option_get_flag("UCI_Chess960")) {
+    // A position read under the other rules may hold rights these cannot play: start afresh.
+    chess960_rules = !chess960_rules;
+    board_from_fen(&position, StartFen);
+  }
   if (engine_ready() && text_equal_nocase(option->name, "Hash")) {
     tt_release();
     tt_allocate();

@@ -155,6 +155,12 @@ TEST(Chess960Uci, OptionPositionsAndCastlingMoves) {
   engine.Send("position fen 2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1");
   engine.Send("go depth 3");
   EXPECT_EQ(engine.WaitFor("bestmove").substr(0, 13), "bestmove b1a1");
+
+  // Rules changed under a position with Chess960 rights: the start position instead.
+  engine.Send("position fen 4k3/8/8/8/8/8/8/6KR w H - 0 1");
+  engine.Send("setoption name UCI_Chess960 value false");
+  engine.Send("perft 1");
+  EXPECT_EQ(engine.WaitFor("Nodes searched"), "Nodes searched: 20");
 }
 
 }  // namespace
