@@ -254,8 +254,8 @@ const char* const help_table[] = {
     "variant fischerandom [N]",
     " Sets up a new Chess960 game from start position N (0 to 959;\n"
     " 518 is the standard array), or from a random one without N.\n"
-    " Castle with O-O or O-O-O, or move the king onto its rook.",
-    "variant normal", " Sets up a new game of standard chess.",
+    " Castle with O-O or O-O-O, or move the king onto its rook.\n"
+    " 'variant normal' sets up a new game of standard chess.",
     "time",
     " Inputs time left in game for computer in hundredths of a second.\n"
     " Mostly used by Internet Chess Server.",
