@@ -12,8 +12,7 @@ using DeltaTable = std::array<int, DeltaCount>;
 
 // The king distance of a delta between two real cells; -1 for deltas no two cells have.
 inline constexpr DeltaTable distance = [] {
-  DeltaTable table{};
-  for (int& entry : table) entry = -1;
+  auto table = filled<int, DeltaCount>(-1);
   for (int df = -7; df <= 7; ++df) {
     for (int dr = -7; dr <= 7; ++dr) {
       const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
@@ -68,17 +67,7 @@ inline constexpr std::array<int, 35> pieces_of_step = [] {
   return table;
 }();
 // Knight 0, bishop 1, rook 2, queen 3; -1 for other codes.
-inline constexpr std::array<int, 256> piece_kind_code = [] {
-  std::array<int, 256> table{};
-  for (int& entry : table) entry = -1;
-  for (int colour = 0; colour < 2; ++colour) {
-    table[WhiteKnight + colour] = 0;
-    table[WhiteBishop + colour] = 1;
-    table[WhiteRook + colour] = 2;
-    table[WhiteQueen + colour] = 3;
-  }
-  return table;
-}();
+inline constexpr std::array<int, 256> piece_kind_code = by_kind(-1, 0, 1, 2, 3, -1, -1);
 
 inline int delta_distance(int delta) { return distance[delta + DeltaOffset]; }
 inline int delta_pieces(int delta) { return pieces_of_delta[delta + DeltaOffset]; }

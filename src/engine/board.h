@@ -150,74 +150,74 @@ struct Board {
 };
 
 // Constant tables, built at compile time.
+
+// A table of N entries, each `value`.
+template <typename T, std::size_t N>
+constexpr std::array<T, N> filled(T value) {
+  std::array<T, N> table{};
+  table.fill(value);
+  return table;
+}
+
 inline constexpr std::array<int, 64> square_of_index = [] {
   std::array<int, 64> table{};
   for (int i = 0; i < 64; ++i) table[i] = cell_of(FileA + i % 8, Rank1 + i / 8);
   return table;
 }();
 inline constexpr std::array<int, 256> index_of_square = [] {  // -1 off the board
-  std::array<int, 256> table{};
-  for (int& entry : table) entry = -1;
+  auto table = filled<int, 256>(-1);
   for (int i = 0; i < 64; ++i) table[square_of_index[i]] = i;
   return table;
 }();
 inline constexpr std::array<bool, 256> is_promotion_square = [] {
-  std::array<bool, 256> table{};
+  auto table = filled<bool, 256>(false);
   for (int s : square_of_index) table[s] = rank_of(s) == Rank1 || rank_of(s) == Rank8;
   return table;
 }();
+
 // The twelve codes, then the pawn codes again.
 inline constexpr int piece_of_index12[14] = {WhitePawn,   BlackPawn, WhiteKnight, BlackKnight, WhiteBishop,
                                              BlackBishop, WhiteRook, BlackRook,   WhiteQueen,  BlackQueen,
                                              WhiteKing,   BlackKing, WhitePawn,   BlackPawn};
 constexpr int pawn_of_colour[2] = {WhitePawn, BlackPawn};
+constexpr char piece_letters[13] = "PpNnBbRrQqKk";
+constexpr int pawn_step[2] = {North, South};
+
+// A table by piece code: each man's entry by its kind, whatever its colour; `others` elsewhere.
+template <typename T>
+constexpr std::array<T, 256> by_kind(T pawn, T knight, T bishop, T rook, T queen, T king, T others) {
+  auto table = filled<T, 256>(others);
+  for (int colour = 0; colour < 2; ++colour) {
+    table[pawn_of_colour[colour]] = pawn;
+    table[WhiteKnight + colour] = knight;
+    table[WhiteBishop + colour] = bishop;
+    table[WhiteRook + colour] = rook;
+    table[WhiteQueen + colour] = queen;
+    table[WhiteKing + colour] = king;
+  }
+  return table;
+}
+
 inline constexpr std::array<int, 256> index12_of_piece = [] {  // -1 for codes that are no man
-  std::array<int, 256> table{};
-  for (int& entry : table) entry = -1;
+  auto table = filled<int, 256>(-1);
   for (int i = 0; i < 12; ++i) table[piece_of_index12[i]] = i;
   return table;
 }();
 // Pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5; -1 for codes that are no man.
-inline constexpr std::array<int, 256> piece_slot_order = [] {
-  std::array<int, 256> table{};
-  for (int& entry : table) entry = -1;
-  for (int i = 0; i < 12; ++i) table[piece_of_index12[i]] = i / 2;
-  return table;
-}();
-constexpr char piece_letters[13] = "PpNnBbRrQqKk";
+inline constexpr std::array<int, 256> piece_slot_order = by_kind(0, 1, 2, 3, 4, 5, -1);
 inline constexpr int NoSteps[1] = {0};
 // 0-terminated step lists; empty for non-pieces and pawns.
-inline constexpr std::array<const int*, 256> piece_incs = [] {
-  std::array<const int*, 256> table{};
-  for (const int*& entry : table) entry = NoSteps;
-  for (int colour = 0; colour < 2; ++colour) {
-    table[WhiteKnight + colour] = KnightSteps.step;
-    table[WhiteBishop + colour] = BishopSteps.step;
-    table[WhiteRook + colour] = RookSteps.step;
-    table[WhiteQueen + colour] = QueenSteps.step;
-    table[WhiteKing + colour] = KingSteps.step;
-  }
-  return table;
-}();
-constexpr int pawn_step[2] = {North, South};
-inline constexpr std::array<int, 256> piece_value = [] {
-  std::array<int, 256> table{};
-  for (int colour = 0; colour < 2; ++colour) {
-    table[pawn_of_colour[colour]] = PawnValue;
-    table[WhiteKnight + colour] = KnightValue;
-    table[WhiteBishop + colour] = BishopValue;
-    table[WhiteRook + colour] = RookValue;
-    table[WhiteQueen + colour] = QueenValue;
-    table[WhiteKing + colour] = KingValue;
-  }
-  return table;
-}();
+inline constexpr std::array<const int*, 256> piece_incs =
+    by_kind<const int*>(NoSteps, KnightSteps.step, BishopSteps.step, RookSteps.step, QueenSteps.step,
+                        KingSteps.step, NoSteps);
+inline constexpr std::array<int, 256> piece_value =
+    by_kind(PawnValue, KnightValue, BishopValue, RookValue, QueenValue, KingValue, 0);
 
-inline int colour_flag(int colour) { return colour + 1; }
-inline int piece_colour(int piece) { return (piece & 3) - 1; }
-inline bool piece_is_pawn(int piece) { return (piece & 0x0C) != 0; }
-inline bool piece_is_slider(int piece) { return (piece & 0x60) != 0; }
-inline bool piece_valid(int piece) { return piece >= 0 && piece <= 255 && index12_of_piece[piece] != -1; }
+constexpr int colour_flag(int colour) { return colour + 1; }
+constexpr int piece_colour(int piece) { return (piece & 3) - 1; }
+constexpr bool piece_is_pawn(int piece) { return (piece & 0x0C) != 0; }
+constexpr bool piece_is_slider(int piece) { return (piece & 0x60) != 0; }
+constexpr bool piece_valid(int piece) { return piece >= 0 && piece <= 255 && index12_of_piece[piece] != -1; }
 inline int king_square(const Board* board, int colour) { return board->piece_list[colour][0]; }
 
 inline int file_parse(int ch) { return ch - 'a' + FileA; }

@@ -1,8 +1,8 @@
 #include "engine/eval.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstdlib>
 
 #include "engine/attack.h"
 #include "engine/board.h"
@@ -17,19 +17,59 @@ namespace engine {
 
 namespace {
 
-// The weights and unit tables that evaluation_setup reads and builds once.
+// The weights that evaluation_setup reads from the options.
 struct EvalWeights {
   int activity = 256;
   int king = 256;
   int passed = 256;
-  // 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
-  int mobility_unit[2][256] = {};
-  int king_zone_unit[256] = {};
-  // [kind: knight, bishop, rook, queen][king - from + DeltaOffset]: 0-terminated steps.
-  int8_t zone_reach[4][DeltaCount][9] = {};
 };
 
 EvalWeights weights;
+
+// 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
+constexpr std::array<std::array<int, 256>, 2> MobilityUnit = [] {
+  std::array<std::array<int, 256>, 2> table{};
+  for (int x = 0; x < 2; x++) {
+    for (int code = 0; code < 256; code++) {
+      table[x][code] = code == Empty || (piece_valid(code) && piece_colour(code) != x) ? 1 : 0;
+    }
+  }
+  return table;
+}();
+
+// What a man that reaches the enemy king's zone adds to the attack, by code.
+constexpr std::array<int, 256> KingZoneUnit = by_kind(0, 1, 1, 2, 4, 0, 0);
+
+// [kind: knight, bishop, rook, queen][king - from + DeltaOffset]: for every delta from a man to a
+// king, the steps of the man's kind to the first square next to the king along each of its
+// directions, on a board without edges; 0-terminated.
+using ZoneSteps = std::array<int8_t, 9>;
+constexpr std::array<std::array<ZoneSteps, DeltaCount>, 4> ZoneReach = [] {
+  std::array<std::array<ZoneSteps, DeltaCount>, 4> table{};
+  const StepList* const directions[4] = {&KnightSteps, &BishopSteps, &RookSteps, &QueenSteps};
+  auto file_part = [](int cell_delta) { return ((cell_delta + 8) & 15) - 8; };
+  auto gap = [](int a, int b) { return a > b ? a - b : b - a; };
+  for (int kind = 0; kind < 4; kind++) {
+    for (int delta = -DeltaOffset; delta <= DeltaOffset; delta++) {
+      ZoneSteps& list = table[kind][delta + DeltaOffset];
+      int size = 0;
+      int kf = file_part(delta), kr = (delta - kf) / 16;
+      if (kf < -7 || kf > 7 || kr < -7 || kr > 7) continue;
+      for (int inc : *directions[kind]) {
+        int df = file_part(inc), dr = (inc - df) / 16;
+        int reach = kind == 0 ? 1 : 7;
+        for (int n = 1; n <= reach; n++) {
+          int tf = n * df, tr = n * dr;
+          if (std::max(gap(tf, kf), gap(tr, kr)) == 1) {
+            list[size++] = int8_t(tr * North + tf * East);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return table;
+}();
 
 constexpr int KingZoneWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
 
@@ -76,7 +116,7 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
   int eg[2] = {0, 0};
   for (int x = 0; x < 2; x++) {
     int y = opposite(x);
-    const int* unit = weights.mobility_unit[x];
+    const int* unit = MobilityUnit[x].data();
     for (const int* p = board->piece_list[x] + 1; *p != 0; p++) {
       int from = *p;
       int piece = board->square[from];
@@ -168,7 +208,7 @@ namespace {
 // steps to such squares, per kind and delta, are listed in full, so that a man beside a king on
 // either edge of the board is seen alike.
 bool attacks_king_zone(const Board* board, int piece, int from, int king) {
-  const int8_t* step = weights.zone_reach[piece_kind_code[piece]][king - from + DeltaOffset];
+  const int8_t* step = ZoneReach[piece_kind_code[piece]][king - from + DeltaOffset].data();
   if (!piece_is_slider(piece)) {
     for (; *step != 0; step++) {
       if (square_valid(from + *step)) return true;
@@ -186,37 +226,6 @@ bool attacks_king_zone(const Board* board, int piece, int from, int king) {
   return false;
 }
 
-// For every delta from a man to a king, the steps of the man's kind to the first square next to
-// the king along each of its directions, on a board without edges.
-void zone_reach_build() {
-  static const StepList* const directions[4] = {&KnightSteps, &BishopSteps, &RookSteps, &QueenSteps};
-  auto file_part = [](int cell_delta) { return ((cell_delta + 8) & 15) - 8; };
-  for (int kind = 0; kind < 4; kind++) {
-    for (int delta = -DeltaOffset; delta <= DeltaOffset; delta++) {
-      int8_t* list = weights.zone_reach[kind][delta + DeltaOffset];
-      int size = 0;
-      int kf = file_part(delta), kr = (delta - kf) / 16;
-      if (kf < -7 || kf > 7 || kr < -7 || kr > 7) {
-        list[0] = 0;
-        continue;
-      }
-      for (int inc : *directions[kind]) {
-        int df = file_part(inc), dr = (inc - df) / 16;
-        int reach = kind == 0 ? 1 : 7;
-        for (int n = 1; n <= reach; n++) {
-          int tf = n * df, tr = n * dr;
-          int gap = std::max(std::abs(tf - kf), std::abs(tr - kr));
-          if (gap == 1) {
-            list[size++] = int8_t(tr * North + tf * East);
-            break;
-          }
-        }
-      }
-      list[size] = 0;
-    }
-  }
-}
-
 void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
   int op[2] = {0, 0};
   for (int x = 0; x < 2; x++) {
@@ -229,7 +238,7 @@ void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
       int piece = board->square[*p];
       if (attacks_king_zone(board, piece, *p, king)) {
         count++;
-        units += weights.king_zone_unit[piece];
+        units += KingZoneUnit[piece];
       }
     }
     op[x] -= units * 20 * KingZoneWeight[count & 15] / 256;
@@ -338,25 +347,6 @@ void evaluation_setup() {
   weights.activity = option_get_weight("Piece Activity");
   weights.king = option_get_weight("King Safety");
   weights.passed = option_get_weight("Passed Pawns");
-  for (int x = 0; x < 2; x++) {
-    for (int code = 0; code < 256; code++) {
-      int unit = 0;
-      if (code == Empty) {
-        unit = 1;
-      } else if (piece_valid(code) && piece_colour(code) != x) {
-        unit = 1;
-      }
-      weights.mobility_unit[x][code] = unit;
-    }
-  }
-  for (int code = 0; code < 256; code++) weights.king_zone_unit[code] = 0;
-  for (int x = 0; x < 2; x++) {
-    weights.king_zone_unit[WhiteKnight + x] = 1;
-    weights.king_zone_unit[WhiteBishop + x] = 1;
-    weights.king_zone_unit[WhiteRook + x] = 2;
-    weights.king_zone_unit[WhiteQueen + x] = 4;
-  }
-  zone_reach_build();
 }
 
 int evaluate(const Board* board) {

@@ -17,8 +17,8 @@ namespace engine {
 
 struct Board;
 
-// Reads "Piece Activity", "King Safety" and "Passed Pawns" and builds the mobility and king-zone
-// unit tables. Called once by the engine's preparation.
+// Reads the weights "Piece Activity", "King Safety" and "Passed Pawns". Called once by the
+// engine's preparation.
 void evaluation_setup();
 
 // The static score of `board` for the side to move.
