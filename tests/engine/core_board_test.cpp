@@ -313,4 +313,57 @@ TEST(Board, PieceListOrderAndSquareTexts) {
   EXPECT_EQ(score_from_table(score_to_table(29990, 7), 7), 29990);
 }
 
+// The named geometry against the square texts and the mate scale against the "mate" counts.
+TEST(Board, NamedSquaresRanksAndMateScores) {
+  struct Case {
+    int square;
+    const char* text;
+    int file, rank, black_rank;
+  } cases[] = {{A1, "a1", FileA, Rank1, Rank8}, {H1, "h1", FileH, Rank1, Rank8}, {E4, "e4", FileE, Rank4, Rank5},
+               {B7, "b7", FileB, Rank7, Rank2}, {H8, "h8", FileH, Rank8, Rank1}};
+  for (const auto& c : cases) {
+    char text[3];
+    ASSERT_TRUE(square_name(c.square, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(cell_of(c.file, c.rank), c.square) << c.text;
+    EXPECT_EQ(relative_rank_of(White, c.square), c.rank) << c.text;
+    EXPECT_EQ(relative_rank_of(Black, c.square), c.black_rank) << c.text;
+    EXPECT_EQ(index_of_square[c.square], index64_of(c.square)) << c.text;
+  }
+  EXPECT_EQ(opposite(White), Black);
+  EXPECT_EQ(opposite(Black), White);
+  EXPECT_EQ(en_passant_victim(E3), E4);
+  EXPECT_EQ(en_passant_victim(D6), D5);
+  // A mate given at ply 2n - 1 is a mate in n moves; one suffered at ply 2n is mated in n.
+  EXPECT_EQ(score_to_mate(mate_in(1)), 1);
+  EXPECT_EQ(score_to_mate(mate_in(5)), 3);
+  EXPECT_EQ(score_to_mate(mated_in(2)), -1);
+}
+
+TEST(Board, MoveAccessors) {
+  struct Case {
+    Move move;
+    int from, to, kind, promotion;
+    const char* text;
+  } cases[] = {{Move::make(E2, E4), E2, E4, MoveNormal, 0, "e2e4"},
+               {Move::make(E1, G1, MoveCastle), E1, G1, MoveCastle, 0, "e1g1"},
+               {Move::make(D5, E6, MoveEnPassant), D5, E6, MoveEnPassant, 0, "d5e6"},
+               {Move::make(A7, B8, PromoteKnight), A7, B8, MovePromote, KnightBit, "a7b8n"},
+               {Move::make(H2, H1, PromoteQueen), H2, H1, MovePromote, QueenBits, "h2h1q"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.move.from(), c.from) << c.text;
+    EXPECT_EQ(c.move.to(), c.to) << c.text;
+    EXPECT_EQ(c.move.kind(), c.kind) << c.text;
+    EXPECT_EQ(c.move.is_promotion() ? c.move.promotion() : 0, c.promotion) << c.text;
+    EXPECT_TRUE(move_valid(c.move)) << c.text;
+    char text[8];
+    ASSERT_TRUE(move_to_text(c.move, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+  }
+  EXPECT_EQ(move_promote_piece(Move::make(A7, B8, PromoteKnight)), WhiteKnight);
+  EXPECT_EQ(move_promote_piece(Move::make(H2, H1, PromoteQueen)), BlackQueen);
+  EXPECT_FALSE(move_valid(NoMove));
+  EXPECT_FALSE(move_valid(NullMove));
+}
+
 }  // namespace
