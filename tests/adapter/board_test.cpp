@@ -293,31 +293,34 @@ uint64_t perft(const AdapterBoard& board, int depth, bool* keys_ok) {
   return total;
 }
 
+// Standard chess, and Chess960 (castling rights as the rooks' files, castling as king takes rook).
 TEST_F(AdapterBoardTest, PerftMatchesReferenceCounts) {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
   constexpr int MaxDepth = 3;
 #else
   constexpr int MaxDepth = 4;
 #endif
-  std::ifstream in(std::string(TARVIK_TEST_DATA) + "/perft.txt");
-  ASSERT_TRUE(in) << "perft.txt";
-  std::string line;
-  int positions = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t semi = line.find(';');
-    ASSERT_NE(semi, std::string::npos);
-    AdapterBoard board = from_fen(line.substr(0, semi).c_str());
-    std::istringstream counts(line.substr(semi + 1));
-    uint64_t expected;
-    for (int depth = 1; depth <= MaxDepth && counts >> expected; depth++) {
-      bool keys_ok = true;
-      EXPECT_EQ(perft(board, depth, &keys_ok), expected) << line << " depth " << depth;
-      EXPECT_TRUE(keys_ok) << line;
+  for (const char* name : {"/perft.txt", "/perft960.txt"}) {
+    std::ifstream in(std::string(TARVIK_TEST_DATA) + name);
+    ASSERT_TRUE(in) << name;
+    std::string line;
+    int positions = 0;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      size_t semi = line.find(';');
+      ASSERT_NE(semi, std::string::npos);
+      AdapterBoard board = from_fen(line.substr(0, semi).c_str());
+      std::istringstream counts(line.substr(semi + 1));
+      uint64_t expected;
+      for (int depth = 1; depth <= MaxDepth && counts >> expected; depth++) {
+        bool keys_ok = true;
+        EXPECT_EQ(perft(board, depth, &keys_ok), expected) << line << " depth " << depth;
+        EXPECT_TRUE(keys_ok) << line;
+      }
+      positions++;
     }
-    positions++;
+    EXPECT_GT(positions, 0) << name;
   }
-  EXPECT_GT(positions, 0);
 }
 
 }  // namespace
