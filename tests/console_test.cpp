@@ -249,6 +249,38 @@ TEST(Console, MovesInAnalysisAreNeverRefused) {
   EXPECT_EQ(p.output().find("Illegal"), std::string::npos) << p.output();
 }
 
+// The analysis round trip: labelled lines that never start on the prompt's line, the status,
+// a move analysed with the prompt for the side then to move, no "Thinking..." in it; after exit
+// the game goes on with one "Thinking..." for the reply, and the thinking output is off again.
+TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
+  TempDir dir;
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 2\nanalyze\n");
+  ASSERT_TRUE(p.WaitFor("depth 6  score ")) << p.output();
+  p.Write(".\n");
+  ASSERT_TRUE(p.WaitFor("Analysis: depth ")) << p.output();
+  p.Write("e4\n");
+  ASSERT_TRUE(p.WaitFor("Black (1) : ")) << p.output();
+  const std::size_t moved = p.output().find("1. e4\n");
+  ASSERT_TRUE(p.WaitFor("depth 4  score ", 10, moved)) << p.output();  // the new position's
+  p.Write("exit\n");
+  const std::size_t exited = p.output().size();
+  p.Write("e5\n");
+  ASSERT_TRUE(p.WaitFor("My move is : ", 30, exited)) << p.output();
+  ASSERT_TRUE(p.WaitFor("Black (2) : ", 10, exited)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  const std::string out = p.output();
+  const std::string analysis = out.substr(0, exited);
+  const std::string after = out.substr(exited);
+  EXPECT_NE(analysis.find("\ndepth 1  score "), std::string::npos) << analysis;
+  EXPECT_NE(analysis.find(" for White  time 0."), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find(" : depth"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("Thinking..."), std::string::npos) << analysis;
+  EXPECT_EQ(Count(after, "Thinking...\n"), 1) << after;
+  EXPECT_EQ(after.find("depth "), std::string::npos) << after;
+}
+
 // After a set-up position the user's move is answered, and moves are numbered from its FEN.
 TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   TempDir dir;
@@ -328,8 +360,12 @@ TEST(Console, FinishedGameTakesNoMoreMovesUntilNew) {
       {"setboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nRf1\n", "1/2-1/2 {Draw by fifty-move rule}",
        "Black (80) : "},
       {"e4\nresult 1/2-1/2 {Agreed}\n", "", "Black (1) : "},
+      // The program resigns a lost position at once: its move, then the result.
+      {"setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n", "1-0 {Black resigns}", "White (2) : "},
   };
   TempDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\nResign = true\nResignMoves = 1\n"
+                                                  "[engine]\n";
   std::vector<std::unique_ptr<e2e::Process>> sessions;
   for (const Case& c : cases) {
     sessions.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{"-q"},

@@ -53,6 +53,7 @@ struct HashLimits {
 HashLimits hash_limits;
 bool engine_is_started = false;
 bool chess960_default = false;
+std::string own_book_setting;  // the engine's OwnBook after the INI file: what "book on" restores
 bool in_fatal = false;
 std::FILE* log_stream = nullptr;
 
@@ -210,7 +211,13 @@ bool engine_started() { return engine_is_started; }
 
 bool chess960_by_default() { return chess960_default; }
 
+void engine_book_follow(bool on) {
+  if (own_book_setting.empty()) return;  // the engine has no own book
+  engine_set_option(engine_link(), "OwnBook", "%s", on ? own_book_setting.c_str() : "false");
+}
+
 void settings_reset() {
+  own_book_setting.clear();
   engine_is_started = false;
   in_fatal = false;
   hash_megabytes = 0;
@@ -286,6 +293,10 @@ void parse_option(int engine_in, int engine_out) {
     }
   }
 
+  if (const EngineOption* own_book = engine_find_option(link, "OwnBook")) {
+    own_book_setting = own_book->opt_value;
+  }
+  engine_book_follow(option_flag("Book"));
   engine_isready(link);
   if (file != nullptr) std::fclose(file);
   if (text_equal(option_get("EngineName"), "<empty>")) option_put("EngineName", link->engine_name);

@@ -35,6 +35,10 @@ void set_hash_limits(long least, long most);
 // The `Chess960` setting as the INI file left it: the variant a new game starts in.
 bool chess960_by_default();
 
+// Turns the engine's own book (OwnBook) off, or back to the value the INI file gave it, so that
+// "book off" and Book = false mean no book move from either book.
+void engine_book_follow(bool on);
+
 // True once the engine channel is open and the UCI handshake has begun.
 bool engine_started();
 

@@ -128,6 +128,7 @@ void states_reset() {
   state.engine_plays[Black] = true;
   state.expected_move = NoMove;
   state.resign_nb = 0;
+  state.resigned = false;
   stopwatch_reset(&state.search_watch);
 }
 
@@ -351,9 +352,10 @@ void comp_move(Move move) {
         state.resign_nb++;
         adapter_log("VESKAR %d move%s with resign score\n", state.resign_nb,
                     state.resign_nb > 1 ? "s" : "");
-        if (state.resign_nb >= option_int("ResignMoves")) {
+        if (state.resign_nb >= option_int("ResignMoves") && !state.resigned) {
           adapter_log("VESKAR *** RESIGN ***\n");
           xboard_write("resign");
+          state.resigned = true;
         }
       }
     }

@@ -15,6 +15,7 @@ struct State {
   bool engine_plays[3];  // indexed by colour (Black 1, White 2)
   Move expected_move;    // in PONDER, the opponent move the engine ponders on
   int resign_nb;         // consecutive engine moves with a resign score
+  bool resigned;         // the engine has resigned this game: it says so once
   Stopwatch search_watch;
 };
 

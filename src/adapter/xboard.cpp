@@ -304,6 +304,7 @@ void cmd_new(char**) {
   // An interface names the variant after every "new" that is not standard chess.
   option_put("Chess960", chess960_by_default() ? "true" : "false");
   game_reset(game());
+  state()->resigned = false;
   set_sides(false, !xb.analysis_mode);
   text_assign(&xb.opponent_name, "<empty>");
   xb.hold = true;
@@ -471,6 +472,7 @@ void cmd_setboard(char** args) {
     xboard_write("tellusererror Illegal position");
     return;
   }
+  state()->resigned = false;  // a new game for the resignation rule
   set_sides(false, false);
   xb.hold = true;
   xb.result_seen = false;
@@ -559,6 +561,7 @@ void cmd_book(char** args) {
   if (std::strcmp(first, "add") == 0) {
     book_add(words[1]);
   } else if (std::strcmp(first, "on") == 0) {
+    engine_book_follow(true);
     std::string reason;
     if (!book_open(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
       // Refused rather than fatal: the game goes on as it was.
@@ -568,6 +571,7 @@ void cmd_book(char** args) {
     option_put("Book", "true");
   } else if (std::strcmp(first, "off") == 0) {
     option_put("Book", "false");
+    engine_book_follow(false);
   } else if (std::strcmp(first, "best") == 0) {
     option_put("BookRandom", "false");
     option_put("BookWorst", "false");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/book.h"
 #include "engine/engine.h"
 #include "engine/fen.h"
 #include "engine/make_move.h"
@@ -150,6 +151,10 @@ void apply_setoption(const char* line) {
     // A position read under the other rules may hold rights these cannot play: start afresh.
     chess960_rules = !chess960_rules;
     board_from_fen(&position, StartFen);
+  }
+  // A book turned on after start-up is opened then (it is opened at start-up only when on).
+  if (engine_ready() && text_equal_nocase(option->name, "OwnBook") && option_get_flag("OwnBook")) {
+    book_open(option_get("BookFile"));
   }
   if (engine_ready() && text_equal_nocase(option->name, "Hash")) {
     tt_release();

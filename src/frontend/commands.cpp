@@ -183,7 +183,10 @@ void UserMove(const char* text, bool prefixed) {
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s%s", prefixed ? "usermove " : "",
                 MoveToCoordinates(entry->move, true));
   replay_mode = 0;
-  expect_reply = 1;
+  // An analysis brings no move: at the console the prompt, for the side now to move, follows.
+  const bool analysing = (flags & ANALYZE) && !(flags & XBOARD);
+  expect_reply = analysing ? 0 : 1;
+  if (analysing) refresh_prompt = 1;
   MoveToSan(entry->move, 1);
   const int number = MoveNumberOfPly(game_record.last_ply + 1);
   PlayMove(board.side, entry);
@@ -208,8 +211,9 @@ const char* const help_table[] = {
     "help", " Produces a help blurb corresponding to this list of commands.",
     "book",
     " add - compiles book.bin from a pgn book file",
-    " on - enables use of book (default)",
-    " off - disables use of book",
+    " on - plays moves from both books: the program's book and the\n"
+    "      engine's own (OwnBook) (default)",
+    " off - plays no move from either book: every move is searched",
     " worst - plays worst move from book",
     " best - plays best move from book",
     " prefer - same as 'book on' (default)",
@@ -234,8 +238,8 @@ const char* const help_table[] = {
     " Computer takes whichever side is on move and begins its\n"
     " thinking immediately.",
     "post",
-    " Arranges for verbose thinking output showing variation, score,\n"
-    " time, depth, etc.",
+    " Shows the thinking, one line per step: the depth, the score in pawns\n"
+    " from White's side, the time in seconds, the nodes and the line.",
     "nopost", " Turns off verbose thinking output.",
     "name NAME",
     " Lets you input your name. Also writes the log.nnn and\n"
@@ -307,7 +311,16 @@ const char* const help_table[] = {
     "st SECONDS", " Sets the time to think per move, in seconds.",
     "analyze",
     " The program thinks about the position without moving; you may\n"
-    " enter moves and take them back. 'exit' ends the analysis.",
+    " enter moves and take them back. 'exit' ends the analysis, and the\n"
+    " game goes on. Each line shows the depth, the score in pawns from\n"
+    " White's side, the time in seconds, the nodes and the line; '.'\n"
+    " shows the status.",
+    ".", " In analysis, shows its depth, time, nodes and the move being searched.",
+    "?", " Makes the program move now, with the best move found so far.",
+    "easy", " Turns pondering (thinking on your time) off.",
+    "hard", " Turns pondering on (default).",
+    "ping N", " Answers 'pong N' once every command before it has been handled.",
+    "usermove MOVE", " Plays MOVE, as typing the move itself does.",
     "bk", " Shows moves from opening book.",
     "graphic", " Enables display board in graphic mode.",
     "nographic", " Disables graphic mode and display classical view.",
@@ -358,6 +371,26 @@ void SendForReply(const char* text) {
 }
 
 void CmdBk() { SendForReply("bk"); }
+
+// Pondering off and on; the flag tells what an analysis, which ponders, must give back.
+void CmdEasy() {
+  ClearFlag(HARD);
+  Forward();
+}
+void CmdHard() {
+  SetFlag(HARD);
+  Forward();
+}
+
+// "." at the console: the analysis's depth, time, nodes and the move being searched.
+void CmdStatus() {
+  if (flags & ANALYZE) {
+    SendForReply(".");
+  } else {
+    std::printf("No analysis running: \".\" shows the status of one (see \"help analyze\").\n");
+    std::fflush(stdout);
+  }
+}
 void CmdHint() { SendForReply("hint"); }
 
 void CmdAnalyze() {
@@ -377,7 +410,12 @@ void CmdExit() {
   if (flags & ANALYZE) {
     flags = saved_flags & ~static_cast<uint32_t>(ANALYZE);
     Trace("Clear 0x%x\n", static_cast<unsigned>(ANALYZE));
-    Forward();
+    // The analysis turned thinking output and pondering on: at the console they go back to
+    // what they were (an interface sets them itself).
+    const bool console = !(flags & XBOARD);
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "exit%s%s",
+                  console && !(flags & POST) ? "\nnopost" : "",
+                  console && !(flags & HARD) ? "\neasy" : "");
     // The adapter leaves analysis playing neither side: at the console the next move is
     // answered again, as after a set-up position.
     if (!(flags & (XBOARD | MANUAL))) auto_go = 1;
@@ -946,10 +984,10 @@ constexpr Command command_table[] = {
     {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", NotAvailable},
     {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdBlack},
     {"book", CmdBook},        {"cores", CmdCores},      {"depth", CmdDepth},
-    {"easy", CmdForward},     {"elo", CmdElo},
+    {"easy", CmdEasy},     {"elo", CmdElo},
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
     {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
-    {"graphic", CmdGraphic},  {"hard", CmdForward},     {"hash", CmdHash},
+    {"graphic", CmdGraphic},  {"hard", CmdHard},     {"hash", CmdHash},
     {"help", CmdHelp},        {"hint", CmdHint},        {"ics", CmdForward},
     {"last", CmdLast},        {"level", CmdLevel},      {"lines", CmdLines},
     {"list", CmdList},
@@ -1021,6 +1059,10 @@ void parse_input() {
         return;
       }
     }
+  }
+  if (WordMatch(cmd_line, ".")) {
+    CmdStatus();
+    return;
   }
   UserMove(cmd_line, false);
 }

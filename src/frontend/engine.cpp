@@ -165,6 +165,37 @@ int PromptPongNumber(const char* line) {
   return number;
 }
 
+// What the console shows for an adapter line: thinking and analysis status as labelled fields,
+// anything else as it came.
+const char* ConsoleText(const char* line) {
+  static char text[BUF_SIZE];
+  // The score is the searching side's: the side to move while the program thinks or analyses,
+  // the program's side (not to move) while it ponders.
+  const int score_side = (flags & ANALYZE) || awaiting_move ? board.side : board.side ^ 1;
+  if (FormatThinkingLine(line, score_side, text, sizeof text)) return text;
+  if (FormatStatusLine(line, text, sizeof text)) return text;
+  return line;
+}
+
+// At the console the program's resignation is the game's result: shown as one, the game is over,
+// and the adapter is told the result as a declared one, so it stops and learns from it.
+void AnnounceResignation() {
+  awaiting_move = false;
+  if (GameIsOver()) return;
+  const char* result = computer_side == WHITE ? "0-1 {White resigns}" : "1-0 {Black resigns}";
+  if (prompt_on_screen) std::fputs("\n", stdout);
+  std::printf("%s\n", result);
+  std::fflush(stdout);
+  EndGame(result);
+  char line[64];
+  std::snprintf(line, sizeof line, "result %s", result);
+  SendTextToEngine(line);
+  show_prompt = 1;
+  prompt_on_screen = false;
+  prompt_ply = game_record.last_ply;
+  prompt_side = board.side;
+}
+
 // Interprets one line the adapter sent; returns 1 when it was a move that was made.
 int HandleAdapterLine(const char* line) {
   Trace("< ENGINE: %s\n", line);
@@ -177,9 +208,18 @@ int HandleAdapterLine(const char* line) {
     }
     return 0;
   }
+  if (std::strncmp(line, "resign", 6) == 0 && !(flags & XBOARD)) {
+    AnnounceResignation();
+    return 0;
+  }
   if (std::strncmp(line, "move", 4) != 0) {
     Trace("USER <: %s\n", line);
-    std::fputs(line, stdout);
+    if (flags & XBOARD) {
+      std::fputs(line, stdout);
+    } else {
+      if (prompt_on_screen) std::fputs("\n", stdout);  // never on the prompt's line
+      std::fputs(ConsoleText(line), stdout);
+    }
     std::fflush(stdout);
     if (prompt_on_screen) show_prompt = 1;
     prompt_on_screen = false;
@@ -339,8 +379,9 @@ void NextUserCommand() {
 
 void PrintThinkingIfDue() {
   if ((flags & (THINKING | MANUAL | BOARD_WRONG)) != THINKING) return;
-  // A move and the "go" fed back after it start one search: one line for it.
-  if (!(flags & XBOARD) && !awaiting_move) {
+  // A move and the "go" fed back after it start one search: one line for it. An analysis shows
+  // its lines instead.
+  if (!(flags & (XBOARD | ANALYZE)) && !awaiting_move) {
     std::printf("Thinking...\n");
     std::fflush(stdout);
   }

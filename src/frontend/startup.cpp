@@ -278,6 +278,7 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   flags = 0;
   if (argc > 0) ScanBareWords(argc, argv);
+  if (flags & POST) post = 1;  // the bare word: the adapter is told as for --post
   if (xboard) SetFlag(XBOARD);
   if (uci) SetFlag(UCI);
   if (post) SetFlag(POST);

@@ -283,9 +283,11 @@ TEST(XboardSession, ResignAfterThreeMovesAtTheResignScore) {
       {"-700", "e2e4", "e7e5", false}, {"-700", "g1f3", "b8c6", false},
       {"-100", "f1c4", "g8f6", false},  // a better score in between starts the count again
       {"-700", "d2d3", "f8c5", false}, {"-650", "c2c3", "d7d6", false},
-      {"-600", "b2b4", nullptr, true},
+      {"-600", "b2b4", "a7a6", true},
+      {"-900", "a2a3", "h7h6", false},  // once per game: played on, it does not resign again
+      {"-900", "h2h3", nullptr, false},
   };
-  for (const Step& step : steps) {
+  auto play = [&](const Step& step) {
     next_line(s.engine, "go");
     s.engine_say(std::string("info depth 6 score cp ") + step.score + " time 10 nodes 100 pv " +
                  step.engine_move);
@@ -294,7 +296,16 @@ TEST(XboardSession, ResignAfterThreeMovesAtTheResignScore) {
     s.sync();
     EXPECT_EQ(contains_line(s.replies.take(), "resign"), step.resigns) << step.engine_move;
     if (step.user_move != nullptr) s.send(step.user_move);
-  }
+  };
+  for (const Step& step : steps) play(step);
+  // The next game may be resigned again.
+  s.send("new");
+  s.send("go");
+  const Step next_game[] = {
+      {"-700", "e2e4", "e7e5", false}, {"-700", "d2d4", "e5d4", false},
+      {"-700", "g1f3", nullptr, true},
+  };
+  for (const Step& step : next_game) play(step);
   EXPECT_EQ(s.finish(), 0);
 }
 

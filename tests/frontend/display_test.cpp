@@ -128,5 +128,42 @@ TEST_F(Display, GameListing) {
   }
 }
 
+// The adapter's thinking and status lines as the console shows them: the score turned to White's
+// side, mates named, result lines and other text left alone.
+TEST(ConsoleText, ThinkingAndStatusLinesReadAsLabelledFields) {
+  struct Case {
+    const char* line;
+    int score_side;
+    const char* shown;  // nullptr: not such a line
+  };
+  const Case cases[] = {
+      {"5 +35 17 17498 d5 exd5 Nf6\n", 0,
+       "depth 5  score +0.35 for White  time 0.17 s  nodes 17498  line d5 exd5 Nf6\n"},
+      {"5 +35 1234 9 d5\n", 1, "depth 5  score -0.35 for White  time 12.34 s  nodes 9  line d5\n"},
+      {"7 -120 5 100 Kh1\n", 1, "depth 7  score +1.20 for White  time 0.05 s  nodes 100  line Kh1\n"},
+      {"3 +5 0 77 (Nc3) Nf6\n", 0, "depth 3  score +0.05 for White  time 0.00 s  nodes 77  line (Nc3) Nf6\n"},
+      {"9 +100003 4 50 Qh7+\n", 1, "depth 9  score Black mates in 3  time 0.04 s  nodes 50  line Qh7+\n"},
+      {"9 -100002 4 50 Kg8\n", 1, "depth 9  score White mates in 2  time 0.04 s  nodes 50  line Kg8\n"},
+      {"1-0 {White mates}\n", 0, nullptr},
+      {"1/2-1/2 {Stalemate}\n", 0, nullptr},
+      {"0-1 {Black mates}\n", 0, nullptr},
+      {"12 abc\n", 0, nullptr},
+      {"Hint: Nf3\n", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[256] = "untouched";
+    const bool read = FormatThinkingLine(c.line, c.score_side, out, sizeof out);
+    EXPECT_EQ(read, c.shown != nullptr) << c.line;
+    EXPECT_EQ(std::string(out), c.shown != nullptr ? c.shown : "untouched") << c.line;
+  }
+  char out[256];
+  ASSERT_TRUE(FormatStatusLine("stat01: 1234 56789 10 5 20 Nf3\n", out, sizeof out));
+  EXPECT_EQ(std::string(out),
+            "Analysis: depth 10, time 12.34 s, nodes 56789, move 15 of 20 (Nf3)\n");
+  ASSERT_TRUE(FormatStatusLine("stat01: 7 8 1 0 0\n", out, sizeof out));
+  EXPECT_EQ(std::string(out), "Analysis: depth 1, time 0.07 s, nodes 8\n");
+  EXPECT_FALSE(FormatStatusLine("stat01: x\n", out, sizeof out));
+}
+
 }  // namespace
 }  // namespace frontend

@@ -1,0 +1,87 @@
+// "book off" and Book = false mean no book move from either book, the program's (book.bin) or
+// the engine's own (OwnBook, book_small.bin), at the console and in xboard mode; "book on" brings
+// them back; in --uci mode the engine's book follows its UCI option alone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+const std::string kDataDir = std::string("TARVIKCHESS_PKGDATADIR=") + TARVIK_SOURCE_DATA;
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  const char* ini;       // the adapter's settings in the working directory
+  std::string script;    // ends in the move to be answered
+  const char* answered;  // the text of the answer
+  const char* searched;  // shown before the answer only when the move was searched
+};
+
+TEST(BookModes, BookOffStopsBothBooksInEachMode) {
+  const std::string console = "depth 2\n";
+  const std::string xboard = "xboard\nprotover 2\nnew\npost\nsd 2\n";
+  const std::string uci = "uci\nisready\nposition startpos moves e2e4\n";
+  // No "book.bin" here: only the engine's own book can give a move.
+  const char* own_book_only = "Book = true\nBookFile = none.bin\n";
+  const std::vector<Case> cases = {
+      // The bare word "post" among the arguments shows the thinking, as --post does.
+      {"console, Book = false", {"-q", "post"}, "Book = false\n", console + "e4\n",
+       "My move is : ", "\ndepth 2  score "},
+      {"console, book off", {"-q", "post"}, "Book = true\n", console + "book off\ne4\n",
+       "My move is : ", "\ndepth 2  score "},
+      {"console, the engine's book", {"-q", "post"}, own_book_only, console + "e4\n",
+       "My move is : ", nullptr},
+      {"console, book off stops the engine's book", {"-q", "post"}, own_book_only,
+       console + "book off\ne4\n", "My move is : ", "\ndepth 2  score "},
+      {"console, book off then on", {"-q", "post"}, "Book = true\n",
+       console + "book off\nbook on\ne4\n", "My move is : ", nullptr},
+      {"xboard, Book = false", {"--xboard"}, "Book = false\n", xboard + "e2e4\n", "My move is : ",
+       "\n2 "},
+      {"xboard, the engine's book", {"--xboard"}, own_book_only, xboard + "e2e4\n", "My move is : ",
+       nullptr},
+      {"xboard, book off stops the engine's book", {"--xboard"}, own_book_only,
+       xboard + "book off\ne2e4\n", "My move is : ", "\n2 "},
+      {"uci, OwnBook as the engine's default", {"--uci"}, "Book = false\n", uci + "go depth 2\n",
+       "bestmove ", nullptr},
+      {"uci, OwnBook off", {"--uci"}, "Book = true\n",
+       uci + "setoption name OwnBook value false\ngo depth 2\n", "bestmove ", "info depth 2 "},
+      {"uci, OwnBook turned on after start-up", {"--uci"}, "Book = false\n",
+       "setoption name OwnBook value false\n" + uci +
+           "setoption name OwnBook value true\ngo depth 2\n",
+       "bestmove ", nullptr},
+  };
+  std::vector<std::string> dirs;
+  std::vector<std::unique_ptr<e2e::Process>> runs;
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/tarvik-books-XXXXXX";
+    dirs.push_back(mkdtemp(pattern));
+    std::ofstream(dirs.back() + "/tarvikchess.ini") << c.ini << "[engine]\n";
+    runs.push_back(std::make_unique<e2e::Process>(c.args, std::vector<std::string>{kDataDir},
+                                                  dirs.back()));
+    runs.back()->Write(c.script);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    e2e::Process& p = *runs[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(p.WaitFor(c.answered, 30)) << p.output();
+    const std::string before = p.output().substr(0, p.output().find(c.answered));
+    // A book move is played at once (the engine's with a line of depth 1): no depth 2 before it.
+    const bool searched = before.find("depth 2") != std::string::npos ||
+                          (c.searched != nullptr && before.find(c.searched) != std::string::npos);
+    EXPECT_EQ(searched, c.searched != nullptr) << p.output();
+    p.Write("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
+    std::filesystem::remove_all(dirs[i]);
+  }
+}
+
+}  // namespace
