@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -444,8 +445,8 @@ TEST(Console, HugeAndBinaryInputLeavesTheGameIntact) {
   EXPECT_NE(out.find("      White   Black\n  1.  e4      "), std::string::npos) << out;
 }
 
-// Starts one session per script at once (they run side by side), waits in each for `until`, then
-// ends it with "quit"; returns what each printed.
+// Starts one session per script at once (they run side by side), waits in each for `until` (all
+// within one time limit), then ends it with "quit"; returns what each printed.
 std::vector<std::string> RunSideBySide(const TempDir& dir, std::vector<std::string> args,
                                        const std::vector<std::string>& scripts,
                                        const std::string& until) {
@@ -456,8 +457,9 @@ std::vector<std::string> RunSideBySide(const TempDir& dir, std::vector<std::stri
     sessions.back()->Write(script);
   }
   std::vector<std::string> outputs;
+  const e2e::Deadline deadline = e2e::DeadlineIn(30);
   for (auto& session : sessions) {
-    session->WaitFor(until, 30);
+    session->WaitFor(until, std::max(0.1, e2e::MillisecondsLeft(deadline) / 1000.0));
     session->Write("quit\n");
     session->Wait(10);
     outputs.push_back(session->output());

@@ -79,8 +79,8 @@ struct Session {
 TEST(XboardMode, PongFollowsEverythingSentBeforeIt) {
   Session s;
   size_t after = s.SendAndPing("new\nst 1\ne2e4\nnew\n", 1);
-  EXPECT_EQ(Count(s.p.output(), "pong 1\n"), 1) << s.p.output();
   EXPECT_FALSE(s.p.WaitFor("move ", 2, after)) << s.p.output();
+  EXPECT_EQ(Count(s.p.output(), "pong 1\n"), 1) << s.p.output();  // counted once all is in
 }
 
 // After undo outside force mode and then force, the engine waits: no "go" is slipped in.
