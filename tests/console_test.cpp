@@ -282,6 +282,27 @@ TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
   EXPECT_EQ(after.find("depth "), std::string::npos) << after;
 }
 
+// Out of book a hint is the reply the program expects: the second move of its last line.
+TEST(Console, HintOutOfBookIsTheExpectedReply) {
+  TempDir dir;  // no book
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("hint\ndepth 3\npost\ne4\n");
+  ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
+  const std::string before = p.output().substr(0, p.output().find("My move is : "));
+  p.Write("hint\n");
+  ASSERT_TRUE(p.WaitFor("Hint: ", 10, before.size() + 1)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_NE(before.find("Hint: none, the book is off"), std::string::npos) << before;
+  const std::size_t line = before.rfind(" line ");
+  ASSERT_NE(line, std::string::npos) << before;
+  std::istringstream words(before.substr(line + 6));
+  std::string mine, reply;
+  words >> mine >> reply;
+  EXPECT_NE(p.output().find("Hint: " + reply + "\n", before.size()), std::string::npos)
+      << p.output().substr(before.size());
+}
+
 // After a set-up position the user's move is answered, and moves are numbered from its FEN.
 TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   TempDir dir;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -48,6 +49,15 @@ std::string book_path(const char* path) {
 }
 
 }  // namespace
+
+int book_played_weight(const BookEntry& entry) {
+  if (entry.weight == 0 || !option_flag("BookLearn")) return entry.weight;
+  // Points are counted two for a win, one for a draw: (points + 1) / (games + 1) keeps a move
+  // that draws as it is, makes it lighter with each loss and up to twice as heavy with wins.
+  const long long scaled = static_cast<long long>(entry.weight) * (entry.learn_sum + 1) /
+                           (entry.learn_nb + 1);
+  return static_cast<int>(std::clamp(scaled, 1LL, 2LL * 65535));
+}
 
 void book_reset() {
   if (book.file != nullptr) std::fclose(book.file);
@@ -192,9 +202,9 @@ Move book_top_move(const AdapterBoard* board) {
   Move best = NoMove;
   int best_weight = 0;
   for_each_candidate(board, [&](const BookEntry& entry) {
-    if (entry.weight > best_weight) {
+    if (book_played_weight(entry) > best_weight) {
       best = entry.move;
-      best_weight = entry.weight;
+      best_weight = book_played_weight(entry);
     }
     return true;
   });
@@ -205,11 +215,11 @@ Move book_select_move(const AdapterBoard* board, bool random, bool worst) {
   // A weight of 0 marks a move no rule plays.
   if (worst) {
     Move choice = NoMove;
-    int lightest = 10000;
+    int lightest = INT_MAX;
     for_each_candidate(board, [&](const BookEntry& entry) {
-      if (entry.weight > 0 && entry.weight < lightest) {
+      if (entry.weight > 0 && book_played_weight(entry) < lightest) {
         choice = entry.move;
-        lightest = entry.weight;
+        lightest = book_played_weight(entry);
       }
       return true;
     });
@@ -219,10 +229,11 @@ Move book_select_move(const AdapterBoard* board, bool random, bool worst) {
   Move choice = NoMove;
   int total = 0;
   for_each_candidate(board, [&](const BookEntry& entry) {
-    if (entry.weight == 0) return true;
-    if (total > INT_MAX - entry.weight) return false;  // the rest could never be drawn anyway
-    total += entry.weight;
-    if (adapter_random(total) < entry.weight) choice = entry.move;
+    const int weight = book_played_weight(entry);
+    if (weight == 0) return true;
+    if (total > INT_MAX - weight) return false;  // the rest could never be drawn anyway
+    total += weight;
+    if (adapter_random(total) < weight) choice = entry.move;
     return true;
   });
   return choice;
@@ -233,12 +244,12 @@ void book_print(const AdapterBoard* board, std::FILE* out) {
   BookEntry entry;
   for (int64_t index = book_lower_bound(board->hash_key);
        read_entry(&entry, index) && entry.key == board->hash_key; index++) {
-    total += entry.weight;
+    total += book_played_weight(entry);
   }
   for_each_candidate(board, [&](const BookEntry& candidate) {
     char san[MoveTextSize];
     if (candidate.weight > 0 && move_to_san(candidate.move, board, san, sizeof san)) {
-      std::fprintf(out, " %s (%.0f%%)\n", san, candidate.weight / total * 100.0);
+      std::fprintf(out, " %s (%.0f%%)\n", san, book_played_weight(candidate) / total * 100.0);
     }
     return true;
   });

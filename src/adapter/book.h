@@ -47,7 +47,11 @@ void book_entry_unpack(BookEntry* entry, const unsigned char bytes[BookEntrySize
 // Index of the first entry with the key, or the number of entries when there is none.
 int64_t book_lower_bound(uint64_t key);
 bool book_knows(const AdapterBoard* board);
-// The heaviest legal book move (weight above 0), or 0.
+// The weight a book rule sees: the entry's weight, and with BookLearn on that weight scaled by
+// the move's learned results ((points + 1) / (games + 1), a win two points): a move that keeps
+// losing is played less. A weight of 0 stays 0.
+int book_played_weight(const BookEntry& entry);
+// The heaviest legal book move (played weight above 0), or 0.
 Move book_top_move(const AdapterBoard* board);
 // The move by the worst, random or best rule (worst takes precedence), or 0. Illegal entries and
 // entries of weight 0 are never chosen.

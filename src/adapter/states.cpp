@@ -129,6 +129,8 @@ void states_reset() {
   state.expected_move = NoMove;
   state.resign_nb = 0;
   state.resigned = false;
+  state.hint_move = NoMove;
+  state.hint_key = 0;
   stopwatch_reset(&state.search_watch);
 }
 
@@ -361,6 +363,8 @@ void comp_move(Move move) {
     }
   }
   move_step(move);  // an illegal move ends the program here
+  state.hint_move = link->found_ponder;
+  state.hint_key = game.current.hash_key;
   advance_after_move(move);
 }
 

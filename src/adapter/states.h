@@ -17,6 +17,9 @@ struct State {
   int resign_nb;         // consecutive engine moves with a resign score
   bool resigned;         // the engine has resigned this game: it says so once
   Stopwatch search_watch;
+  Move hint_move;        // the reply the engine expects to its last move, a hint out of book
+  uint64_t hint_key;     // the position that reply is for
+
 };
 
 // The adapter's one play state and one game record.

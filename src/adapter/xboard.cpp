@@ -268,16 +268,16 @@ void cmd_hard(char**) {
   replan();
 }
 
+// The book's best move; out of book, the reply the engine expected to its last move.
 void cmd_hint(char**) {
-  if (!book_in_use()) {
-    xboard_write("Hint: none, the book is off: %s", NoBookMove);
-    return;
-  }
-  Move move = book_top_move(&game()->current);
+  const AdapterBoard* board = &game()->current;
   char san[MoveTextSize];
-  if (move != NoMove && move_allowed(move, &game()->current) &&
-      move_to_san(move, &game()->current, san, sizeof san)) {
+  Move move = book_in_use() ? book_top_move(board) : NoMove;
+  if (move == NoMove && state()->hint_key == board->hash_key) move = state()->hint_move;
+  if (move != NoMove && move_allowed(move, board) && move_to_san(move, board, san, sizeof san)) {
     xboard_write("Hint: %s", san);
+  } else if (!book_in_use()) {
+    xboard_write("Hint: none, the book is off: %s", NoBookMove);
   } else {
     xboard_write("Hint: none, %s", NoBookMove);
   }

@@ -307,7 +307,9 @@ const char* const help_table[] = {
     " game - shows moves in game history",
     " pin - not available in this program",
     "test", " Not available in this program.",
-    "hint", " Suggests a move: the opening book's best move here.",
+    "hint",
+    " Suggests a move: the opening book's best move here, or out of book\n"
+    " the reply the program expected to its last move.",
     "st SECONDS", " Sets the time to think per move, in seconds.",
     "analyze",
     " The program thinks about the position without moving; you may\n"

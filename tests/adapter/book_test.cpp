@@ -230,6 +230,41 @@ TEST_F(BookTest, LearningUpdatesTheEnginesMovesInPlace) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "learn(): unknown side\n");
 }
 
+// With BookLearn on, a move's results weigh on its choice: after three lost games e4 gives way to
+// d4 under every rule; with learning off the book is played as it was made.
+TEST_F(BookTest, LearnedLossesMakeAMoveLighter) {
+  open_lines({{{"e2e4"}, 10}, {{"d2d4"}, 4}, {{"c2c4"}, 3}}, true);
+  Game game;
+  game_reset(&game);
+  game_add_move(&game, move_read_coord("e2e4", &game.current));
+  for (int i = 0; i < 3; i++) learn(&game, true, false, -1);
+  struct Case {
+    bool learning;
+    Move top, worst;
+    const char* shares;
+  } cases[] = {
+      {false, coord("e2e4"), coord("c2c4"), " e4 (59%)\n d4 (24%)\n c4 (18%)\n\n"},
+      // e4: 10 * (0 + 1) / (3 + 1) = 2
+      {true, coord("d2d4"), coord("e2e4"), " e4 (22%)\n d4 (44%)\n c4 (33%)\n\n"},
+  };
+  for (const Case& c : cases) {
+    option_put("BookLearn", c.learning ? "true" : "false");
+    EXPECT_EQ(book_top_move(&start_), c.top) << c.learning;
+    EXPECT_EQ(book_select_move(&start_, false, false), c.top) << c.learning;
+    EXPECT_EQ(book_select_move(&start_, false, true), c.worst) << c.learning;
+    EXPECT_EQ(print(start_), c.shares) << c.learning;
+  }
+  std::srand(54321);
+  int e4 = 0;
+  for (int i = 0; i < 3000; i++) e4 += book_select_move(&start_, true, false) == coord("e2e4");
+  EXPECT_NEAR(e4, 3000 * 2 / 9, 3000 / 25);
+  // Wins make a move heavier, up to twice its weight; a draw keeps it.
+  EXPECT_EQ(book_played_weight(BookEntry{0, 0, 10, 9, 12}), 13);
+  EXPECT_EQ(book_played_weight(BookEntry{0, 0, 10, 4, 4}), 10);
+  EXPECT_EQ(book_played_weight(BookEntry{0, 0, 0, 4, 0}), 0);
+  EXPECT_EQ(book_played_weight(BookEntry{0, 0, 1, 60000, 0}), 1);  // never dropped altogether
+}
+
 // Files that are no usable book are refused with the reason, and the book open before stays.
 TEST_F(BookTest, OddFilesAreRefusedAndTheOpenBookStays) {
   struct Case {
