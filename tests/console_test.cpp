@@ -282,6 +282,27 @@ TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
   EXPECT_EQ(after.find("depth "), std::string::npos) << after;
 }
 
+// At the console a game's end reaches a learning book as an interface's result would: the
+// program's resignation counts as its loss, its mate as its win.
+TEST(Console, ResignationAndMateAreLearnedByTheBook) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(TARVIK_SOURCE_DATA) + "/book_small.bin",
+                             dir.path + "/learning.bin");
+  std::ofstream(dir.path + "/tarvikchess.ini")
+      << "Book = true\nBookFile = learning.bin\nBookLearn = true\nResign = true\n"
+         "ResignMoves = 1\nLog = true\nLogFile = adapter.log\n[engine]\n";
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 1\nsetboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n");
+  ASSERT_TRUE(p.WaitFor("1-0 {Black resigns}\n")) << p.output();
+  p.Write("new\ndepth 1\nsetboard 4r1k1/8/8/8/8/8/P4PPP/6K1 w - - 0 1\na3\n");
+  ASSERT_TRUE(p.WaitFor("0-1 {Black mates}\n")) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+  const std::string log = dir.File("adapter.log");
+  EXPECT_EQ(Count(log, "VESKAR *LEARN LOSS*"), 1) << log;
+  EXPECT_EQ(Count(log, "VESKAR *LEARN WIN*"), 1) << log;
+}
+
 // Out of book a hint is the reply the program expects: the second move of its last line.
 TEST(Console, HintOutOfBookIsTheExpectedReply) {
   TempDir dir;  // no book

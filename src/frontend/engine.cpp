@@ -228,7 +228,11 @@ int HandleAdapterLine(const char* line) {
     for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
       if (std::strncmp(line, result, std::strlen(result)) != 0) continue;
       awaiting_move = false;
-      EndGame(std::string(line, std::strcspn(line, "\r\n")).c_str());
+      const std::string ended(line, std::strcspn(line, "\r\n"));
+      // At the console no interface declares the result: the adapter is told, as an interface
+      // would tell it, so that a learning book counts the game.
+      if (!(flags & XBOARD) && !GameIsOver()) SendTextToEngine(("result " + ended).c_str());
+      EndGame(ended.c_str());
       show_prompt = 1;
       prompt_ply = game_record.last_ply;
       prompt_side = board.side;
