@@ -279,7 +279,9 @@ TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
   EXPECT_EQ(analysis.find(" : depth"), std::string::npos) << analysis;
   EXPECT_EQ(analysis.find("Thinking..."), std::string::npos) << analysis;
   EXPECT_EQ(Count(after, "Thinking...\n"), 1) << after;
-  EXPECT_EQ(after.find("depth "), std::string::npos) << after;
+  // Lines of the analysis already on their way may come after "exit"; none after the reply.
+  const std::string pondering = after.substr(after.find("My move is : "));
+  EXPECT_EQ(pondering.find("depth "), std::string::npos) << after;
 }
 
 // At the console a game's end reaches a learning book as an interface's result would: the
