@@ -37,6 +37,7 @@ constexpr int PollInterval = 1000;
 constexpr int MaxIterations = 64;
 constexpr int PvTextSize = 512;
 constexpr int MaxThreads = 64;
+constexpr double MinThreadedSeconds = 0.1;
 
 // The records below start afresh with every "go" (reset_records assigns each a new value).
 struct GoLimits {
@@ -314,8 +315,12 @@ void search_run() {
     tt_new_search();
     ordering_reset();
     search_prepare(&root.moves, &search_board);
-    // A limited strength is measured on one thread.
-    const int threads = strength.on ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
+    // A limited strength is measured on one thread. A search of a few hundredths of a second gains
+    // nothing from helpers, and on a busy machine waiting for them to start and stop would cost
+    // more than the move has.
+    const bool short_search = limits.time_limited && limits.hard_limit < MinThreadedSeconds;
+    const int threads =
+        strength.on || short_search ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
     HelperCrew crew;
     crew.start(threads - 1, go_position, root.moves);
     for (int depth = 1; depth < MaxIterations; depth++) {
@@ -656,6 +661,7 @@ void reset_thread_records() {
 }
 
 void helper_main(const HelperStart& start) {
+  if (helpers_stop.load(std::memory_order_relaxed)) return;  // the search ended before this one began
   helper_thread = true;
   helper_index = start.index;
   reset_thread_records();
