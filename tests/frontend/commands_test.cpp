@@ -134,6 +134,19 @@ TEST_F(CommandsTest, FlagCommands) {
 
   EXPECT_EQ(Run("exit"), "");
   EXPECT_TRUE(flags & QUIT);
+
+  // At the console the thinking output and pondering that an analysis turns on go back to what
+  // they were; an interface sets them itself.
+  const struct {
+    uint32_t before;
+    const char* sent;
+  } exits[] = {{0, "exit\nnopost\neasy"}, {POST | HARD, "exit"}, {XBOARD, "exit"}};
+  for (const auto& e : exits) {
+    flags = e.before;
+    EXPECT_EQ(Run("analyze"), "hard\npost\nanalyze");
+    EXPECT_EQ(Run("exit"), e.sent) << e.before;
+    EXPECT_EQ(flags, e.before);
+  }
 }
 
 // At the console a command whose answer the adapter prints is followed by a ping, so that the
@@ -287,7 +300,7 @@ TEST_F(CommandsTest, EveryDocumentedCommandHasItsHelpTopic) {
        {"new", "quit", "go", "force", "undo", "remove", "hint", "bk", "level", "st", "depth",
         "show", "graphic", "nographic", "post", "nopost", "analyze", "exit", "setboard",
         "epdload", "epdsave", "pgnsave", "pgnload", "pgnreplay", "first", "next", "previous",
-        "last", "solve", "name", "result", "list", "book", "white", "black", "switch"}) {
+        "last", "solve", "name", "result", "list", "book", "white", "black", "switch", "."}) {
     const std::string topic = Printed(std::string("help ") + word);
     EXPECT_NE(topic, list) << word;
     EXPECT_EQ(topic.rfind(word, 0), 0u) << topic;
@@ -306,6 +319,12 @@ TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
   EXPECT_NE(Printed("show time").find("seconds per move"), std::string::npos);
   EXPECT_NE(Printed("show moves").find("Nf3"), std::string::npos);
   EXPECT_EQ(Printed("book add no-such-file.pgn"), "Cannot open file no-such-file.pgn\n");
+  EXPECT_NE(Printed("help book").find(" off - plays no move from either book"), std::string::npos);
+  // "." asks an analysis for its status, with the prompt after the answer; without one it says so.
+  EXPECT_EQ(Printed("."), "No analysis running: \".\" shows the status of one (see \"help analyze\").\n");
+  EXPECT_EQ(std::string(command_for_adapter), "");
+  flags = ANALYZE;
+  EXPECT_EQ(Run(".").rfind(".\nping prompt.", 0), 0u);
 
   flags = XBOARD | MANUAL;
   Run("e4");
