@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,5 +125,36 @@ class EngineSession {
   std::string pending_;
   std::vector<std::string> lines_;
 };
+
+// Reads every line up to and including the answer into `lines`; the answer, or "" on time-out.
+inline std::string ReadUntilBestmove(EngineSession& engine, std::vector<std::string>& lines, double seconds = 20.0) {
+  std::string line;
+  while (engine.ReadLine(line, seconds)) {
+    lines.push_back(line);
+    if (line.compare(0, 9, "bestmove ") == 0) return line;
+  }
+  return "";
+}
+
+// The legal moves of the position, from the engine's "perft 1".
+inline std::set<std::string> LegalMoves(EngineSession& engine, const std::string& fen) {
+  engine.Send("position fen " + fen);
+  engine.Send("perft 1");
+  std::set<std::string> moves;
+  std::string line;
+  const std::regex entry(R"(([a-h][1-8][a-h][1-8][qrbn]?): 1)");
+  std::smatch m;
+  while (engine.ReadLine(line) && line.rfind("Nodes searched", 0) != 0) {
+    if (std::regex_match(line, m, entry)) moves.insert(m[1]);
+  }
+  return moves;
+}
+
+// The move of a "bestmove" line.
+inline std::string AnswerMove(const std::string& answer) { return answer.substr(9, answer.find(' ', 9) - 9); }
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace engine_test

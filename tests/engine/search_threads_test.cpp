@@ -14,27 +14,11 @@
 namespace {
 
 using engine_test::EngineSession;
+using engine_test::AnswerMove;
+using engine_test::LegalMoves;
+using engine_test::SecondsSince;
 
 constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::set<std::string> LegalMoves(EngineSession& engine, const std::string& fen) {
-  engine.Send("position fen " + fen);
-  engine.Send("perft 1");
-  std::set<std::string> moves;
-  std::string line;
-  const std::regex entry(R"(([a-h][1-8][a-h][1-8][qrbn]?): 1)");
-  std::smatch m;
-  while (engine.ReadLine(line) && line.rfind("Nodes searched", 0) != 0) {
-    if (std::regex_match(line, m, entry)) moves.insert(m[1]);
-  }
-  return moves;
-}
-
-std::string AnswerMove(const std::string& answer) { return answer.substr(9, answer.find(' ', 9) - 9); }
 
 TEST(SearchThreads, OneThreadKeepsTheBenchSignature) {
   // The node count of "bench 4" is the engine's signature at that depth, as 9,322,980 is at the

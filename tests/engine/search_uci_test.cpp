@@ -11,15 +11,8 @@
 namespace {
 
 using engine_test::EngineSession;
-
-std::string ReadUntilBestmove(EngineSession& engine, std::vector<std::string>& lines, double seconds = 20.0) {
-  std::string line;
-  while (engine.ReadLine(line, seconds)) {
-    lines.push_back(line);
-    if (line.compare(0, 9, "bestmove ") == 0) return line;
-  }
-  return "";
-}
+using engine_test::ReadUntilBestmove;
+using engine_test::SecondsSince;
 
 TEST(SearchUci, DepthEightPrintsEveryIterationThenTheAnswer) {
   EngineSession engine;
@@ -59,6 +52,8 @@ TEST(SearchUci, DepthEightPrintsEveryIterationThenTheAnswer) {
 namespace {
 
 using engine_test::EngineSession;
+using engine_test::ReadUntilBestmove;
+using engine_test::SecondsSince;
 
 // Sends the position and "go", returns the answer line and leaves the lines read in `lines`.
 std::string Search(EngineSession& engine, const std::string& fen, const std::string& go,
@@ -74,10 +69,6 @@ bool AnyLineContains(const std::vector<std::string>& lines, const std::string& t
     if (line.find(text) != std::string::npos) return true;
   }
   return false;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct TacticCase {
