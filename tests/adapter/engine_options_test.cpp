@@ -9,6 +9,7 @@
 
 namespace {
 
+using play_test::next_line;
 using play_test::Session;
 
 constexpr const char* UciReplyWithSettings =
@@ -19,12 +20,6 @@ constexpr const char* UciReplyWithSettings =
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 2000 min 1000 max 2000\n";
-
-std::string next_line(play_test::LineLog& log, const std::string& prefix) {
-  std::string line;
-  EXPECT_TRUE(log.next(prefix, &line)) << "no line starting with \"" << prefix << "\"";
-  return line;
-}
 
 TEST(EngineSettings, FeatureListOffersWhatTheEngineDeclares) {
   Session s("", UciReplyWithSettings);

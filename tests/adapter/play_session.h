@@ -3,6 +3,7 @@
 // lines, reads the adapter's replies, sees every UCI line the adapter sends and makes the engine
 // answer. Automatic answers: "uci" (id, options, "uciok"), "isready", "quit", and "stop" while a
 // search is outstanding (with `stop_reply`).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,13 @@ class LineLog {
   std::vector<std::string> lines_;
   size_t cursor_ = 0;
 };
+
+// The next line of `log` that starts with `prefix`; a test failure and "" when none comes.
+inline std::string next_line(LineLog& log, const std::string& prefix) {
+  std::string line;
+  EXPECT_TRUE(log.next(prefix, &line)) << "no line starting with \"" << prefix << "\"";
+  return line;
+}
 
 inline void write_all(int fd, const std::string& text) {
   size_t done = 0;

@@ -21,18 +21,13 @@
 
 namespace {
 
+using play_test::next_line;
 using play_test::Session;
 
 // A line that matches the regular expression as a whole.
 ::testing::AssertionResult Matches(const std::string& line, const char* pattern) {
   if (std::regex_match(line, std::regex(pattern))) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << line << "\" does not match " << pattern;
-}
-
-std::string next_line(play_test::LineLog& log, const std::string& prefix) {
-  std::string line;
-  EXPECT_TRUE(log.next(prefix, &line)) << "no line starting with \"" << prefix << "\"";
-  return line;
 }
 
 bool contains_line(const std::vector<std::string>& lines, const std::string& prefix) {
