@@ -270,16 +270,21 @@ int HandleAdapterLine(const char* line) {
   return 1;
 }
 
+// Waits up to a tenth of a second for the adapter to write, then takes in what it wrote.
+void AwaitAdapterOutput() {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(from_adapter[0], &set);
+  timeval wait{0, 100000};
+  select(from_adapter[0] + 1, &set, nullptr, nullptr, &wait);
+  PollAdapterOutput();
+}
+
 // Waits for the adapter's next complete line until `deadline`; false when none comes.
 bool TakeAdapterLineBefore(double deadline, char* line) {
   while (!TakeLine(pending_adapter_output, line)) {
     if (adapter_output.closed || Now() > deadline) return false;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(from_adapter[0], &set);
-    timeval wait{0, 100000};
-    select(from_adapter[0] + 1, &set, nullptr, nullptr, &wait);
-    PollAdapterOutput();
+    AwaitAdapterOutput();
   }
   return true;
 }
@@ -448,12 +453,7 @@ bool SolvePosition(char* solution, const char* epd) {
         std::fflush(stdout);
         return false;
       }
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(from_adapter[0], &set);
-      timeval wait{0, 100000};
-      select(from_adapter[0] + 1, &set, nullptr, nullptr, &wait);
-      PollAdapterOutput();
+      AwaitAdapterOutput();
       continue;
     }
     if (std::strncmp(engineinput, "move", 4) == 0) {
