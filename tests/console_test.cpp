@@ -264,8 +264,11 @@ TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
   ASSERT_TRUE(p.WaitFor("Black (1) : ")) << p.output();
   const std::size_t moved = p.output().find("1. e4\n");
   ASSERT_TRUE(p.WaitFor("depth 4  score ", 10, moved)) << p.output();  // the new position's
-  p.Write("exit\n");
-  const std::size_t exited = p.output().size();
+  // Lines printed before the program took "exit" belong to the analysis: the "." after it, which
+  // answers at once outside an analysis, marks where the program stands.
+  p.Write("exit\n.\n");
+  ASSERT_TRUE(p.WaitFor("No analysis running", 10, moved)) << p.output();
+  const std::size_t exited = p.output().find("No analysis running", moved);
   p.Write("e5\n");
   ASSERT_TRUE(p.WaitFor("My move is : ", 30, exited)) << p.output();
   ASSERT_TRUE(p.WaitFor("Black (2) : ", 10, exited)) << p.output();

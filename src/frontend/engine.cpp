@@ -57,6 +57,8 @@ bool prompt_on_screen = false;   // the prompt is the last thing shown: output a
 double last_reply_time = 0;      // when the last line from the adapter was handled
 int prompt_pings_sent = 0;       // pings sent to bring the prompt back after a reply
 int prompt_ping = 0;             // the one whose pong is awaited, 0 for none
+int stale_pings_sent = 0;        // pings sent when a command left the analysed position
+int stale_ping = 0;              // thinking lines are dropped until its pong, 0 for none
 
 // A reply often comes as several lines in a row (a move and the result line, the book's moves):
 // the prompt waits until the adapter has been quiet this long, so that it follows them once.
@@ -165,6 +167,18 @@ int PromptPongNumber(const char* line) {
   return number;
 }
 
+// The number of a pong that answers a ping sent as an analysis left its position, 0 for any other.
+int StalePongNumber(const char* line) {
+  int number = 0;
+  if (stale_pings_sent == 0 || std::sscanf(line, "pong analysis.%d", &number) != 1) return 0;
+  return number;
+}
+
+bool IsThinkingLine(const char* line) {
+  char text[BUF_SIZE];
+  return FormatThinkingLine(line, 0, text, sizeof text);
+}
+
 // What the console shows for an adapter line: thinking and analysis status as labelled fields,
 // anything else as it came.
 const char* ConsoleText(const char* line) {
@@ -206,6 +220,15 @@ int HandleAdapterLine(const char* line) {
       prompt_ping = 0;
       show_prompt = 1;
     }
+    return 0;
+  }
+  if (const int pong = StalePongNumber(line); pong != 0) {
+    if (pong == stale_ping) stale_ping = 0;
+    return 0;
+  }
+  // The analysis sent this line before the adapter took the command that left its position.
+  if (stale_ping != 0 && IsThinkingLine(line)) {
+    Trace("Stale analysis line dropped\n");
     return 0;
   }
   if (std::strncmp(line, "resign", 6) == 0 && !(flags & XBOARD)) {
@@ -360,10 +383,19 @@ void NextUserCommand() {
   Trace("USER >: %s\n", inputstr);
   Trace("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
   Trace("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
+  const bool was_analysing = (flags & (ANALYZE | XBOARD)) == ANALYZE;
   parse_input();
   if (command_for_adapter[0] != '\0') {
     Trace("> ENGINE: %s\n", command_for_adapter);
     SendTextToEngine(command_for_adapter);
+    // A command that ends the analysis or moves it to another position makes the lines still on
+    // their way stale: they are dropped up to the answer to a ping sent behind the command.
+    if (was_analysing && (refresh_prompt || !(flags & ANALYZE))) {
+      char ping[32];
+      stale_ping = ++stale_pings_sent;
+      std::snprintf(ping, sizeof ping, "ping analysis.%d", stale_ping);
+      SendTextToEngine(ping);
+    }
     if (auto_go && user_move_entered) {
       // The "go" comes first; what the user typed ahead stays pending behind it.
       std::size_t kept = strnlen(pending_user_input, BUF_SIZE - 4);
@@ -492,6 +524,7 @@ void ResetChannel() {
   prompt_on_screen = false;
   last_reply_time = 0;
   prompt_pings_sent = prompt_ping = 0;
+  stale_pings_sent = stale_ping = 0;
 }
 
 int WaitForUserKey() {
