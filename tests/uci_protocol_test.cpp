@@ -150,7 +150,8 @@ TEST(UciProtocol, PonderhitAnswersWithOneStatisticsPair) {
   UciProgram engine;
   engine.p.Write("position startpos\ngo ponder wtime 2000 btime 2000\n");
   ASSERT_TRUE(engine.p.WaitFor("\ninfo depth 3\n", 10));
-  const std::size_t hit = engine.p.output().size();
+  // From the last character read, so that a line starting right after it keeps its newline.
+  const std::size_t hit = engine.p.output().size() - 1;
   engine.p.Write("ponderhit\n");
   ASSERT_TRUE(engine.Answered(10));
   const std::string after = engine.p.output().substr(hit);
