@@ -282,9 +282,8 @@ TEST(Console, AnalysisShowsWhatItsLinesMeanAndTheGameGoesOnAfterExit) {
   EXPECT_EQ(analysis.find(" : depth"), std::string::npos) << analysis;
   EXPECT_EQ(analysis.find("Thinking..."), std::string::npos) << analysis;
   EXPECT_EQ(Count(after, "Thinking...\n"), 1) << after;
-  // Lines of the analysis already on their way may come after "exit"; none after the reply.
-  const std::string pondering = after.substr(after.find("My move is : "));
-  EXPECT_EQ(pondering.find("depth "), std::string::npos) << after;
+  // Lines of the analysis still on their way when the program took "exit" are not shown.
+  EXPECT_EQ(after.find("depth "), std::string::npos) << after;
 }
 
 // At the console a game's end reaches a learning book as an interface's result would: the

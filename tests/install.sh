@@ -30,7 +30,7 @@ make_in_root() { make -C "$root" --no-print-directory -s BUILD="$build" JOBS="${
 # Plays e4 against PROGRAM at the console, from an empty directory, with thinking shown and a
 # shallow search; sets reply, thinking (1 when search lines came first) and errors (its stderr).
 play_e4() {
-  local program=$1 dir line thinking_line='^[0-9]+ [-+]?[0-9]+ [0-9]+ [0-9]+ '
+  local program=$1 dir line thinking_line='^depth [0-9]+  score '
   dir=$(mktemp -d "$work/run.XXXXXX")
   reply="" thinking=0
   coproc GAME { cd "$dir" && exec timeout 60 "$program" -q 2>"$dir.err"; }
