@@ -218,6 +218,56 @@ TEST(Console, GameFilesFollowTheIniSetting) {
   }
 }
 
+// However a game against a named opponent ends, its files are written and it is counted once,
+// for the side the computer played; a take-back past the end reopens it, and its new end
+// replaces the first.
+TEST(Console, EveryGameEndWritesTheNamedOpponentsFilesOnce) {
+  struct Case {
+    const char* name;
+    bool xboard;
+    std::string play;    // ends the game
+    std::string ended;   // what shows that it ended
+    std::string after;   // typed after the end
+    std::string players; // players.dat at the end
+    std::string marker;  // the game file's last result
+    int log_results;     // "result:" lines in the log
+  };
+  const std::string mate_in_one = "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+  const std::vector<Case> cases = {
+      {"user mates", false, mate_in_one + "Ra8\n", "1-0 {White mates}\n", "", "Bob 0 1 0\n",
+       "1-0", 1},
+      {"program mates", false, "setboard 4r1k1/8/8/8/8/8/P4PPP/6K1 w - - 0 1\na3\n",
+       "0-1 {Black mates}\n", "", "Bob 1 0 0\n", "0-1", 1},
+      {"stalemate", false, "setboard 7k/4Q3/6K1/8/8/8/8/8 w - - 0 1\nQf7\n",
+       "1/2-1/2 {Stalemate}\n", "", "Bob 0 0 1\n", "1/2-1/2", 1},
+      {"program resigns", false, "setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n",
+       "1-0 {Black resigns}\n", "", "Bob 0 1 0\n", "1-0", 1},
+      {"result typed after a mate", false, mate_in_one + "Ra8\n", "1-0 {White mates}\n",
+       "result 1-0 {White mates}\n", "Bob 0 1 0\n", "1-0", 1},
+      {"reopened and drawn", false, mate_in_one + "Ra8\n", "1-0 {White mates}\n",
+       "remove\nresult 1/2-1/2 {Agreed}\n", "Bob 0 0 1\n", "1/2-1/2", 2},
+      {"interface declares it after a mate", true, mate_in_one + "usermove a1a8\n",
+       "1-0 {White mates}\n", "result 1-0 {White mates}\n", "Bob 0 1 0\n", "1-0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ofstream(dir.path + "/tarvikchess.ini")
+        << "Book = false\nResign = true\nResignMoves = 1\nGameFiles = true\n[engine]\n";
+    e2e::Process p({c.xboard ? "--xboard" : "-q"}, {kDataDir}, dir.path);
+    p.Write(std::string(c.xboard ? "xboard\nprotover 2\nnew\n" : "") + "name Bob\ndepth 1\n" +
+            (c.xboard ? "sd 1\n" : "") + c.play);
+    ASSERT_TRUE(p.WaitFor(c.ended, 30)) << p.output();
+    p.Write(c.after + "quit\n");
+    EXPECT_EQ(p.Wait(30), 0);
+    EXPECT_EQ(dir.File("players.dat"), c.players);
+    EXPECT_EQ(Count(dir.File("log.000"), "result: "), c.log_results) << dir.File("log.000");
+    const std::string game = dir.File("game.000");
+    EXPECT_EQ(Count(game, "[Event "), 1) << game;
+    EXPECT_NE(game.find(" " + c.marker + "\n\n"), std::string::npos) << game;
+  }
+}
+
 // A move typed while the program thinks is not made for the program's side; the game goes on.
 TEST(Console, MoveTypedAheadIsRefusedAndTheGameGoesOn) {
   TempDir dir;

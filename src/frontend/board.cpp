@@ -443,6 +443,7 @@ void StartNewGame() {
   game_record.first_move_number = 1;
   game_record.first_side = WHITE;
   game_record.result[0] = '\0';
+  game_record.end_recorded = false;
   ClearRecordFrom(0);
   ply_list[0] = ply_list[1] = move_entries;
 
@@ -520,6 +521,7 @@ void ResetGameState(int first_move_number) {
   game_record.first_side = board.side;
   prompt_ply = -1;
   game_record.result[0] = '\0';
+  game_record.end_recorded = false;
   // Moves kept for a replay belong to the position before the set-up.
   ClearRecordFrom(0);
 }

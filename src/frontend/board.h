@@ -84,6 +84,8 @@ struct GameRecord {
   int first_side = WHITE;     // the side that makes the first ply
   // The result that ended the game ("1-0 {White mates}"), empty while the game goes on.
   char result[64] = "";
+  // The end was written to the named opponent's files; a take-back past it reopens them.
+  bool end_recorded = false;
 };
 
 

@@ -102,7 +102,9 @@ void ShowBoardUnlessXboard() {
 
 void TakeBackLastMove() {
   MoveEntry entry{game_record.plies[game_record.last_ply].move, 0};
+  const bool was_over = GameIsOver();
   TakeBackMove(board.side, &entry);
+  if (was_over && !GameIsOver()) ReopenGameLog();
 }
 
 // Makes the next move of the game record again, keeping its SAN and comment. False when the

@@ -18,6 +18,7 @@
 #include "frontend/epd.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
+#include "frontend/pgn_writer.h"
 #include "frontend/startup.h"
 
 namespace frontend {
@@ -201,6 +202,7 @@ void AnnounceResignation() {
   std::printf("%s\n", result);
   std::fflush(stdout);
   EndGame(result);
+  FinishGameLog(result);
   char line[64];
   std::snprintf(line, sizeof line, "result %s", result);
   SendTextToEngine(line);
@@ -254,7 +256,12 @@ int HandleAdapterLine(const char* line) {
       const std::string ended(line, std::strcspn(line, "\r\n"));
       // At the console no interface declares the result: the adapter is told, as an interface
       // would tell it, so that a learning book counts the game.
-      if (!(flags & XBOARD) && !GameIsOver()) SendTextToEngine(("result " + ended).c_str());
+      if (!GameIsOver()) {
+        if (!(flags & XBOARD)) SendTextToEngine(("result " + ended).c_str());
+        // The game's files are written however it ended, once: a result declared after it
+        // finds them finished.
+        FinishGameLog(ended.c_str());
+      }
       EndGame(ended.c_str());
       show_prompt = 1;
       prompt_ply = game_record.last_ply;

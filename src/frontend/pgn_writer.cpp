@@ -28,6 +28,15 @@ constexpr const char* kProgramName = "Tarvik Chess";
 constexpr const char* kProgramVersion = "6.2.1";
 constexpr std::size_t kLineWidth = 80;
 
+// What the last recorded game end counted, so that a new end of the same game can take it back.
+struct CountedGame {
+  std::string name;
+  std::string result;
+  int side = 0;
+  std::string log_file;  // names the game: each game against a named opponent has its own log
+};
+CountedGame counted_game;
+
 // The opponent's name as a PGN string: quotes and backslashes escaped.
 std::string Escaped(const char* text) {
   std::string out;
@@ -88,8 +97,10 @@ void ClearPgnTags() { pgn_tags = PgnTags{}; }
 
 // Opens the file for appending as fopen's "a" does; with `refuse_links` a symbolic link at the
 // path is not followed.
-std::FILE* OpenForAppend(const char* path, bool refuse_links) {
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (refuse_links ? O_NOFOLLOW : 0), 0666);
+std::FILE* OpenForAppend(const char* path, bool refuse_links, bool replace = false) {
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (refuse_links ? O_NOFOLLOW : 0) |
+                          (replace ? O_TRUNC : 0),
+                0666);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "a");
   if (file == nullptr) close(fd);
@@ -112,8 +123,8 @@ std::string TerminationMarker(const char* result) {
   return "*";
 }
 
-void WritePgn(const char* path, const char* result, bool refuse_links) {
-  std::FILE* file = OpenForAppend(path, refuse_links);
+void WritePgn(const char* path, const char* result, bool refuse_links, bool replace) {
+  std::FILE* file = OpenForAppend(path, refuse_links, replace);
   if (!file) {
     std::printf("Cannot write to file %s\n", path);
     return;
@@ -194,9 +205,29 @@ bool FinishGameLog(const char* result) {
   if (!log_stream || log_stream == stdout) return false;
   std::fprintf(log_stream, "result: %s\n", result);
   CloseLogFile();
-  WritePgn(game_file_name, result, true);
+  // A reopened game: its first end is taken back from the players list and its game file.
+  const bool again = game_record.end_recorded && counted_game.log_file == log_file_name;
+  if (again)
+    UpdatePlayers(counted_game.name.c_str(), counted_game.result.c_str(), counted_game.side, true);
+  WritePgn(game_file_name, result, true, again);
   UpdatePlayers(opponent_name, result, computer_side);
+  counted_game = CountedGame{opponent_name, result, computer_side, log_file_name};
+  game_record.end_recorded = true;
   return true;
+}
+
+void ReopenGameLog() {
+  if (!game_record.end_recorded || (log_stream && log_stream != stdout)) return;
+  if (counted_game.log_file != log_file_name) return;
+  // The program's own file, appended to; a link put in its place is not followed.
+  int fd = open(log_file_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    std::printf("Cannot write to file %s\n", log_file_name);
+    return;
+  }
+  log_stream = file;
 }
 
 }  // namespace frontend

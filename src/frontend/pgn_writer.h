@@ -21,12 +21,18 @@ extern char log_file_name[24];
 extern char game_file_name[24];
 
 // Appends the current game to the file at `path`, with `result` after the moves. With
-// `refuse_links` (files whose names the program chose) a symbolic link there is not followed.
-void WritePgn(const char* path, const char* result, bool refuse_links = false);
+// `refuse_links` (files whose names the program chose) a symbolic link there is not followed;
+// with `replace` the file holds only this game.
+void WritePgn(const char* path, const char* result, bool refuse_links = false, bool replace = false);
 // The `name` command's file part: opens the first free "log.%03d" as log_stream.
 void OpenNextLogFile();
-// The `result` command's file part: when a log file is open, writes the result to it, closes it,
-// appends the game to game_file_name and counts it in the players list. False when none is open.
+// The file part of every game end (a declared result, mate, a draw, a resignation): when a log
+// file is open, writes the result to it, closes it, writes the game to game_file_name and counts
+// it in the players list. A game reopened and ended again replaces what its first end wrote, so
+// it is counted once. False when no log is open.
 bool FinishGameLog(const char* result);
+// A take-back past the end of a game whose end was recorded: its log file is open again, to
+// take the moves that follow and the result of its new end.
+void ReopenGameLog();
 
 }  // namespace frontend

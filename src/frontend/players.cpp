@@ -132,13 +132,17 @@ void SortPlayers(const char* key) {
   }
 }
 
-void CountOne(int* count) {
-  if (*count < INT_MAX) ++*count;
+void CountOne(int* count, bool withdraw) {
+  if (withdraw) {
+    if (*count > 0) --*count;
+  } else if (*count < INT_MAX) {
+    ++*count;
+  }
 }
 
 }  // namespace
 
-void UpdatePlayers(const char* name, const char* result, int computer_side) {
+void UpdatePlayers(const char* name, const char* result, int computer_side, bool withdraw) {
   char compact[sizeof(PlayerRecord::name)];
   std::size_t length = 0;
   for (const char* p = name; *p != '\0' && length + 1 < sizeof compact; ++p)
@@ -165,9 +169,9 @@ void UpdatePlayers(const char* name, const char* result, int computer_side) {
   const bool white_won = std::strncmp(result, "1-0", 3) == 0;
   const bool black_won = std::strncmp(result, "0-1", 3) == 0;
   if (white_won || black_won)
-    CountOne(white_won == (computer_side == 0) ? &record->wins : &record->losses);
+    CountOne(white_won == (computer_side == 0) ? &record->wins : &record->losses, withdraw);
   else
-    CountOne(&record->draws);
+    CountOne(&record->draws, withdraw);
   SortPlayers("reverse");
   if (!WritePlayers()) std::printf("Cannot write to file %s\n", kPlayersFile);
 }

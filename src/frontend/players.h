@@ -11,8 +11,9 @@ struct PlayerRecord {
 };
 
 // Counts one game with `result` ("1-0...", "0-1...", anything else a draw) for `name`, as a win
-// or a loss of the computer, which played `computer_side` (0 White, 1 Black).
-void UpdatePlayers(const char* name, const char* result, int computer_side);
+// or a loss of the computer, which played `computer_side` (0 White, 1 Black). With `withdraw`
+// that game is taken off the counts again (a finished game reopened and ended once more).
+void UpdatePlayers(const char* name, const char* result, int computer_side, bool withdraw = false);
 // Prints the list sorted by `key` ("score", "name", "reverse"; anything else: file order).
 void ListPlayers(const char* key);
 
