@@ -265,6 +265,18 @@ void search_poll() {
   }
 }
 
+// One line of the search's view: `number` is its rank among several lines, 0 when only one is shown.
+void print_line(int depth, int number, int value, const char* bound, const Move* pv, uint64_t nodes) {
+  char pv_text[PvTextSize];
+  pv_to_text(pv, pv_text, sizeof pv_text);
+  char rank[24] = "";
+  if (number > 0) std::snprintf(rank, sizeof rank, " multipv %d", number);
+  const int mate = score_to_mate(value);
+  engine_print("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth, progress.max_height,
+               rank, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value, bound, progress.elapsed * 1000.0,
+               static_cast<long long>(nodes), pv_text);
+}
+
 // The lines of a finished iteration: kept for the limited strength's choice and printed, best
 // first, when more than one was asked for.
 void finish_lines() {
@@ -274,15 +286,7 @@ void finish_lines() {
   if (bench_mode || limits.shown_lines <= 1) return;
   const int shown = std::min(limits.shown_lines, lines.count);
   const uint64_t nodes = searched_nodes();
-  for (int i = 0; i < shown; i++) {
-    char pv_text[PvTextSize];
-    pv_to_text(lines.line[i].pv, pv_text, sizeof pv_text);
-    const int value = lines.line[i].value;
-    const int mate = score_to_mate(value);
-    engine_print("info depth %d seldepth %d multipv %d score %s %d time %.0f nodes %lld pv %s", root.depth,
-                 progress.max_height, i + 1, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-                 progress.elapsed * 1000.0, static_cast<long long>(nodes), pv_text);
-  }
+  for (int i = 0; i < shown; i++) print_line(root.depth, i + 1, lines.line[i].value, "", lines.line[i].pv, nodes);
 }
 
 void search_run() {
@@ -736,14 +740,8 @@ void report_best() {
   if (helper_thread) return;
   progress_refresh();
   if (!bench_mode) {
-    char pv_text[PvTextSize];
-    pv_to_text(best.pv, pv_text, sizeof pv_text);
-    const int mate = score_to_mate(best.value);
     const char* bound = best.bound == BoundLower ? " lowerbound" : (best.bound == BoundUpper ? " upperbound" : "");
-    const char* line_number = limits.shown_lines > 1 ? " multipv 1" : "";
-    engine_print("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", best.depth,
-                 progress.max_height, line_number, mate != 0 ? "mate" : "cp", mate != 0 ? mate : best.value,
-                 bound, progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), pv_text);
+    print_line(best.depth, limits.shown_lines > 1 ? 1 : 0, best.value, bound, best.pv, searched_nodes());
   }
   if (best.depth > 1) {
     if (best.value <= root.last_value - 50) {
