@@ -2,7 +2,9 @@
 // game and players files of a named opponent, and the end of a piped script.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -355,6 +357,52 @@ TEST(Console, ResignationAndMateAreLearnedByTheBook) {
   const std::string log = dir.File("adapter.log");
   EXPECT_EQ(Count(log, "VESKAR *LEARN LOSS*"), 1) << log;
   EXPECT_EQ(Count(log, "VESKAR *LEARN WIN*"), 1) << log;
+}
+
+// A learning book the program cannot write to (here: a file size limit of 0) is said once, to
+// the console user or as the interface's error message; the games go on without learning.
+TEST(Console, BookThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
+  struct Case {
+    bool xboard;
+    std::string start, move, said;
+  };
+  const std::string failure = "book file \"learning.bin\" can't be written: File too large; learning is off\n";
+  const Case cases[] = {
+      {false, "", "e4\n", failure},
+      {true, "xboard\nprotover 2\nnew\n", "usermove e2e4\n", "tellusererror " + failure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xboard ? "xboard" : "console");
+    TempDir dir;
+    std::filesystem::copy_file(std::string(TARVIK_SOURCE_DATA) + "/book_small.bin",
+                               dir.path + "/learning.bin");
+    std::ofstream(dir.path + "/tarvikchess.ini")
+        << "Book = true\nBookFile = learning.bin\nBookLearn = true\n[engine]\n";
+    // The program inherits the limit; the signal it would raise is ignored, so writes just fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit none = unlimited;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    e2e::Process p({c.xboard ? "--xboard" : "-q"}, {kDataDir}, dir.path);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, SIG_DFL);
+    p.Write(c.start + c.move);
+    ASSERT_TRUE(p.WaitFor("My move is : ", 30)) << p.output();  // a book reply: learning writes
+    p.Write("result 1-0\n");
+    ASSERT_TRUE(p.WaitFor(c.said, 10)) << p.output();
+    const std::size_t said = p.output().size();
+    p.Write("new\n" + c.move);
+    ASSERT_TRUE(p.WaitFor("My move is : ", 30, said)) << p.output();
+    p.Write("result 0-1\nquit\n");
+    EXPECT_EQ(p.Wait(30), 0);
+    EXPECT_EQ(Count(p.output(), "can't be written"), 1) << p.output();
+    std::ifstream shipped(std::string(TARVIK_SOURCE_DATA) + "/book_small.bin", std::ios::binary);
+    std::stringstream original;
+    original << shipped.rdbuf();
+    EXPECT_TRUE(dir.File("learning.bin") == original.str());  // no entry half-written
+  }
 }
 
 // Out of book a hint is the reply the program expects: the second move of its last line.

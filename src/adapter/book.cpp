@@ -27,6 +27,35 @@ struct OpenBook {
 
 OpenBook book;
 
+// Set by a failed learning write, cleared when a book is opened: the session plays on without
+// learning rather than writing to a file that refuses it.
+struct WriteFailure {
+  bool learning_stopped = false;
+  std::string message;
+};
+WriteFailure write_failure;
+
+// After a failed write the stream holds bytes it cannot write, and every seek would try them
+// again: the book goes on read-only on its own descriptor, or is closed when it cannot be read.
+void book_write_failed(int error) {
+  write_failure.learning_stopped = true;
+  write_failure.message = "book file \"" + book.path + "\" can't be written: " + std::strerror(error) +
+                          "; learning is off";
+  const int fd = dup(fileno(book.file));
+  std::fclose(book.file);  // drops the unwritten bytes
+  book.file = nullptr;
+  unsigned char probe[BookEntrySize];
+  if (fd >= 0 && pread(fd, probe, sizeof probe, 0) == static_cast<ssize_t>(sizeof probe)) {
+    book.file = fdopen(fd, "rb");
+  }
+  if (book.file == nullptr) {
+    if (fd >= 0) close(fd);
+    book_reset();
+    write_failure.message += "; book closed";
+  }
+  adapter_log("VESKAR %s\n", write_failure.message.c_str());
+}
+
 // Calls `visit` for every legal book move of the board, in file order, until it returns false.
 template <typename Visit>
 void for_each_candidate(const AdapterBoard* board, Visit visit) {
@@ -102,6 +131,7 @@ bool book_open(const char* path, bool read_write, std::string* reason) {
     return refuse("can't open book file \"" + name + "\": " + std::strerror(error));
   }
   book_reset();
+  write_failure = WriteFailure{};
   book.file = file;
   book.path = name;
   book.count = info.st_size / BookEntrySize;
@@ -114,10 +144,10 @@ bool book_in_use() { return option_flag("Book") && book_is_open() && !option_fla
 
 int64_t book_entry_count() { return book.count; }
 
-void book_flush() {
-  if (book.file != nullptr && std::fflush(book.file) != 0) {
-    adapter_fatal("book_flush(): fflush(): %s\n", std::strerror(errno));
-  }
+bool book_flush() {
+  if (book.file == nullptr || std::fflush(book.file) == 0) return true;
+  book_write_failed(errno);
+  return false;
 }
 
 void book_entry_pack(const BookEntry* entry, unsigned char bytes[BookEntrySize]) {
@@ -142,16 +172,16 @@ void book_entry_unpack(BookEntry* entry, const unsigned char bytes[BookEntrySize
 
 bool read_entry(BookEntry* entry, int64_t index) {
   if (book.file == nullptr || index < 0 || index >= book.count) return false;
-  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0) {
-    adapter_fatal("read_entry(): fseek(): %s\n", std::strerror(errno));
-  }
   unsigned char bytes[BookEntrySize];
-  if (std::fread(bytes, 1, BookEntrySize, book.file) != BookEntrySize) {
-    if (!std::feof(book.file)) adapter_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
-    // The file was cut short while open: the game goes on without the book.
+  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0 ||
+      std::fread(bytes, 1, BookEntrySize, book.file) != BookEntrySize) {
+    // The file was cut short, or can no longer be read: the game goes on without the book.
+    const int error = errno;
+    const bool cut_short = std::feof(book.file) != 0;
     char message[1024];
-    std::snprintf(message, sizeof message, "book file \"%s\" is shorter than when it was opened; book closed\n",
-                  book.path.c_str());
+    std::snprintf(message, sizeof message, "book file \"%s\" %s%s; book closed\n", book.path.c_str(),
+                  cut_short ? "is shorter than when it was opened" : "can't be read: ",
+                  cut_short ? "" : std::strerror(error));
     std::fputs(message, stderr);
     adapter_log("VESKAR %s", message);
     book_reset();
@@ -161,18 +191,18 @@ bool read_entry(BookEntry* entry, int64_t index) {
   return true;
 }
 
-void write_entry(const BookEntry* entry, int64_t index) {
-  if (book.file == nullptr || index < 0 || index >= book.count) return;
-  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0) {
-    adapter_fatal("write_entry(): fseek(): %s\n", std::strerror(errno));
-  }
+bool write_entry(const BookEntry* entry, int64_t index) {
+  if (book.file == nullptr || index < 0 || index >= book.count) return false;
   // One write of the whole entry, pushed out at once, so that an interrupted game never leaves
   // a half-written entry behind.
   unsigned char bytes[BookEntrySize];
   book_entry_pack(entry, bytes);
-  if (std::fwrite(bytes, 1, BookEntrySize, book.file) != BookEntrySize || std::fflush(book.file) != 0) {
-    adapter_fatal("write_integer(): fputc(): %s\n", std::strerror(errno));
+  if (std::fseek(book.file, static_cast<long>(index * BookEntrySize), SEEK_SET) != 0 ||
+      std::fwrite(bytes, 1, BookEntrySize, book.file) != BookEntrySize || std::fflush(book.file) != 0) {
+    book_write_failed(errno);
+    return false;
   }
+  return true;
 }
 
 int64_t book_lower_bound(uint64_t key) {
@@ -257,19 +287,20 @@ void book_print(const AdapterBoard* board, std::FILE* out) {
   std::fflush(out);
 }
 
-void book_update_entry(const AdapterBoard* board, Move move, int result) {
+bool book_update_entry(const AdapterBoard* board, Move move, int result) {
   BookEntry entry;
   for (int64_t index = book_lower_bound(board->hash_key);
        read_entry(&entry, index) && entry.key == board->hash_key; index++) {
     if (entry.move != move) continue;
     entry.learn_nb = static_cast<uint16_t>(entry.learn_nb + 1);
     entry.learn_sum = static_cast<uint16_t>(entry.learn_sum + result + 1);
-    write_entry(&entry, index);
-    return;
+    return write_entry(&entry, index);
   }
+  return true;
 }
 
-void learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result) {
+bool learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result,
+           std::string* failure) {
   int first;
   if (engine_plays_white) {
     first = 0;
@@ -286,14 +317,17 @@ void learn(const Game* game, bool engine_plays_white, bool engine_plays_black, i
   } else {
     adapter_log("VESKAR *LEARN DRAW*\n");
   }
-  if (book.file == nullptr) return;
+  if (book.file == nullptr || write_failure.learning_stopped) return true;
   AdapterBoard position = game->initial_board;
-  for (int index = 0; index < game->stored; index++) {
+  bool written = true;
+  for (int index = 0; written && index < game->stored; index++) {
     Move move = game->moves[index];
-    if (index % 2 == first) book_update_entry(&position, move, result);
+    if (index % 2 == first) written = book_update_entry(&position, move, result);
     board_apply(&position, move);
   }
-  book_flush();
+  if (written && book_flush()) return true;
+  if (failure != nullptr) *failure = write_failure.message;
+  return false;
 }
 
 }  // namespace adapter

@@ -32,14 +32,17 @@ bool book_is_open();
 // The book is wanted, open, and the game is standard chess (its keys are standard chess's).
 bool book_in_use();
 int64_t book_entry_count();
-// Pushes written entries to the file; a failure is fatal.
-void book_flush();
+// Pushes written entries to the file; false when that failed (see write_entry).
+bool book_flush();
 
 // The entry at that index; false for an index outside the book, and when the file has been cut
-// short under it (the book is then closed, with a message on standard error).
+// short under it or can no longer be read (the book is then closed, with a message on standard
+// error).
 bool read_entry(BookEntry* entry, int64_t index);
-// Writes the 16 bytes of the entry at that index in one write and flushes them.
-void write_entry(const BookEntry* entry, int64_t index);
+// Writes the 16 bytes of the entry at that index in one write and flushes them. False when they
+// were not written: after a failed write learning stops until a book is opened again, and the
+// book stays open for reading only, or is closed when it cannot be read either.
+bool write_entry(const BookEntry* entry, int64_t index);
 // The 16 bytes of an entry, big-endian, and back.
 void book_entry_pack(const BookEntry* entry, unsigned char bytes[BookEntrySize]);
 void book_entry_unpack(BookEntry* entry, const unsigned char bytes[BookEntrySize]);
@@ -59,10 +62,13 @@ Move book_select_move(const AdapterBoard* board, bool random, bool worst);
 // The "bk" listing: " %s (%.0f%%)" per legal book move with a weight, then an empty line.
 void book_print(const AdapterBoard* board, std::FILE* out = stdout);
 // Learning update of the first entry of the board's key with that move; result -1, 0 or +1 for
-// the side that played the move.
-void book_update_entry(const AdapterBoard* board, Move move, int result);
+// the side that played the move. False when the entry could not be written.
+bool book_update_entry(const AdapterBoard* board, Move move, int result);
 // Learning after a game: `result` +1 White won, -1 Black won, 0 draw; the engine's moves are
-// those of the side it played (neither is fatal). Logs the outcome and flushes the book.
-void learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result);
+// those of the side it played (neither is fatal). Logs the outcome and flushes the book. False,
+// with the reason in `failure`, when the book could not be written: that is said once, as
+// learning then stops.
+bool learn(const Game* game, bool engine_plays_white, bool engine_plays_black, int result,
+           std::string* failure = nullptr);
 
 }  // namespace adapter

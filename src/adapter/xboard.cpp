@@ -457,7 +457,11 @@ void cmd_result(char** args) {
   } else {
     return;
   }
-  learn(game(), s->engine_plays[White], s->engine_plays[Black], result);
+  // A book that refuses the update is said once; the game and the session go on without learning.
+  std::string failure;
+  if (!learn(game(), s->engine_plays[White], s->engine_plays[Black], result, &failure)) {
+    xboard_write("tellusererror %s", failure.c_str());
+  }
 }
 
 void cmd_sd(char** args) {

@@ -189,6 +189,8 @@ const char* ConsoleText(const char* line) {
   const int score_side = (flags & ANALYZE) || awaiting_move ? board.side : board.side ^ 1;
   if (FormatThinkingLine(line, score_side, text, sizeof text)) return text;
   if (FormatStatusLine(line, text, sizeof text)) return text;
+  // A message for the user: at the console the message itself is what the user reads.
+  if (std::strncmp(line, "tellusererror ", 14) == 0) return line + 14;
   return line;
 }
 

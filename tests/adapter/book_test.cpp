@@ -2,13 +2,17 @@
 // any content.
 #include "adapter/book.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -314,6 +318,81 @@ TEST_F(BookTest, BookThatShrinksWhileOpenIsClosed) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "book file \"" + file_.path + "\" is shorter than when it was opened; book closed\n");
   EXPECT_FALSE(book_is_open());
+}
+
+// A book file the program can no longer write or read ends learning, or the book, not the
+// program: a failed learning write is said once and the book stays for reading; a book that
+// cannot be read is closed. A book opened again learns again.
+TEST_F(BookTest, FailedLearningWriteStopsLearningAndTheBookGoesOn) {
+  enum class Break { FileSizeLimit, ReadOnlyDescriptor, DirectoryDescriptor };
+  struct Case {
+    const char* name;
+    Break how;
+    std::string failure;  // what learn reports, "" for nothing
+    std::string error;    // what goes to standard error
+  };
+  const std::string book = "book file \"" + file_.path + "\" ";
+  const Case cases[] = {
+      {"file size limit", Break::FileSizeLimit,
+       book + "can't be written: File too large; learning is off", ""},
+      {"read-only descriptor", Break::ReadOnlyDescriptor,
+       book + "can't be written: Bad file descriptor; learning is off", ""},
+      {"directory descriptor", Break::DirectoryDescriptor, "",
+       book + "can't be read: Is a directory; book closed\n"},
+  };
+  Game game;
+  game_reset(&game);
+  game_add_move(&game, move_read_coord("e2e4", &game.current));
+  auto learned = [&] {
+    BookEntry entry;
+    return read_entry(&entry, book_lower_bound(start_.hash_key)) ? entry.learn_nb : -1;
+  };
+  // The book's descriptor, as the process sees it, takes the place of another open file.
+  auto replace_descriptor = [&](int with) {
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(link.path(), error) != file_.path) continue;
+      if (std::stoi(link.path().filename().string()) != with)
+        dup2(with, std::stoi(link.path().filename().string()));
+    }
+    close(with);
+  };
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_lines({{{"e2e4"}, 10}}, true);
+    ASSERT_TRUE(book_is_open());
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (c.how == Break::FileSizeLimit) {
+      rlimit none = unlimited;
+      none.rlim_cur = 0;
+      setrlimit(RLIMIT_FSIZE, &none);
+    } else if (c.how == Break::ReadOnlyDescriptor) {
+      replace_descriptor(open(file_.path.c_str(), O_RDONLY));
+    } else {
+      replace_descriptor(open("/tmp", O_RDONLY | O_DIRECTORY));
+    }
+    testing::internal::CaptureStderr();
+    std::string failure;
+    const bool learned_first = learn(&game, true, false, 1, &failure);
+    std::string again;
+    const bool learned_again = learn(&game, true, false, 1, &again);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    EXPECT_EQ(learned_first, c.failure.empty());
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_TRUE(learned_again);  // said once: later games just do not learn
+    EXPECT_EQ(again, "");
+    const bool kept = c.error.empty();
+    EXPECT_EQ(book_is_open(), kept);
+    EXPECT_EQ(book_top_move(&start_), kept ? coord("e2e4") : NoMove);
+    EXPECT_EQ(learned(), kept ? 0 : -1);
+    ASSERT_TRUE(book_open(file_.path.c_str(), true));
+    EXPECT_TRUE(learn(&game, true, false, 1));
+    EXPECT_EQ(learned(), 1);
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(BookTest, RelativePathsFallBackToTheDataDirectory) {
