@@ -176,7 +176,7 @@ MoveEntry* ReadMove(const char* text) {
   move_refusal_shown = false;
   if (GameRecordFull()) {
     move_refusal_shown = true;
-    std::printf("The game record is full (%d moves): no further move can be played.\n",
+    std::printf("The game record is full (%d plies): no further move can be played.\n",
                 MAX_GAME_PLIES);
     return nullptr;
   }
