@@ -2,9 +2,7 @@
 // the engine's own (OwnBook, book_small.bin), at the console and in xboard mode; "book on" brings
 // them back; in --uci mode the engine's book follows its UCI option alone.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -58,14 +56,13 @@ TEST(BookModes, BookOffStopsBothBooksInEachMode) {
            "setoption name OwnBook value true\ngo depth 2\n",
        "bestmove ", nullptr},
   };
-  std::vector<std::string> dirs;
+  std::vector<std::unique_ptr<e2e::WorkDir>> dirs;  // outlive the runs, which end first
   std::vector<std::unique_ptr<e2e::Process>> runs;
   for (const Case& c : cases) {
-    char pattern[] = "/tmp/tarvik-books-XXXXXX";
-    dirs.push_back(mkdtemp(pattern));
-    std::ofstream(dirs.back() + "/tarvikchess.ini") << c.ini << "[engine]\n";
+    dirs.push_back(std::make_unique<e2e::WorkDir>("tarvik-books"));
+    std::ofstream(dirs.back()->path + "/tarvikchess.ini") << c.ini << "[engine]\n";
     runs.push_back(std::make_unique<e2e::Process>(c.args, std::vector<std::string>{kDataDir},
-                                                  dirs.back()));
+                                                  dirs.back()->path));
     runs.back()->Write(c.script);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -80,7 +77,6 @@ TEST(BookModes, BookOffStopsBothBooksInEachMode) {
     EXPECT_EQ(searched, c.searched != nullptr) << p.output();
     p.Write("quit\n");
     EXPECT_EQ(p.Wait(), 0);
-    std::filesystem::remove_all(dirs[i]);
   }
 }
 

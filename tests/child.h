@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,5 +65,22 @@ inline std::size_t ReadUntil(int fd, std::string& output, const std::string& nee
   }
   return found;
 }
+
+// A working directory of its own for one run of the program, removed with all it holds at the end,
+// also when a failed assertion leaves the test early.
+struct WorkDir {
+  explicit WorkDir(const std::string& prefix = "tarvik-e2e") {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  std::string path;
+};
 
 }  // namespace e2e

@@ -1,9 +1,7 @@
 // The README's examples run as written: its console transcript on a pseudo-terminal with the
 // shipped data directory, and its solve example on the shipped test file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -37,21 +35,12 @@ std::vector<std::string> Example(const std::string& first) {
   return example;
 }
 
-struct WorkDir {
-  WorkDir() {
-    char pattern[] = "/tmp/tarvik-readme-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~WorkDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
-
 // Each prompt and what follows it, in order: typed lines after a prompt are typed, the placeholder
 // for a board is any board, the program's move any move (the book chooses at random).
 TEST(Readme, ConsoleTranscriptRunsAsWritten) {
   const std::vector<std::string> transcript = Example("$ tarvikchess -q");
   ASSERT_GT(transcript.size(), 5u);
-  WorkDir dir;  // no INI here: the shipped one, with its books, as after installing
+  e2e::WorkDir dir("tarvik-readme");  // no INI here: the shipped one, with its books, as after installing
   e2e::Terminal t({"-q"}, {kDataDir}, dir.path);
   const std::regex prompt(R"(((White|Black) \(\d+\) : )(.*))");
   for (std::size_t i = 1; i < transcript.size(); ++i) {
