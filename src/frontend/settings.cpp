@@ -58,10 +58,19 @@ std::string IniValue(const char* name) {
   std::string value;
   char piece[512];
   std::string line;
+  bool skipping = false;  // within a line too long for any setting
   while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    const bool line_ends = std::strchr(piece, '\n') != nullptr || std::feof(file);
+    if (skipping) {
+      skipping = !line_ends;
+      continue;
+    }
     line += piece;
-    if (line.back() != '\n' && !std::feof(file)) {
-      if (line.size() > 4096) line.clear();  // no setting is this long: skip the rest of it
+    if (!line_ends) {
+      if (line.size() > 4096) {
+        line.clear();  // no setting is this long: the rest of it is skipped too
+        skipping = true;
+      }
       continue;
     }
     const std::string text = Trimmed(line.substr(0, line.find_first_of(";#\n")));
