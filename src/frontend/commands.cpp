@@ -249,7 +249,8 @@ const char* const help_table[] = {
     " says (by default at the console, not under an interface).",
     "result RESULT [{COMMENT}]",
     " Ends the game named with 'name' with RESULT (1-0, 0-1 or 1/2-1/2),\n"
-    " writes its game file and counts it in the players list.",
+    " writes its game file and counts it in the players list, as a mate,\n"
+    " a draw or a resignation does by itself; each game is counted once.",
     "list [score|name|reverse]", " Lists the players with their wins, losses and draws.",
     "activate",
     " Not available in this program: it never ends a game by itself. After a\n"
