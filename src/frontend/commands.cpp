@@ -253,8 +253,9 @@ const char* const help_table[] = {
     " a draw or a resignation does by itself; each game is counted once.",
     "list [score|name|reverse]", " Lists the players with their wins, losses and draws.",
     "activate",
-    " Not available in this program: it never ends a game by itself. After a\n"
-    " mate or a lost clock, use 'undo' or 'remove', or 'level' or 'time'.",
+    " Not available in this program. A game ended by a mate, a draw or a\n"
+    " result is reopened by 'undo' or 'remove'; after a lost clock, use\n"
+    " 'level' or 'time'.",
     "rating COMPUTERRATING OPPONENTRATING",
     " Inputs the estimated rating for computer and for its opponent.",
     "new", " Sets up a new game (i.e. pieces in original positions).",
