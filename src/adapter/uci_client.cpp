@@ -195,6 +195,14 @@ int parse_info(EngineLink* link, WordReader* reader) {
   return events;
 }
 
+// True when an option of the same name was declared before `option`, the latest entry.
+bool declared_before(const EngineLink* link, const EngineOption* option) {
+  for (const EngineOption* earlier = link->options; earlier < option; ++earlier) {
+    if (text_equal_nocase(earlier->opt_name, option->opt_name)) return true;
+  }
+  return false;
+}
+
 void parse_option_line(EngineLink* link, WordReader* reader) {
   if (link->option_count >= MaxEngineOptions) return;
   EngineOption* option = &link->options[link->option_count++];
@@ -219,7 +227,11 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
     } else if (std::strcmp(word, "default") == 0) {
       if (has_text) {
         text_assign(&option->opt_value, arg);
-        if (text_equal(option->opt_name, "Hash")) set_hash_size(read_int(arg));
+        // Only the first declaration gives the size: a later one (the options asked for again
+        // after "memory") would undo the size set since, as soon as it came.
+        if (text_equal(option->opt_name, "Hash") && !declared_before(link, option)) {
+          set_hash_size(read_int(arg));
+        }
       }
     } else if (std::strcmp(word, "type") == 0 && has_text) {
       // A type longer than the field is none the adapter knows.

@@ -277,6 +277,16 @@ TEST_F(UciClientTest, OptionLines) {
   EXPECT_EQ(link->option_count, MaxEngineOptions);
 }
 
+// The options asked for again (after "memory") keep the size set since; their range still holds.
+TEST_F(UciClientTest, HashDeclaredAgainKeepsTheSizeSetSince) {
+  engine_parse_line(link, "option name Hash type spin default 16 min 1 max 1024");
+  set_hash_size(4096);
+  engine_parse_line(link, "option name Hash type spin default 16 min 1 max 1024");
+  EXPECT_EQ(hash_size(), 1024);
+  engine_parse_line(link, "option name Hash type spin default 16 min 1 max 256");
+  EXPECT_EQ(hash_size(), 256);
+}
+
 TEST_F(UciClientTest, SetOptionOnlyWhenDeclaredAndChanged) {
   engine_parse_line(link, "option name Hash type spin default 16 min 4 max 1024");
   engine_parse_line(link, "option name Ponder type check default false");
