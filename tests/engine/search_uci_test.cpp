@@ -273,6 +273,7 @@ TEST(SearchUci, BenchNodeCountIsDeterministic) {
 }  // namespace
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "core_fixture.h"
 #include "engine/book.h"
@@ -282,7 +283,8 @@ namespace {
 // A one-entry book for the start position holding e2e4.
 std::string WriteStartBook() {
   const engine::Board start = engine_test::board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  const std::string path = ::testing::TempDir() + "search_book_test.bin";
+  // A name of its own: another test run at the same time (another build tree) removes its file.
+  const std::string path = ::testing::TempDir() + "search_book_test_" + std::to_string(getpid()) + ".bin";
   unsigned char entry[16] = {};
   for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(start.key >> (56 - 8 * i));
   const unsigned move = (12u << 6) | 28u;  // e2 -> e4
