@@ -950,7 +950,7 @@ void CmdCores() {
     return;
   }
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "cores %d", cores);
-  Tell("Searching on %d threads\n", cores);
+  Tell("Searching on %d thread%s\n", cores, cores == 1 ? "" : "s");
 }
 
 void CmdLines() {
@@ -960,7 +960,10 @@ void CmdLines() {
     return;
   }
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Lines=%d", lines);
-  Tell("Showing the %d best lines\n", lines);
+  if (lines == 1)
+    Tell("Showing the best line only\n");
+  else
+    Tell("Showing the %d best lines\n", lines);
 }
 
 void CmdElo() {

@@ -351,6 +351,9 @@ TEST_F(CommandsTest, EngineSettingsSayWhatTheySetAtTheConsoleOnly) {
   EXPECT_EQ(Printed("elo 1300"), "Playing at about 1300 Elo\n");
   EXPECT_EQ(Printed("elo"), "Usage: elo N (1000 to 2000), or elo off\n");
   EXPECT_EQ(Printed("cores 2"), "Searching on 2 threads\n");
+  EXPECT_EQ(Printed("cores 0"), "Searching on 1 thread\n");  // held to the range
+  EXPECT_EQ(Printed("lines 1"), "Showing the best line only\n");
+  EXPECT_EQ(Printed("lines 3"), "Showing the 3 best lines\n");
   EXPECT_EQ(Printed("lines x"), "Usage: lines N, the number of best moves shown (1 to 64)\n");
   flags = XBOARD;  // an interface reads the output: nothing more is said
   EXPECT_EQ(Printed("elo 1300"), "");
