@@ -209,12 +209,12 @@ void tt_store(uint64_t key, Move move, int depth, int lower, int upper) {
 }
 
 void tt_report_fill() {
-  const double fill = table.size == 0 ? 0.0 : static_cast<double>(table.used) / table.size * 1000.0;
+  const double fill = table.size == 0 ? 0.0 : static_cast<double>(load_word(table.used)) / table.size * 1000.0;
   engine_print("info hashfull %.0f", fill);
 }
 
 uint64_t tt_size() { return table.size; }
 int tt_generation() { return table.generation; }
-uint64_t tt_used() { return table.used; }
+uint64_t tt_used() { return load_word(table.used); }
 
 }  // namespace engine
