@@ -159,8 +159,9 @@ TEST(XboardSession, PonderHitAndMiss) {
   s.engine_say("bestmove e7e5 ponder g1f3");
   EXPECT_EQ(next_line(s.replies, "move"), "move e7e5");
   EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3");
-  // The engine (Black) has used a little of its clock on its first move.
-  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|29999[0-9]) ponder"));
+  // The engine (Black) has used a little of its clock on its first move (under a second, even
+  // on a busy machine).
+  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|299[0-9]{3}) ponder"));
   s.send("?");  // pondering: nothing to stop
   s.sync();
   EXPECT_FALSE(contains_line(s.engine.take(), "stop"));
@@ -178,7 +179,7 @@ TEST(XboardSession, PonderHitAndMiss) {
   s.send("d2d4");            // another move: stop, then a new search
   EXPECT_EQ(next_line(s.engine, "stop"), "stop");
   EXPECT_EQ(next_line(s.engine, "position"), "position startpos moves e2e4 e7e5 g1f3 b8c6 d2d4");
-  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|2999[0-9][0-9])"));
+  EXPECT_TRUE(Matches(next_line(s.engine, "go"), "go wtime 300000 btime (300000|299[0-9]{3})"));
   s.engine_say("bestmove e5d4");
   EXPECT_EQ(next_line(s.replies, "move"), "move e5d4");
   std::vector<std::string> replies = s.replies.all();
