@@ -392,9 +392,11 @@ TEST(XboardSession, MemoryIsHeldWithinTheEnginesHashRange) {
     const char* sent;  // the setoption line the engine gets
     const char* reported;
   } cases[] = {
+      // Each size differs from the one before, so it is sent whether or not the engine's options,
+      // asked for again by the last "memory", have come back yet.
       {"memory 4096", "setoption name Hash value 1024", "Current HashSize is 1024 MB"},
-      {"memory 99999999999999999999", "setoption name Hash value 1024", "Current HashSize is 1024 MB"},
       {"memory 0", "setoption name Hash value 1", "Current HashSize is 1 MB"},
+      {"memory 99999999999999999999", "setoption name Hash value 1024", "Current HashSize is 1024 MB"},
       {"memory 128", "setoption name Hash value 128", "Current HashSize is 128 MB"},
   };
   for (const Case& c : cases) {
