@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -64,8 +65,6 @@ struct StrengthLimit {
   int max_loss;  // a line further below the best than this is never chosen
 };
 
-constexpr int EloMin = 1000;
-constexpr int EloMax = 2000;
 constexpr int StrengthLines = 4;
 
 // The strength scale, measured in games against Stockfish at its own UCI_Elo (10 s + 0.1 s): the
@@ -366,7 +365,8 @@ void search_run() {
 }
 
 StrengthLimit strength_for_elo(int elo) {
-  elo = std::clamp(elo, EloMin, EloMax);
+  // The scale's ends bound the ratings it can give.
+  elo = std::clamp(elo, StrengthScale[0].elo, std::end(StrengthScale)[-1].elo);
   int i = 0;
   while (StrengthScale[i + 1].elo < elo) i++;
   const StrengthPoint& low = StrengthScale[i];
