@@ -388,13 +388,14 @@ TEST(Console, BookThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
     e2e::Process p({c.xboard ? "--xboard" : "-q"}, {kDataDir}, dir.path);
     setrlimit(RLIMIT_FSIZE, &unlimited);
     std::signal(SIGXFSZ, SIG_DFL);
+    const std::string answer = c.xboard ? "\nmove " : "My move is : ";
     p.Write(c.start + c.move);
-    ASSERT_TRUE(p.WaitFor("My move is : ", 30)) << p.output();  // a book reply: learning writes
+    ASSERT_TRUE(p.WaitFor(answer, 30)) << p.output();  // a book reply: learning writes
     p.Write("result 1-0\n");
     ASSERT_TRUE(p.WaitFor(c.said, 10)) << p.output();
-    const std::size_t said = p.output().size();
+    const std::size_t said = p.output().size() - 1;  // from the line end before the next reply
     p.Write("new\n" + c.move);
-    ASSERT_TRUE(p.WaitFor("My move is : ", 30, said)) << p.output();
+    ASSERT_TRUE(p.WaitFor(answer, 30, said)) << p.output();
     p.Write("result 0-1\nquit\n");
     EXPECT_EQ(p.Wait(30), 0);
     EXPECT_EQ(Count(p.output(), "can't be written"), 1) << p.output();
@@ -645,17 +646,19 @@ TEST(Console, EveryMoveSpellingIsPlayedOnBothBoards) {
       if (xboard) script += "go\n";
       scripts.push_back(script);
     }
-    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, "My move is : ");
+    const std::string answer = xboard ? "\nmove " : "My move is : ";
+    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, answer);
     for (std::size_t i = 0; i < cases.size(); ++i) {
       SCOPED_TRACE(std::string(mode) + " " + cases[i].move);
-      EXPECT_NE(outputs[i].find("My move is : "), std::string::npos) << outputs[i];
+      EXPECT_NE(outputs[i].find(answer), std::string::npos) << outputs[i];
       EXPECT_EQ(outputs[i].find("Illegal"), std::string::npos) << outputs[i];
     }
   }
 }
 
-// A position either board would refuse leaves both where they were, with one message: e4 is then
-// played and answered from the initial position.
+// A position either board would refuse leaves both where they were, with one message. At the
+// console e4 is then played and answered from the initial position; an interface, which shows
+// the refused position, has every move refused until its "new".
 TEST(Console, RefusedPositionLeavesBothBoardsAsTheyWere) {
   const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
   const std::vector<std::string> fens = {
@@ -682,16 +685,18 @@ TEST(Console, RefusedPositionLeavesBothBoardsAsTheyWere) {
     const bool xboard = std::string(mode) == "--xboard";
     std::vector<std::string> scripts;
     for (const std::string& fen : fens)
-      scripts.push_back(std::string(xboard ? "xboard\nprotover 2\nnew\n" : "") +
-                        "depth 1\nsetboard " + fen + "\n" + (xboard ? "usermove " : "") + "e2e4\n");
-    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, "My move is : ");
+      scripts.push_back(xboard ? "xboard\nprotover 2\nnew\nsd 1\nsetboard " + fen +
+                                     "\nusermove e2e4\ngo\nnew\nsd 1\nusermove e2e4\n"
+                               : "depth 1\nsetboard " + fen + "\ne2e4\n");
+    const std::string answer = xboard ? "\nmove " : "My move is : ";
+    std::vector<std::string> outputs = RunSideBySide(dir, {mode}, scripts, answer);
     const std::string refusal = xboard ? "tellusererror Illegal position\n" : "Illegal position: ";
     for (std::size_t i = 0; i < fens.size(); ++i) {
       SCOPED_TRACE(std::string(mode) + " " + fens[i]);
       EXPECT_EQ(Count(outputs[i], refusal), 1) << outputs[i];
       EXPECT_EQ(Count(outputs[i], "Illegal position"), 1) << outputs[i];
-      EXPECT_NE(outputs[i].find("My move is : "), std::string::npos) << outputs[i];
-      EXPECT_EQ(outputs[i].find("Illegal move"), std::string::npos) << outputs[i];
+      EXPECT_EQ(Count(outputs[i], answer), 1) << outputs[i];
+      EXPECT_EQ(Count(outputs[i], "Illegal move: e2e4\n"), xboard ? 1 : 0) << outputs[i];
     }
   }
 }

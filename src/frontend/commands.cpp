@@ -38,6 +38,7 @@ int TCMove = 0;
 float tc_minutes = 0;
 int tc_increment = 0;
 float search_seconds = 5;
+bool position_refused = false;
 
 namespace {
 
@@ -166,6 +167,10 @@ bool RefusedAsGameOver() {
 // gets the move made in coordinate notation, which it always reads as the front end did.
 void UserMove(const char* text, bool prefixed) {
   if (RefusedAsGameOver()) return;
+  if (position_refused && (flags & XBOARD)) {
+    RefuseMove(text, prefixed, nullptr);
+    return;
+  }
   if (AwaitingMove()) {
     // The side to move is the program's: the move would be made for it.
     RefuseMove(text, true, "wait for my move");
@@ -193,10 +198,12 @@ void UserMove(const char* text, bool prefixed) {
   const int number = MoveNumberOfPly(game_record.last_ply + 1);
   PlayMove(board.side, entry);
   RecordMoveSan(san_text);
-  std::printf("%d. %s", number, text);
+  // An interface knows the move it sent: only the console shows it back.
+  if (!(flags & XBOARD)) {
+    std::printf("%d. %s\n", number, text);
+    std::fflush(stdout);
+  }
   if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
-  std::printf("\n");
-  std::fflush(stdout);
   if (log_stream != stdout) {
     std::fprintf(log_stream, "\n");
     std::fflush(log_stream);
@@ -408,6 +415,7 @@ void CmdAnalyze() {
 // The adapter hears "quit" too: it stops the engine, whose thread would otherwise sit in a read
 // while the process ends.
 void Quit() {
+  DeliverRepliesBeforeQuit();
   SendTextToEngine("quit");
   SetFlag(QUIT);
 }
@@ -425,9 +433,9 @@ void CmdExit() {
     // The adapter leaves analysis playing neither side: at the console the next move is
     // answered again, as after a set-up position.
     if (!(flags & (XBOARD | MANUAL))) auto_go = 1;
-  } else {
+  } else if (!(flags & XBOARD)) {
     Quit();
-  }
+  }  // an interface ends an analysis with "exit" and the program with "quit"
 }
 
 void CmdQuit() { Quit(); }
@@ -487,6 +495,7 @@ void NotAvailable() {
 }
 
 void CmdNew() {
+  position_refused = false;
   StartNewGame();
   ResetGameState();
   // The record of a replayed game belongs to the old position.
@@ -571,7 +580,7 @@ void CmdLevel() {
   if (ReadInt(p, TCMove) && ReadFloat(p, tc_minutes)) ReadInt(p, tc_increment);
   if (TCMove == 0) {
     TCMove = 35;
-    std::printf("TCMove = %d\n", TCMove);
+    if (!(flags & XBOARD)) std::printf("TCMove = %d\n", TCMove);
   }
   if (tc_minutes == 0)
     search_seconds = static_cast<float>(tc_increment * 0.5);
@@ -598,7 +607,9 @@ void CmdMemory() {
   long megabytes = std::strtol(cmd_args, nullptr, 10);
   if (errno == ERANGE || megabytes > INT_MAX) return;
   char text[32];
-  std::snprintf(text, sizeof text, "memory %d\nmemory", static_cast<int>(megabytes));
+  // The size in use is shown at the console; an interface that sets it expects no answer.
+  std::snprintf(text, sizeof text, "memory %d%s", static_cast<int>(megabytes),
+                flags & XBOARD ? "" : "\nmemory");
   SendForReply(text);
 }
 
@@ -683,8 +694,14 @@ void CmdSetboard() {
     // Neither board changes: the adapter never hears of a position the front end refuses.
     board = before;
     ReportIllegalPosition(why);
+    // An interface shows the refused position: the adapter stops and moves for neither side.
+    if (flags & XBOARD) {
+      position_refused = true;
+      Send("force");
+    }
     return;
   }
+  position_refused = false;
   ResetGameState(epd_fullmove);
   RememberSetUpPosition();
   AfterSetUp();
@@ -914,6 +931,7 @@ void CmdUsage() { PrintUsage(); }
 void CmdVersion() { PrintVersion(); }
 
 void CmdEdit() {
+  position_refused = false;
   if (flags & XBOARD) {
     std::printf("tellusererror command 'edit' not implemented\n");
     std::fflush(stdout);
@@ -1054,6 +1072,11 @@ void parse_input() {
   inputstr[length] = '\0';
 
   if (cmd_line[0] == '\0') return;  // an empty line is neither a command nor a move
+  if (position_refused && (flags & XBOARD)) {
+    // Nothing plays on, takes back or thinks about the game the interface no longer shows.
+    for (const char* word : {"go", "playother", "analyze", "undo", "remove", "hint", "?"})
+      if (WordMatch(cmd_line, word)) return;
+  }
   for (const Command& command : command_table) {
     if (WordMatch(cmd_line, command.name)) {
       command.handler();

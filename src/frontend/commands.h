@@ -18,6 +18,9 @@ extern int TCMove;
 extern float tc_minutes;
 extern int tc_increment;
 extern float search_seconds;  // solving time per EPD position
+// Under an interface, a position was refused: moves are refused until "new", "edit" or a good
+// "setboard".
+extern bool position_refused;
 
 // True when the first word of `text` equals the first word of `word` (case-sensitive).
 bool WordMatch(const char* text, const char* word);

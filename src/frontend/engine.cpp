@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -69,6 +70,11 @@ double input_end_time = 0;       // when standard input reached its end
 
 // After the end of a piped script, how long an awaited reply may take before the program ends.
 constexpr double kReplyGraceSeconds = 60;
+// How long the replies to the lines before an interface's "quit" may take to come.
+constexpr double kQuitReplySeconds = 5;
+// How often the loop looks whether the program's output is still read.
+constexpr double kOutputCheckSeconds = 0.05;
+double last_output_check = 0;
 
 double Now() {
   timespec t;
@@ -286,9 +292,8 @@ int HandleAdapterLine(const char* line) {
   RecordMoveSan(san_text);
   replay_mode = 0;  // the replayed record no longer follows the board
   if (flags & XBOARD) {
-    std::printf("%d. ... %s\n", MoveNumberOfPly(game_record.last_ply), text);
-    std::fflush(stdout);
-    std::printf("My move is : %s\n", text);
+    // The protocol's own word: an interface or client library reads nothing else as a move.
+    std::printf("move %s\n", text);
     std::fflush(stdout);
   } else {
     PrintBoard();
@@ -443,6 +448,37 @@ void NextAdapterReply() {
   char line[BUF_SIZE];
   if (pending_adapter_output[0] == '\0' || !TakeLine(pending_adapter_output, line)) return;
   HandleAdapterLine(line);
+}
+
+namespace {
+
+bool OutputClosed() {
+  if (std::ferror(stdout)) return true;
+  const double now = Now();
+  if (now - last_output_check < kOutputCheckSeconds) return false;
+  last_output_check = now;
+  // A pipe whose reader has gone reports an error, a terminal that hung up a hang-up.
+  pollfd out{1, 0, 0};
+  return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+}  // namespace
+
+void QuitWhenOutputClosed() {
+  if ((flags & QUIT) || !OutputClosed()) return;
+  SendTextToEngine("quit");
+  SetFlag(QUIT);
+}
+
+void DeliverRepliesBeforeQuit() {
+  if (!(flags & XBOARD) || OutputClosed()) return;
+  SendTextToEngine("ping quit");
+  const double deadline = Now() + kQuitReplySeconds;
+  char line[BUF_SIZE];
+  while (TakeAdapterLineBefore(deadline, line)) {
+    if (std::strcmp(line, "pong quit\n") == 0) return;
+    HandleAdapterLine(line);
+  }
 }
 
 namespace {

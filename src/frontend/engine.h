@@ -46,6 +46,11 @@ void PrintPrompt();
 void NextUserCommand();
 void PrintThinkingIfDue();
 void NextAdapterReply();
+// Ends the program (the adapter told to quit) once nobody reads its output: an interface that
+// closed it can ask for nothing more, and a running search would otherwise go on.
+void QuitWhenOutputClosed();
+// Under an interface, passes on the adapter's replies to every line sent before "quit".
+void DeliverRepliesBeforeQuit();
 
 // Sends an EPD position to the adapter, waits for its move, makes it, and copies its SAN to
 // `solution` (at least 8 bytes; empty when no move came). False when the user stopped the run

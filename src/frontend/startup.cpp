@@ -163,6 +163,7 @@ void MainLoopPass() {
   NextUserCommand();
   PrintThinkingIfDue();
   NextAdapterReply();
+  QuitWhenOutputClosed();
   PollUserInput();
   PollAdapterOutput();
 }

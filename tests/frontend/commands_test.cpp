@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "console_fixture.h"
 #include "frontend/board.h"
@@ -45,7 +46,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"book prefer", "book on"},
       {"book worst", "book worst"},
       {"book", ""},
-      {"memory 32", "memory 32\nmemory"},
+      {"memory 32", "memory 32"},  // an interface's hash setting, answered by nothing
       {"memory 32x", ""},
       {"hash off", "hashoff"},
       {"hash onx", ""},
@@ -103,11 +104,14 @@ TEST_F(CommandsTest, ClockAndLevelSettings) {
   EXPECT_FLOAT_EQ(search_seconds, 9.0f);
 
   std::string printed = Printed("level 0 5 0");
-  EXPECT_EQ(printed, "TCMove = 35\n");
+  EXPECT_EQ(printed, "");  // an interface reads no comment on its own control
+  EXPECT_EQ(TCMove, 35);
   EXPECT_EQ(std::string(command_for_adapter), "level 0 5 0");
   EXPECT_FLOAT_EQ(TimeLimit[0], 300.0f);
   EXPECT_FLOAT_EQ(TimeLimit[1], 300.0f);
 
+  flags = 0;
+  EXPECT_EQ(Printed("level 0 5 0"), "TCMove = 35\n");  // the console says what it took
   Run("level 40 0 3");
   EXPECT_FLOAT_EQ(search_seconds, 1.5f);
   EXPECT_EQ(TCMove, 40);
@@ -132,8 +136,12 @@ TEST_F(CommandsTest, FlagCommands) {
   EXPECT_EQ(Run("exit"), "exit");
   EXPECT_EQ(flags, static_cast<uint32_t>(XBOARD | POST));  // as before analysis
 
+  flags = 0;
   EXPECT_EQ(Run("exit"), "");
   EXPECT_TRUE(flags & QUIT);
+  flags = XBOARD;  // an interface ends the program with "quit" only
+  EXPECT_EQ(Run("exit"), "");
+  EXPECT_EQ(flags, static_cast<uint32_t>(XBOARD));
 
   // At the console the thinking output and pondering that an analysis turns on go back to what
   // they were; an interface sets them itself.
@@ -155,15 +163,18 @@ TEST_F(CommandsTest, AnsweredCommandsAskForThePromptAfterTheAnswer) {
   struct Case {
     const char* typed;
     const char* sent;
-  } cases[] = {{"memory", "memory"}, {"memory 32", "memory 32\nmemory"}, {"bk", "bk"},
-               {"hint", "hint"}};
+    const char* interface_sent;
+  } cases[] = {{"memory", "memory", "memory"},
+               {"memory 32", "memory 32\nmemory", "memory 32"},
+               {"bk", "bk", "bk"},
+               {"hint", "hint", "hint"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     flags = 0;
     const std::string sent = Run(c.typed);
     EXPECT_EQ(sent.rfind(std::string(c.sent) + "\nping prompt.", 0), 0u) << sent;
     flags = XBOARD;
-    EXPECT_EQ(Run(c.typed), c.sent);
+    EXPECT_EQ(Run(c.typed), c.interface_sent);
   }
   flags = XBOARD;
   Run("memory");
@@ -173,15 +184,18 @@ TEST_F(CommandsTest, AnsweredCommandsAskForThePromptAfterTheAnswer) {
   EXPECT_EQ(expect_reply, 0);  // nothing answers it: the prompt follows at once
 }
 
-TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumber) {
+// The console shows each move typed with its number; an interface, which sent it, hears nothing.
+TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumberAtTheConsoleOnly) {
   flags = XBOARD;
-  EXPECT_EQ(Printed("usermove e2e4"), "1. e2e4\n");
+  EXPECT_EQ(Printed("usermove e2e4"), "");
   EXPECT_EQ(std::string(command_for_adapter), "usermove e2e4");
   EXPECT_EQ(user_move_entered, 1);
   EXPECT_EQ(expect_reply, 1);
   EXPECT_TRUE(flags & THINKING);
-  EXPECT_EQ(Printed("e5"), "1. e5\n");
-  EXPECT_EQ(Printed("Nf3"), "2. Nf3\n");
+  EXPECT_EQ(Printed("e5"), "");
+  flags = 0;
+  EXPECT_EQ(Printed("Nf3").rfind("2. Nf3\n", 0), 0u);
+  flags = XBOARD;
   EXPECT_STREQ(game_record.plies[2].san, "Nf3");
   EXPECT_EQ(Printed("Ke2e4"), "Illegal move: Ke2e4\n");  // refused, nothing sent
   EXPECT_EQ(std::string(command_for_adapter), "");
@@ -211,14 +225,10 @@ TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
 }
 
 TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
-  flags = XBOARD;
-  std::string printed = Printed("setboard 8/8/8/8/8/8/8/K6K w - -");
-  EXPECT_EQ(printed, "tellusererror Illegal position\n");
-  EXPECT_EQ(std::string(command_for_adapter), "");
-  EXPECT_EQ(Run("e4"), "e2e4");  // the game goes on from where it was
-
   flags = 0;
   EXPECT_EQ(Printed("setboard 8/8/8/8/8/8/8/K6K w - -"), "Illegal position: more than one white king\n");
+  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(Run("e4"), "e2e4");  // at the console the game goes on from where it was
 
   flags = XBOARD;
   const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x');
@@ -234,6 +244,45 @@ TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
     flags = mode;
     Run("setboard " + fen);
     EXPECT_EQ(auto_go, mode == 0 ? 1 : 0);  // answered as in a new game, unless in force mode
+  }
+}
+
+// Under an interface a refused position stands: the adapter is stopped, every move is refused and
+// nothing plays or takes back on the old game, until "new", "edit" or a good "setboard".
+TEST_F(CommandsTest, InterfaceRefusedPositionRefusesMovesUntilANewPosition) {
+  const std::string refused = "setboard 8/8/8/8/8/8/8/K6K w - -";
+  struct Case {
+    const char* line;
+    const char* printed;
+    const char* sent;
+  } while_refused[] = {
+      {"e4", "Illegal move: e4\n", ""},
+      {"usermove e2e4", "Illegal move: e2e4\n", ""},
+      {"frobnicate", "Error (unknown command): frobnicate\n", ""},
+      {"go", "", ""},
+      {"playother", "", ""},
+      {"analyze", "", ""},
+      {"undo", "", ""},
+      {"remove", "", ""},
+      {"ping 3", "", "ping 3"},
+  };
+  const std::pair<const char*, const char*> clearings[] = {
+      {"new", "usermove d2d4"}, {"edit", "usermove e7e5"},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "usermove e1d1"}};
+  for (const auto& [clearing, move] : clearings) {
+    Reset();
+    flags = XBOARD;
+    Run("e4");
+    EXPECT_EQ(Printed(refused), "tellusererror Illegal position\n");
+    EXPECT_EQ(std::string(command_for_adapter), "force");
+    for (const Case& c : while_refused) {
+      EXPECT_EQ(Printed(c.line), c.printed) << c.line;
+      EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.line;
+    }
+    EXPECT_EQ(game_record.last_ply, 0);  // the old game stays as it was
+    Printed(clearing);
+    EXPECT_EQ(Printed(move), "") << clearing;  // moves are taken again
+    EXPECT_NE(std::string(command_for_adapter), "") << clearing;
   }
 }
 
@@ -270,7 +319,7 @@ TEST_F(CommandsTest, VariantStartsAChess960Game) {
   EXPECT_EQ(Run("setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1"),
             "setboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1");
   EXPECT_FALSE(flags & BOARD_WRONG);
-  EXPECT_EQ(Printed("usermove O-O"), "1. O-O\n");
+  EXPECT_EQ(Printed("usermove O-O"), "");
   EXPECT_EQ(board.piece_on[G1], KING);
   Run("new");
   EXPECT_FALSE(board.chess960);

@@ -46,6 +46,7 @@ class ConsoleTest : public ::testing::Test {
     flags = 0;
     TimeLimit[0] = TimeLimit[1] = 0;
     TCMove = 0;
+    position_refused = false;
     tc_minutes = 0;
     tc_increment = 0;
     replay_mode = 0;

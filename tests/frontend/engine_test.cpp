@@ -140,7 +140,7 @@ TEST_F(LoopTest, AdapterMoveIsMadeShownAndAnnounced) {
   Pass();
   Reply("move b8c6\n");
   printed = Pass() + Pass();
-  EXPECT_NE(printed.find("2. ... b8c6\nMy move is : b8c6\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed, "move b8c6\n");  // the protocol's own line, and nothing else
 }
 
 TEST_F(LoopTest, OtherAdapterLinesAreEchoedAndBadMovesIgnored) {
@@ -186,7 +186,7 @@ TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
             "st 5\ngo\nping prompt.1\n");
   EXPECT_NE(printed.find("\nSolve position:\n\trnbqkbnr"), std::string::npos);
   EXPECT_NE(printed.find("info depth 1\n\n"), std::string::npos);
-  EXPECT_NE(printed.find("My move is : e7e5\n0-1 {Black mates}\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("move e7e5\n0-1 {Black mates}\n"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("pong"), std::string::npos) << printed;
 }
 
