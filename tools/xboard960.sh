@@ -54,7 +54,7 @@ match() {
   grep -h '^\[Result\|^\[FEN' "$out/$name.pgn" | paste - - || true
   grep -ho '{[^}]*\(wins\|draw\|Draw\|adjudication\|resign\|mate\)[^}]*}' "$out/$name.pgn" | sort | uniq -c || true
   local castles
-  castles=$(grep -c 'usermove O-O\|My move is : O-O' "$out/$name.debug" || true)
+  castles=$(grep -c 'usermove O-O\|move O-O' "$out/$name.debug" || true)
   echo "castling moves passed: $castles"
   grep -n -i 'illegal\|<first.*error\|tellusererror' "$out/$name.debug" && echo "** faults above" || echo "no illegal move, no error from the program"
   # xboard's own windows: the board, its menus and its tool-tip shells.
