@@ -103,9 +103,11 @@ uninstall:
 	done < "$(INSTALL_LIST)"
 	@rm -f "$(INSTALL_LIST)"
 
-# A Debian package installing to /usr, built in a tree of its own.
+# A Debian package installing to /usr in Debian's layout, built in a tree of its own;
+# `make package MAINTAINER='Name <address>'` names who builds it.
 package:
-	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARVIK_TESTS=OFF
+	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARVIK_TESTS=OFF \
+	  -DTARVIK_DEBIAN=ON $(if $(MAINTAINER),-DTARVIK_MAINTAINER="$(MAINTAINER)")
 	$(CMAKE) --build $(PACKAGE) -j $(JOBS)
 	cd $(PACKAGE) && cpack -G DEB
 

@@ -75,6 +75,10 @@ for name in first second; do
   book_answers_e4 "$name prefix" "$prefix/bin/tarvikchess"
 done
 [ -f "$work/first/share/man/man6/tarvikchess.6" ] || fail "first prefix: no man page"
+# xboard's engine-list entry starts the installed program in xboard mode.
+entry=$work/first/share/games/plugins/xboard/tarvikchess.eng
+[ "$(sed -n 2p "$entry" 2>/dev/null)" = "$work/first/bin/tarvikchess --xboard" ] \
+  || fail "first prefix: the xboard engine-list entry does not start $work/first/bin/tarvikchess"
 
 # Uninstall keeps what the user put beside the installed files, and the other install.
 echo "my games" > "$work/first/share/tarvikchess/mine.pgn"
@@ -91,7 +95,8 @@ if make_in_root uninstall PREFIX="$work/second" 2>/dev/null; then fail "a second
 stage=$work/stage
 make_in_root install PREFIX=/usr DESTDIR="$stage"
 for file in bin/tarvikchess share/tarvikchess/tarvikchess.ini share/tarvikchess/book.bin \
-            share/tarvikchess/book_small.bin share/man/man6/tarvikchess.6; do
+            share/tarvikchess/book_small.bin share/man/man6/tarvikchess.6 \
+            share/games/plugins/xboard/tarvikchess.eng; do
   [ -f "$stage/usr/$file" ] || fail "staged install: no $file under $stage/usr"
 done
 grep -qaF /usr/share/tarvikchess "$stage/usr/bin/tarvikchess" \
