@@ -26,6 +26,12 @@ struct CacheTable {
   Info* entries = nullptr;
   CacheStats stats{};
 
+  // The caches are per thread: a thread that ends gives its entries back.
+  CacheTable() = default;
+  CacheTable(const CacheTable&) = delete;
+  CacheTable& operator=(const CacheTable&) = delete;
+  ~CacheTable() { release(); }
+
   void release() {
     my_free(entries);
     entries = nullptr;
