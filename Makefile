@@ -107,7 +107,7 @@ uninstall:
 # `make package MAINTAINER='Name <address>'` names who builds it.
 package:
 	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARVIK_TESTS=OFF \
-	  -DTARVIK_DEBIAN=ON $(if $(MAINTAINER),-DTARVIK_MAINTAINER="$(MAINTAINER)")
+	  -DTARVIK_DEBIAN=ON -DTARVIK_HARDEN=ON $(if $(MAINTAINER),-DTARVIK_MAINTAINER="$(MAINTAINER)")
 	$(CMAKE) --build $(PACKAGE) -j $(JOBS)
 	cd $(PACKAGE) && cpack -G DEB
 
