@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the PGN the program writes with an outside PGN checker (pgn-extract): a game played at
 # the console in manual mode and saved, the same game finished with `result` into the numbered
-# game file, and a game loaded from a PGN file and saved again. `pgnsave` writes an empty result,
-# which the checker notes as "Missing result"; that note is reported, anything else fails.
+# game file, and a game loaded from a PGN file and saved again. A game still going on is saved
+# with the result "*"; should the checker note a missing result, that is reported, anything else
+# fails.
 # Not part of `make test`.
 #
 #   tests/check_pgn.sh [PROGRAM [GAMES.PGN]]   PROGRAM defaults to build/release/tarvikchess
@@ -93,7 +94,7 @@ if [ -n "$games" ]; then
 fi
 # The console game must hold all its moves, the loaded one its FEN start and comments.
 grep -q '43. Re6' played.pgn || { echo "FAIL played.pgn lacks its last move"; status=1; }
-grep -q '43. Re6 1-0 {White wins}' game.000 || { echo "FAIL game.000 lacks its result"; status=1; }
+grep -q '43. Re6 {White wins} 1-0' game.000 || { echo "FAIL game.000 lacks its result"; status=1; }
 grep -q '\[FEN "r3k2r' saved.pgn || { echo "FAIL saved.pgn lacks its FEN tag"; status=1; }
 grep -q '{a comment}' saved.pgn || { echo "FAIL saved.pgn lacks its comment"; status=1; }
 exit $status

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -267,6 +268,72 @@ TEST(Console, EveryGameEndWritesTheNamedOpponentsFilesOnce) {
     const std::string game = dir.File("game.000");
     EXPECT_EQ(Count(game, "[Event "), 1) << game;
     EXPECT_NE(game.find(" " + c.marker + "\n\n"), std::string::npos) << game;
+  }
+}
+
+// The PGN checker, or "" when it is not installed (its checks are then left out).
+std::string PgnChecker() {
+  for (const char* path : {"/usr/games/pgn-extract", "/usr/bin/pgn-extract"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// However a game ended, the game saved with pgnsave carries its result in the Result tag and as
+// the movetext's termination, with the reason before it; the PGN checker reads the result back
+// and finds it consistent.
+TEST(Console, SavedGameCarriesItsResultAndReason) {
+  struct Case {
+    const char* name;
+    std::string play;    // ends the game
+    std::string result;  // the result line and the saved game's ending
+  };
+  const std::vector<Case> cases = {
+      {"resignation", "setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n", "1-0 {Black resigns}"},
+      {"declared draw", "force\ne4\nresult 1/2-1/2 {Agreed}\n", "1/2-1/2 {Agreed}"},
+      {"repetition", "force\nNf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\n",
+       "1/2-1/2 {Draw by repetition}"},
+      {"fifty moves", "force\nsetboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nRf1\n",
+       "1/2-1/2 {Draw by fifty-move rule}"},
+      {"no material", "force\nsetboard 7k/8/8/8/8/8/1n6/K7 w - - 0 1\nKxb2\n",
+       "1/2-1/2 {Draw by insufficient material}"},
+      {"mate", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nRa8\n", "1-0 {White mates}"},
+  };
+  TempDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini")
+      << "Book = false\nResign = true\nResignMoves = 1\n[engine]\n";
+  std::vector<std::unique_ptr<e2e::Process>> sessions;
+  for (const Case& c : cases) {
+    sessions.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{"-q"},
+                                                      std::vector<std::string>{kDataDir}, dir.path));
+    sessions.back()->Write("depth 1\n" + c.play);
+  }
+  const std::string checker = PgnChecker();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    e2e::Process& p = *sessions[i];
+    const std::string file = std::string("g") + std::to_string(i) + ".pgn";
+    if (c.play.find("result ") == std::string::npos) {
+      ASSERT_TRUE(p.WaitFor(c.result + "\n", 30)) << p.output();
+    }
+    p.Write("pgnsave " + file + "\nquit\n");
+    EXPECT_EQ(p.Wait(), 0);
+    const std::string marker = c.result.substr(0, c.result.find(' '));
+    const std::string game = dir.File(file);
+    EXPECT_NE(game.find("[Result \"" + marker + "\"]\n"), std::string::npos) << game;
+    const std::string ending = " " + c.result.substr(c.result.find('{')) + " " + marker + "\n\n";
+    ASSERT_GE(game.size(), ending.size()) << game;
+    EXPECT_EQ(game.substr(game.size() - ending.size()), ending) << game;
+    if (checker.empty()) continue;
+    // Games whose results disagree with their end are dropped from the checker's output.
+    const std::string out = dir.path + "/checked" + std::to_string(i) + ".pgn";
+    const std::string command = checker + " -s --nobadresults -o " + out + " -l " + out +
+                                ".log " + dir.path + "/" + file + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_NE(dir.File("checked" + std::to_string(i) + ".pgn")
+                  .find("[Result \"" + marker + "\"]"),
+              std::string::npos)
+        << dir.File("checked" + std::to_string(i) + ".pgn.log");
   }
 }
 

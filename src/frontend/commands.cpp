@@ -854,7 +854,8 @@ void CmdLast() {
 }
 
 void CmdPgnsave() {
-  if (cmd_args[0] != '\0') WritePgn(cmd_args, "");
+  // A finished game is saved with its result and the reason it ended.
+  if (cmd_args[0] != '\0') WritePgn(cmd_args, game_record.result);
 }
 
 void CmdSolve() {

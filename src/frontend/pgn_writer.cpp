@@ -123,6 +123,22 @@ std::string TerminationMarker(const char* result) {
   return "*";
 }
 
+namespace {
+
+// The reason that follows the result's first word ("1-0 {Black resigns}" gives "Black
+// resigns"), braces or not, without a closing brace that would end the comment early.
+std::string ResultReason(const char* result) {
+  const char* p = result + std::strcspn(result, " {");
+  std::string reason;
+  for (; *p != '\0'; ++p)
+    if (*p != '{' && *p != '}' && *p != '\n' && *p != '\r') reason += *p;
+  const std::size_t first = reason.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return reason.substr(first, reason.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
 void WritePgn(const char* path, const char* result, bool refuse_links, bool replace) {
   std::FILE* file = OpenForAppend(path, refuse_links, replace);
   if (!file) {
@@ -163,10 +179,10 @@ void WritePgn(const char* path, const char* result, bool refuse_links, bool repl
     if (t.leading_comment.back() != '\n') std::fputc('\n', file);
   }
   WriteMoveText(file);
-  // A comment given with the result ("1-0 {White mates}") goes before the marker, which ends
+  // The reason given with the result ("1-0 {White mates}") goes before the marker, which ends
   // the game.
-  const char* comment = result + std::strcspn(result, "{");
-  if (*comment != '\0') std::fprintf(file, "%s ", comment);
+  const std::string reason = ResultReason(result);
+  if (!reason.empty()) std::fprintf(file, "{%s} ", reason.c_str());
   std::fprintf(file, "%s\n\n", marker.c_str());
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || failed) std::printf("Cannot write to file %s\n", path);

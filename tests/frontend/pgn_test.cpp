@@ -97,6 +97,29 @@ TEST_F(Pgn, WriterTagsAndMoveText) {
       << text;
 }
 
+// The reason given with a result is written as one comment before the marker, whatever the
+// braces typed: a brace inside it would end the comment early.
+TEST_F(Pgn, WriterPutsTheResultsReasonInOneComment) {
+  Play("e4");
+  struct Case {
+    const char* result;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {"0-1 {White resigns}", "1. e4 {White resigns} 0-1\n\n"},
+      {"1/2-1/2 agreed draw", "1. e4 {agreed draw} 1/2-1/2\n\n"},
+      {"1-0 {a} b} {c", "1. e4 {a b c} 1-0\n\n"},
+      {"1-0 {  }", "1. e4 1-0\n\n"},
+      {"1-0", "1. e4 1-0\n\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Saved(c.result);
+    const std::string ending = c.ending;
+    ASSERT_GE(text.size(), ending.size()) << c.result;
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << c.result;
+  }
+}
+
 // Without a result given, a game that stands mated or stalemated is saved with that result.
 TEST_F(Pgn, WriterTakesTheResultOfAMateOnTheBoard) {
   for (const char* move : {"f3", "e5", "g4", "Qh4#"}) Play(move);
