@@ -665,15 +665,16 @@ void CmdRemove() {
 void CmdUsermove() { UserMove(cmd_args, true); }
 
 // A game that starts from a set-up position keeps that position in the PGN it is saved as;
-// without it the saved moves could not be replayed.
-void RememberSetUpPosition() {
+// without it the saved moves could not be replayed. The half-move clock is the set-up text's.
+void RememberSetUpPosition(int halfmove_clock = 0) {
   char epd[160];
   FormatEpd(epd, sizeof epd);
   const char* operations = std::strstr(epd, " bm ");
   const std::size_t length =
       operations != nullptr ? static_cast<std::size_t>(operations - epd) : std::strcspn(epd, "\n");
   ClearPgnTags();
-  pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " 0 " +
+  pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " " +
+                        std::to_string(halfmove_clock) + " " +
                         std::to_string(game_record.first_move_number) + "\"]\n";
 }
 
@@ -703,7 +704,7 @@ void CmdSetboard() {
   }
   position_refused = false;
   ResetGameState(epd_fullmove);
-  RememberSetUpPosition();
+  RememberSetUpPosition(epd_halfmove);
   AfterSetUp();
   if (flags & XBOARD) auto_go = 0;
   // A Chess960 position read here makes the adapter's game Chess960 too.
@@ -762,7 +763,7 @@ void CmdVariant() {
 
 void CmdEpdload() {
   if (!LoadEpdPosition(cmd_args)) return;
-  RememberSetUpPosition();
+  RememberSetUpPosition(epd_halfmove);
   AfterSetUp();
   // The adapter gets the position shown, also for "FILE N" and "next".
   std::size_t length = std::strcspn(epd_line, "\r\n");

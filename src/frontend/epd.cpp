@@ -20,6 +20,7 @@ char epd_best_moves[64];
 char epd_id[32];
 const char* epd_error = nullptr;
 int epd_fullmove = 1;
+int epd_halfmove = 0;
 
 namespace {
 
@@ -101,6 +102,7 @@ int ReadEpdFields(const char* text) {
   epd_id[0] = '\0';
   epd_error = nullptr;
   epd_fullmove = 1;
+  epd_halfmove = 0;
 
   // The fields are read as the adapter reads them: eight ranks of eight squares, fields apart by
   // one blank each, so that a text one board takes the other takes too.
@@ -199,7 +201,8 @@ int ReadEpdFields(const char* text) {
   // The half-move clock and the move number, when they follow.
   if (p[0] == ' ' && std::isdigit(static_cast<unsigned char>(p[1]))) {
     char* end = nullptr;
-    std::strtol(p + 1, &end, 10);
+    const long clock = std::strtol(p + 1, &end, 10);
+    epd_halfmove = clock >= 0 && clock <= 9999 ? static_cast<int>(clock) : 0;
     if (end[0] == ' ' && std::isdigit(static_cast<unsigned char>(end[1]))) {
       long number = std::strtol(end + 1, &end, 10);
       epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;

@@ -10,6 +10,7 @@ extern char epd_id[32];          // its "id" operation, empty when there is none
 
 extern const char* epd_error;  // why ReadEpdFields refused its text
 extern int epd_fullmove;       // the move number the text gave, 1 when it gave none
+extern int epd_halfmove;       // the half-move clock the text gave, 0 when it gave none
 
 // Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up,
 // epd_error says why).

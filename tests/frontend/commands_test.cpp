@@ -467,20 +467,22 @@ TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
   EXPECT_EQ(game_record.last_ply, 4);
 }
 
-// A game played on from a set-up position is saved with that position, and loads back there.
+// A game played on from a set-up position is saved with that position and its counters, and
+// loads back there.
 TEST_F(PgnCommandsTest, GameFromASetUpPositionIsSavedWithItsFen) {
   flags = XBOARD | MANUAL;
   ::testing::internal::CaptureStdout();
-  Run("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  Run("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 17 30");
   Run("e4");
   Run("pgnsave setup.pgn");
   Run("new");
   Run("pgnload setup.pgn");
   ::testing::internal::GetCapturedStdout();
   const std::string text = ReadFile("setup.pgn");
-  EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"), std::string::npos)
+  EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 17 30\"]\n"),
+            std::string::npos)
       << text;
-  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1");
+  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 0 30");
 }
 
 // A Chess960 game is saved with its variant and start position, and loads back as Chess960.
