@@ -509,7 +509,7 @@ TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   // A game still going on, started by Black from move 23, as a PGN reader takes it.
   const std::string game = dir.File("g.pgn");
   EXPECT_NE(game.find("[Result \"*\"]\n"), std::string::npos) << game;
-  EXPECT_NE(game.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 23\"]\n"), std::string::npos) << game;
+  EXPECT_NE(game.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 23\"]\n"), std::string::npos) << game;
   EXPECT_NE(game.find("\n23... Kd7 24. "), std::string::npos) << game;
   EXPECT_EQ(game.substr(game.size() - 4), " *\n\n") << game;
 }

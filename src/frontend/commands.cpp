@@ -255,9 +255,11 @@ const char* const help_table[] = {
     " corresponding game.nnn files, as GameFiles in tarvikchess.ini\n"
     " says (by default at the console, not under an interface).",
     "result RESULT [{COMMENT}]",
-    " Ends the game named with 'name' with RESULT (1-0, 0-1 or 1/2-1/2),\n"
-    " writes its game file and counts it in the players list, as a mate,\n"
-    " a draw or a resignation does by itself; each game is counted once.",
+    " Ends the game with RESULT (1-0, 0-1 or 1/2-1/2) and the reason in\n"
+    " COMMENT; against an opponent named with 'name' it writes the game\n"
+    " file and counts the game in the players list, as a mate, a draw or\n"
+    " a resignation does by itself. A game over keeps its result: 'undo'\n"
+    " takes a move back to reopen it.",
     "list [score|name|reverse]", " Lists the players with their wins, losses and draws.",
     "activate",
     " Not available in this program. A game ended by a mate, a draw or a\n"
@@ -627,11 +629,50 @@ void CmdName() {
   Forward();
 }
 
-void CmdResult() {
+// Whether the first word of `text` is a result a game can end with.
+bool IsGameResult(const char* text) {
   for (const char* result : {"1-0", "0-1", "1/2-1/2"})
-    if (std::strncmp(cmd_args, result, std::strlen(result)) == 0) EndGame(cmd_args);
-  FinishGameLog(cmd_args);
-  Forward();
+    if (WordMatch(text, result)) return true;
+  return false;
+}
+
+// An interface's result keeps the protocol's meaning (its "*" ends no game). At the console a
+// result ends a game that is going on, once; its reason is kept as one comment.
+void CmdResult() {
+  if (flags & XBOARD) {
+    if (IsGameResult(cmd_args)) {
+      EndGame(cmd_args);
+      FinishGameLog(cmd_args);
+    }
+    Forward();
+    return;
+  }
+  if (!IsGameResult(cmd_args)) {
+    if (cmd_args[0] == '\0')
+      std::printf("result: a result is needed: 1-0, 0-1 or 1/2-1/2, with an optional {comment}\n");
+    else
+      std::printf("Unknown result: %.*s (results: 1-0, 0-1 or 1/2-1/2, with an optional {comment})\n",
+                  static_cast<int>(SkipWord(cmd_args) - cmd_args), cmd_args);
+    return;
+  }
+  if (GameIsOver()) {
+    std::printf("The game is already over (%s); its result stands. \"undo\" takes a move back "
+                "to reopen it, \"new\" starts a new game.\n",
+                game_record.result);
+    return;
+  }
+  // The reason as far as the record holds it, and its closing brace.
+  const int word = static_cast<int>(SkipWord(cmd_args) - cmd_args);
+  const std::string reason = ResultReason(cmd_args);
+  char result[sizeof game_record.result];
+  if (reason.empty())
+    std::snprintf(result, sizeof result, "%.*s", word, cmd_args);
+  else
+    std::snprintf(result, sizeof result, "%.*s {%.*s}", word, cmd_args,
+                  static_cast<int>(sizeof result) - word - 4, reason.c_str());
+  EndGame(result);
+  FinishGameLog(result);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "result %s", result);
 }
 
 void CmdUndo() {

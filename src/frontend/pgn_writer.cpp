@@ -123,10 +123,6 @@ std::string TerminationMarker(const char* result) {
   return "*";
 }
 
-namespace {
-
-// The reason that follows the result's first word ("1-0 {Black resigns}" gives "Black
-// resigns"), braces or not, without a closing brace that would end the comment early.
 std::string ResultReason(const char* result) {
   const char* p = result + std::strcspn(result, " {");
   std::string reason;
@@ -136,8 +132,6 @@ std::string ResultReason(const char* result) {
   if (first == std::string::npos) return "";
   return reason.substr(first, reason.find_last_not_of(' ') - first + 1);
 }
-
-}  // namespace
 
 void WritePgn(const char* path, const char* result, bool refuse_links, bool replace) {
   std::FILE* file = OpenForAppend(path, refuse_links, replace);

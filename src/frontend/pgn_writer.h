@@ -24,6 +24,9 @@ extern char game_file_name[24];
 // `refuse_links` (files whose names the program chose) a symbolic link there is not followed;
 // with `replace` the file holds only this game.
 void WritePgn(const char* path, const char* result, bool refuse_links = false, bool replace = false);
+// The reason that follows a result's first word ("1-0 {Black resigns}" gives "Black resigns"),
+// braces or not, without a brace that would end its comment early; empty when there is none.
+std::string ResultReason(const char* result);
 // The `name` command's file part: opens the first free "log.%03d" as log_stream.
 void OpenNextLogFile();
 // The file part of every game end (a declared result, mate, a draw, a resignation): when a log

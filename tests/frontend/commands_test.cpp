@@ -386,6 +386,40 @@ TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
   EXPECT_EQ(Printed("switch"), "Cannot switch sides: the side not to move is in check.\n");
 }
 
+// At the console a result ends a game once: a bad or missing result is refused with the accepted
+// forms, and a game over keeps its result. An interface's "*" ends no game.
+TEST_F(CommandsTest, ResultIsCheckedAndEndsAGameOnce) {
+  const std::string forms = "1-0, 0-1 or 1/2-1/2";
+  struct Case {
+    const char* typed;
+    const char* sent;
+    bool refused;  // a message naming the accepted forms
+  } cases[] = {
+      {"result", "", true},
+      {"result 2-0", "", true},
+      {"result 1-0x", "", true},
+      {"result *", "", true},
+      {"result 1/2-1/2   {Agreed}  ", "result 1/2-1/2 {Agreed}", false},
+  };
+  for (const Case& c : cases) {
+    const std::string printed = Printed(c.typed);
+    EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.typed;
+    EXPECT_EQ(printed.find(forms) != std::string::npos, c.refused) << c.typed << ": " << printed;
+  }
+  EXPECT_EQ(std::string(game_record.result), "1/2-1/2 {Agreed}");
+  const std::string again = Printed("result 1-0");
+  EXPECT_NE(again.find("already over (1/2-1/2 {Agreed})"), std::string::npos) << again;
+  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(game_record.result), "1/2-1/2 {Agreed}");
+
+  Reset();
+  flags = XBOARD;
+  EXPECT_EQ(Run("result * {aborted}"), "result * {aborted}");
+  EXPECT_FALSE(GameIsOver());
+  EXPECT_EQ(Run("result 0-1 {White resigns}"), "result 0-1 {White resigns}");
+  EXPECT_TRUE(GameIsOver());
+}
+
 TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
   EXPECT_EQ(Printed("help p"), "previous\n Backs up one move in pgn loaded game.\n");
   EXPECT_EQ(Printed("help manual"),
