@@ -279,24 +279,28 @@ std::string PgnChecker() {
 }
 
 // However a game ended, the game saved with pgnsave carries its result in the Result tag and as
-// the movetext's termination, with the reason before it; the PGN checker reads the result back
-// and finds it consistent.
+// the movetext's termination, with the reason before it; the PGN checker reads it back without a
+// word and finds the result consistent with the moves.
 TEST(Console, SavedGameCarriesItsResultAndReason) {
   struct Case {
     const char* name;
     std::string play;    // ends the game
-    std::string result;  // the result line and the saved game's ending
+    std::string marker;  // the result
+    std::string reason;  // and why, as the console shows it
   };
   const std::vector<Case> cases = {
-      {"resignation", "setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n", "1-0 {Black resigns}"},
-      {"declared draw", "force\ne4\nresult 1/2-1/2 {Agreed}\n", "1/2-1/2 {Agreed}"},
-      {"repetition", "force\nNf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\n",
-       "1/2-1/2 {Draw by repetition}"},
-      {"fifty moves", "force\nsetboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nRf1\n",
-       "1/2-1/2 {Draw by fifty-move rule}"},
-      {"no material", "force\nsetboard 7k/8/8/8/8/8/1n6/K7 w - - 0 1\nKxb2\n",
-       "1/2-1/2 {Draw by insufficient material}"},
-      {"mate", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nRa8\n", "1-0 {White mates}"},
+      {"resignation", "setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nKe2\n", "1-0", "Black resigns"},
+      {"declared draw", "force\ne4\nresult 1/2-1/2 {Agreed}\n", "1/2-1/2", "Agreed"},
+      {"declared loss", "force\ne4\ne5\nresult 0-1 {White resigns}\n", "0-1", "White resigns"},
+      {"repetition", "force\nNf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\n", "1/2-1/2",
+       "Draw by repetition"},
+      {"fifty moves", "force\nsetboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nRf1\n", "1/2-1/2",
+       "Draw by fifty-move rule"},
+      {"no material", "force\nsetboard 7k/8/8/8/8/8/1n6/K7 w - - 0 1\nKxb2\n", "1/2-1/2",
+       "Draw by insufficient material"},
+      {"mate", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nRa8\n", "1-0", "White mates"},
+      {"stalemate", "force\nsetboard 7k/8/6Q1/8/8/8/8/K7 w - - 0 1\nQf7\n", "1/2-1/2",
+       "Stalemate"},
   };
   TempDir dir;
   std::ofstream(dir.path + "/tarvikchess.ini")
@@ -312,28 +316,31 @@ TEST(Console, SavedGameCarriesItsResultAndReason) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     e2e::Process& p = *sessions[i];
-    const std::string file = std::string("g") + std::to_string(i) + ".pgn";
+    const std::string shown = c.marker + " {" + c.reason + "}";
     if (c.play.find("result ") == std::string::npos) {
-      ASSERT_TRUE(p.WaitFor(c.result + "\n", 30)) << p.output();
+      ASSERT_TRUE(p.WaitFor(shown + "\n", 30)) << p.output();
     }
+    const std::string file = "g" + std::to_string(i) + ".pgn";
     p.Write("pgnsave " + file + "\nquit\n");
     EXPECT_EQ(p.Wait(), 0);
-    const std::string marker = c.result.substr(0, c.result.find(' '));
     const std::string game = dir.File(file);
-    EXPECT_NE(game.find("[Result \"" + marker + "\"]\n"), std::string::npos) << game;
-    const std::string ending = " " + c.result.substr(c.result.find('{')) + " " + marker + "\n\n";
+    EXPECT_NE(game.find("[Result \"" + c.marker + "\"]\n"), std::string::npos) << game;
+    std::string ending = " {";
+    ending += c.reason;
+    ending += "} ";
+    ending += c.marker;
+    ending += "\n\n";
     ASSERT_GE(game.size(), ending.size()) << game;
     EXPECT_EQ(game.substr(game.size() - ending.size()), ending) << game;
     if (checker.empty()) continue;
-    // Games whose results disagree with their end are dropped from the checker's output.
+    // A game whose result disagrees with its moves is dropped from the checker's output.
     const std::string out = dir.path + "/checked" + std::to_string(i) + ".pgn";
     const std::string command = checker + " -s --nobadresults -o " + out + " -l " + out +
                                 ".log " + dir.path + "/" + file + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_NE(dir.File("checked" + std::to_string(i) + ".pgn")
-                  .find("[Result \"" + marker + "\"]"),
-              std::string::npos)
-        << dir.File("checked" + std::to_string(i) + ".pgn.log");
+    const std::string checked = dir.File("checked" + std::to_string(i) + ".pgn");
+    EXPECT_NE(checked.find("[Result \"" + c.marker + "\"]"), std::string::npos) << game;
+    EXPECT_EQ(dir.File("checked" + std::to_string(i) + ".pgn.log"), "");
   }
 }
 
