@@ -63,6 +63,8 @@ void* adapter_thread(void*) {
 
 // Returns only once the adapter has read its settings and shaken hands with the engine.
 void start_adapter_and_engine() {
+  // The engine ends the process after "quit": the front end's end says if output was lost.
+  engine::engine_set_exit_hook(frontend::EndProgram);
   create_pipe(to_adapter);
   create_pipe(from_adapter);
   pthread_mutex_lock(&adapter_ready_mutex);
@@ -84,9 +86,7 @@ void start_engine_alone() {
 int main(int argc, char** argv) {
   int status = frontend::Main(argc, argv, {start_adapter_and_engine, start_engine_alone});
   // The adapter and engine threads are still running: end without tearing down shared statics.
-  // Flush only our own streams: flushing all of them would wait on a stream lock that a thread
-  // blocked in a read holds.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+  // Only our own streams are flushed: flushing all of them would wait on a stream lock that a
+  // thread blocked in a read holds.
+  frontend::EndProgram(status);
 }

@@ -138,6 +138,19 @@ bool book_open(const char* path, bool read_write, std::string* reason) {
   return true;
 }
 
+bool book_open_for_play(const char* path, bool learning, std::string* note) {
+  std::string reason;
+  if (book_open(path, learning, &reason)) return true;
+  if (!learning || !book_open(path, false)) {
+    if (note != nullptr) *note = reason;
+    return false;
+  }
+  write_failure.learning_stopped = true;
+  write_failure.message = reason + " - playing without learning";
+  if (note != nullptr) *note = write_failure.message;
+  return true;
+}
+
 bool book_is_open() { return book.file != nullptr; }
 
 bool book_in_use() { return option_flag("Book") && book_is_open() && !option_flag("Chess960"); }

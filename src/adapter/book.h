@@ -28,6 +28,10 @@ void book_reset();
 // reading) or shorter than one entry is refused: false, with the reason, and the book open
 // before stays open.
 bool book_open(const char* path, bool read_write, std::string* reason = nullptr);
+// The book a game plays from: opened for learning when `learning`, or, when the file can be
+// read but not written, read without learning; then true with that said in `note`. False, with
+// the reason in `note`, when it cannot be opened at all.
+bool book_open_for_play(const char* path, bool learning, std::string* note);
 bool book_is_open();
 // The book is wanted, open, and the game is standard chess (its keys are standard chess's).
 bool book_in_use();

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,26 +127,26 @@ void halve_position(MakeStore* store, uint64_t key) {
   }
 }
 
-void store_count(MakeStore* store, const AdapterBoard* board, Move move, int result) {
-  uint32_t slot = find_slot(store, board->hash_key, move);
+void store_count(MakeStore* store, uint64_t key, uint16_t mover, Move move, int result) {
+  uint32_t slot = find_slot(store, key, move);
   int index = store->slots[slot];
   if (index >= 0) {
     MakeEntry& entry = store->entries[index];
     entry.times++;
     entry.points = static_cast<uint16_t>(entry.points + result + 1);
-    if (entry.times > HalvingLimit) halve_position(store, board->hash_key);
+    if (entry.times > HalvingLimit) halve_position(store, key);
     return;
   }
   if (store->count == store->capacity) {
     store_grow(store);
-    slot = find_slot(store, board->hash_key, move);
+    slot = find_slot(store, key, move);
   }
   MakeEntry& entry = store->entries[store->count];
-  entry.key = board->hash_key;
+  entry.key = key;
   entry.move = move;
   entry.times = 1;
   entry.points = static_cast<uint16_t>(result + 1);
-  entry.mover = board->to_move;
+  entry.mover = mover;
   store->slots[slot] = store->count++;
 }
 
@@ -153,48 +156,99 @@ int result_value(const char* result) {
   return 0;
 }
 
-bool book_insert(MakeStore* store, const BookMakeSettings* settings) {
+// A move of the game being read, counted once the whole game has proved legal.
+struct GameMove {
+  uint64_t key;
+  uint16_t mover;
+  Move move;
+  int result;
+};
+
+// Counts every game of the file. A game with a move that is not legal is skipped with a line
+// naming it; an error of the reader (a file cut off inside its last game) ends the reading, and
+// the games before it are kept. `games` is set to the number of games counted.
+bool book_insert(MakeStore* store, const BookMakeSettings* settings, int* games) {
   PgnReader reader;
+  *games = 0;
   if (!pgn_open(&reader, settings->pgn_file)) {
     make_error("%s", reader.error);
     return false;
   }
-  int games = 0;
-  bool ok = true;
-  while (ok && (settings->max_games <= 0 || games < settings->max_games) && pgn_next_game(&reader)) {
+  int skipped = 0;
+  int number = 0;  // the game's place in the file
+  std::vector<GameMove> moves;
+  while ((settings->max_games <= 0 || *games < settings->max_games) && pgn_next_game(&reader)) {
+    number++;
     AdapterBoard board;
     board_set_initial(&board);
     int result = result_value(reader.tag_result);
-    int plies = 0;
+    bool legal = true;
+    moves.clear();
     char text[PgnTextSize];
     while (pgn_next_move(&reader, text, sizeof text)) {
-      if (plies >= settings->max_ply) continue;
+      if (!legal || static_cast<int>(moves.size()) >= settings->max_ply) continue;
       Move move = move_read_san(text, &board);
       if (move == NoMove || !move_allowed(move, &board)) {
-        make_error("book_insert(): illegal move \"%s\" at line %d, column %d\n", text,
-                   reader.last_move_line, reader.last_move_column);
-        ok = false;
-        break;
+        make_error("book_insert(): illegal move \"%s\" at line %d, column %d: game %d skipped\n", text,
+                   reader.last_move_line, reader.last_move_column, number);
+        legal = false;
+        continue;
       }
-      store_count(store, &board, move, result);
+      moves.push_back(GameMove{board.hash_key, static_cast<uint16_t>(board.to_move), move, result});
       board_apply(&board, move);
       result = -result;
-      plies++;
     }
-    if (!ok) break;
     if (reader.failed) break;
-    games++;
-    if (games % 10000 == 0) progress("%d games ...\n", games);
+    if (!legal) {
+      skipped++;
+      continue;
+    }
+    for (const GameMove& played : moves) store_count(store, played.key, played.mover, played.move, played.result);
+    ++*games;
+    if (*games % 10000 == 0) progress("%d games ...\n", *games);
   }
-  if (ok && reader.failed) {
+  if (reader.failed) {
     make_error("%s", reader.error);
-    ok = false;
+    make_error("book_insert(): reading stops there; %d game%s before it counted\n", *games,
+               *games == 1 ? "" : "s");
   }
   pgn_finish(&reader);
-  if (!ok) return false;
-  progress("%d game%s.\n", games, games >= 2 ? "s" : "");
+  progress("%d game%s.\n", *games, *games >= 2 ? "s" : "");
+  if (skipped > 0) progress("%d game%s with an illegal move skipped.\n", skipped, skipped == 1 ? "" : "s");
   progress("%d entries.\n", store->count);
   return true;
+}
+
+// The temporary book being written, removed when a signal ends the program meanwhile, which then
+// ends as the signal would have ended it.
+char temporary_name[4096];
+volatile sig_atomic_t temporary_written = 0;
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+struct sigaction previous_actions[std::size(EndingSignals)];
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+  if (temporary_written) unlink(temporary_name);
+  raise(signal_number);  // the handler was reset: delivered once this one returns
+}
+
+// While a temporary file exists, the signals that end the program remove it first; a signal the
+// program was started to ignore stays ignored.
+void guard_temporary(const std::string& name) {
+  std::snprintf(temporary_name, sizeof temporary_name, "%s", name.c_str());
+  temporary_written = 1;
+  struct sigaction action {};
+  action.sa_handler = remove_temporary_and_end;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(EndingSignals); i++) {
+    sigaction(EndingSignals[i], nullptr, &previous_actions[i]);
+    if (previous_actions[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &action, nullptr);
+  }
+}
+
+void release_temporary() {
+  for (std::size_t i = 0; i < std::size(EndingSignals); i++) sigaction(EndingSignals[i], &previous_actions[i], nullptr);
+  temporary_written = 0;
 }
 
 // Writes the book to a new file of its own beside its final name, pushes it to the disk and
@@ -207,6 +261,7 @@ bool book_save(const MakeStore* store, const char* path) {
   const bool replace = !exists || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
   std::string temporary = std::string(path) + ".XXXXXX";
   int fd = replace ? mkstemp(temporary.data()) : open(path, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && replace) guard_temporary(temporary);
   if (fd < 0) {
     make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
     return false;
@@ -220,7 +275,10 @@ bool book_save(const MakeStore* store, const char* path) {
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     close(fd);
-    if (replace) unlink(temporary.c_str());
+    if (replace) {
+      unlink(temporary.c_str());
+      release_temporary();
+    }
     make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
     return false;
   }
@@ -242,9 +300,10 @@ bool book_save(const MakeStore* store, const char* path) {
     written = false;
     error = errno;
   }
+  if (!written && replace) unlink(temporary.c_str());
+  if (replace) release_temporary();
   if (!written) {
     make_error("book_save(): can't write file \"%s\": %s\n", path, std::strerror(error));
-    if (replace) unlink(temporary.c_str());
     return false;
   }
   return true;
@@ -265,11 +324,13 @@ bool book_make_with(const BookMakeSettings* settings) {
   MakeStore store;
   store_init(&store);
   progress("inserting games ...\n");
-  if (!book_insert(&store, settings)) {
+  int games = 0;
+  if (!book_insert(&store, settings, &games)) {
     store_free(&store);
     return false;
   }
   progress("filtering entries ...\n");
+  const int counted = store.count;
   int kept = 0;
   for (int index = 0; index < store.count; index++) {
     const MakeEntry& entry = store.entries[index];
@@ -277,6 +338,12 @@ bool book_make_with(const BookMakeSettings* settings) {
   }
   store.count = kept;
   progress("%d entries.\n", kept);
+  // What the filter keeps, said with its rule: a small file of one's own games keeps few moves.
+  char few_games[64] = "";
+  if (games < settings->min_game) std::snprintf(few_games, sizeof few_games, " (the file has %d)", games);
+  progress("kept %d of %d entries: a move is kept when it was played in %d games or more%s from its "
+           "position and did not lose all of them\n",
+           kept, counted, settings->min_game, few_games);
   if (kept == 0) {
     // A book of no entry could not be opened: the book there, if any, is kept.
     make_error("book_make(): no entry to save: \"%s\" is left as it was\n", settings->book_file);

@@ -113,7 +113,9 @@ std::FILE* open_regular_file(const char* path) {
 }
 
 void open_log_if_wanted() {
-  if (option_flag("Log")) log_open(option_get("LogFile"));
+  if (!option_flag("Log") || log_open(option_get("LogFile"))) return;
+  const char* why = errno == ELOOP ? "it is a link, not the program's own file" : std::strerror(errno);
+  std::fprintf(stderr, "adapter log \"%s\" can't be written: %s - no log\n", option_get("LogFile"), why);
 }
 
 // Shutdown after the log line: a running search is stopped; an orderly end tells the engine to
@@ -150,7 +152,7 @@ void option_init() {
   struct stat info;
   if (stat(IniName, &info) != 0 || access(IniName, R_OK) != 0) ini = data_dir() + "/" + IniName;
   const char* defaults[][2] = {
-      {"EngineName", "Tarvik Chess"}, {"Log", "false"},        {"LogFile", "adapter.log"},
+      {"EngineName", "Tarvik Chess"}, {"Log", "false"},        {"LogFile", DefaultLogFile},
       {"Chess960", "false"},          {"Resign", "false"},     {"ResignMoves", "3"},
       {"ResignScore", "600"},         {"MateScore", "10000"},  {"Book", "false"},
       {"BookFile", "book.bin"},       {"BookRandom", "true"},  {"BookWorst", "false"},
@@ -306,8 +308,22 @@ void parse_option(int engine_in, int engine_out) {
 
 bool log_open(const char* path) {
   log_close();
-  log_stream = std::fopen(path, "a");
-  if (log_stream == nullptr) return false;
+  // The default name is the program's own file, never written through a symbolic or hard link
+  // planted there; a file the user names may be a link (such as /dev/stderr).
+  const bool own_file = text_equal(path, DefaultLogFile);
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (own_file ? O_NOFOLLOW : 0), 0666);
+  if (fd < 0) return false;
+  struct stat info;
+  if (own_file && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)) {
+    close(fd);
+    errno = ELOOP;
+    return false;
+  }
+  log_stream = fdopen(fd, "a");
+  if (log_stream == nullptr) {
+    close(fd);
+    return false;
+  }
   std::setvbuf(log_stream, nullptr, _IOLBF, 0);
   return true;
 }
@@ -321,15 +337,37 @@ bool log_is_open() { return log_stream != nullptr; }
 
 void adapter_log(const char* format, ...) {
   if (log_stream == nullptr) return;
+  char text[LineSize * 2];
   va_list args;
   va_start(args, format);
-  const bool written = std::vfprintf(log_stream, format, args) >= 0 && !std::ferror(log_stream);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (!written) {
-    // A full disk ends the log, said once; the program goes on without it.
-    std::fprintf(stderr, "adapter log: write failed: %s - logging stopped\n", std::strerror(errno));
-    log_close();
+  if (length <= 0) return;
+  // One write for the whole text: a write refused part way (a full disk, a file size limit) is
+  // taken back, so the log never ends inside a line.
+  const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof text - 1);
+  const int fd = fileno(log_stream);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
   }
+  if (error == 0) return;
+  struct stat info;
+  if (done > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= static_cast<off_t>(done)) {
+    if (ftruncate(fd, info.st_size - static_cast<off_t>(done)) != 0) {
+      // The part written stays; the message below says where the log ends.
+    }
+  }
+  // A full disk ends the log, said once; the program goes on without it.
+  std::fprintf(stderr, "adapter log: write failed: %s - logging stopped\n", std::strerror(error));
+  log_close();
 }
 
 // --- Process end ---
@@ -444,7 +482,9 @@ bool file_read_whole_line(std::FILE* file, std::string* line) {
 
 void adapter_main(int frontend_in, int frontend_out, int engine_in, int engine_out,
                   void (*signal_ready)()) {
-  std::signal(SIGPIPE, SIG_IGN);  // a peer that has gone away shows up as a failed write
+  // A peer that has gone away and a file size limit show up as failed writes, not as signals.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   std::fflush(stdout);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -453,12 +493,17 @@ void adapter_main(int frontend_in, int frontend_out, int engine_in, int engine_o
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   parse_option(engine_in, engine_out);
   book_reset();
-  std::string reason;
-  if (option_flag("Book") && !book_open(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
-    // Said before the interface sees a feature line; the program plays on without a book.
-    std::fprintf(stderr, "%s - playing without a book\n", reason.c_str());
-    adapter_log("VESKAR %s - playing without a book\n", reason.c_str());
-    option_put("Book", "false");
+  std::string note;
+  if (option_flag("Book")) {
+    // Said before the interface sees a feature line; the program plays on without a book, or
+    // without learning.
+    const bool opened = book_open_for_play(option_get("BookFile"), option_flag("BookLearn"), &note);
+    if (!opened) note += " - playing without a book";
+    if (!note.empty()) {
+      std::fprintf(stderr, "%s\n", note.c_str());
+      adapter_log("VESKAR %s\n", note.c_str());
+    }
+    if (!opened) option_put("Book", "false");
   }
   if (signal_ready != nullptr) signal_ready();
   adapter_step(frontend_in, frontend_out);

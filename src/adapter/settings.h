@@ -52,7 +52,12 @@ void settings_reset();
 
 // --- Log ("VESKAR ..." events, "> PEER line" and "< PEER line" for every line) ---
 
-// Opens `path` for appending, line-buffered; false (and no log) when it cannot be opened.
+// The log's default name: the program's own file, which is never written through a link.
+constexpr const char* DefaultLogFile = "adapter.log";
+
+// Opens `path` for appending; false (and no log, errno set) when it cannot be opened, or when
+// the default name is a symbolic or hard link (ELOOP). Each log line is written whole or not at
+// all; a failed write ends the log with a line on standard error.
 bool log_open(const char* path);
 void log_close();
 bool log_is_open();

@@ -528,12 +528,11 @@ void cmd_stop(char**) {
   engine_write("stop");
 }
 
-// A failed "book add" is told to the front end and, as book making reports there too, on
-// standard error, where it is seen even when the process ends right after.
+// A failed "book add" is told to the front end, once; book making has put its reasons on
+// standard error.
 void book_add_failed(const char* format, const char* file, const char* reason) {
   char message[LineSize];
   std::snprintf(message, sizeof message, format, file, reason);
-  std::fprintf(stderr, "%s\n", message);
   adapter_log("VESKAR %s\n", message);
   xboard_write("tellusererror %s", message);
   book_make_failed = true;
@@ -550,7 +549,16 @@ void book_add(const char* file) {
     book_add_failed("book add: can't open file \"%s\": %s", file, std::strerror(errno));
     return;
   }
-  if (!book_make(file)) book_add_failed("book add: no book made from \"%s\"%s", file, "");
+  if (!book_make(file)) {
+    book_add_failed("book add: no book made from \"%s\"%s", file, "");
+    return;
+  }
+  // The book in use is read again, so that the new book plays and shows at once when it is the
+  // one the settings name.
+  std::string reason;
+  if (option_flag("Book") && !book_open_for_play(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
+    xboard_write("tellusererror book add: %s", reason.c_str());
+  }
 }
 
 void cmd_book(char** args) {
@@ -567,7 +575,7 @@ void cmd_book(char** args) {
   } else if (std::strcmp(first, "on") == 0) {
     engine_book_follow(true);
     std::string reason;
-    if (!book_open(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
+    if (!book_open_for_play(option_get("BookFile"), option_flag("BookLearn"), &reason)) {
       // Refused rather than fatal: the game goes on as it was.
       xboard_write("tellusererror book on: %s", reason.c_str());
       return;

@@ -620,7 +620,7 @@ void ForwardEngineOutputToUser() {
   if (!Readable(from_engine[0], "Error reading engine input.")) return;
   char buffer[BUF_SIZE];
   ssize_t n = read(from_engine[0], buffer, BUF_SIZE);
-  if (n > 0) WriteAll(1, buffer, static_cast<std::size_t>(n));
+  if (n > 0 && !WriteAll(1, buffer, static_cast<std::size_t>(n))) NoteOutputFailure(errno);
 }
 
 bool PassThroughUserClosed() { return user_input_closed; }

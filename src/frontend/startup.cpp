@@ -41,13 +41,66 @@ constexpr double kAdapterEndSeconds = 2.0;
 // records its status and closes its output, and the main thread copies the rest, then ends.
 std::atomic<int> uci_engine_status{-1};
 
+// The first failed write to standard output (0 when none failed), told at the program's end.
+std::atomic<int> output_error{0};
+
+// Copies bytes to standard output; false, and the failure noted, when they could not all be written.
+bool CopyToOutput(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(1, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      NoteOutputFailure(n < 0 ? errno : -1);
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 int DrainEngineOutput() {
   char buffer[BUF_SIZE];
   ssize_t n;
   while ((n = read(from_engine[0], buffer, sizeof buffer)) > 0)
-    if (write(1, buffer, static_cast<std::size_t>(n)) != n) break;
+    if (!CopyToOutput(buffer, static_cast<std::size_t>(n))) break;
   return uci_engine_status;
 }
+
+// The adapter's lines as the console shows them: a message for the user without its protocol word.
+class ConsoleLines {
+ public:
+  // Copies the bytes, line by line once `plain`; false when standard output fails.
+  bool Copy(const char* bytes, std::size_t length, bool plain) {
+    if (!plain) return CopyToOutput(bytes, length);
+    pending_.append(bytes, length);
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (!Line(pending_.substr(start, end + 1 - start))) return false;
+    }
+    pending_.erase(0, start);
+    return true;
+  }
+  // What is left of a last line without its line feed.
+  bool Finish() {
+    std::string rest;
+    rest.swap(pending_);
+    return rest.empty() || Line(rest);
+  }
+  bool told_error() const { return told_error_; }
+
+ private:
+  bool Line(std::string line) {
+    static const std::string kUserError = "tellusererror ";
+    if (line.compare(0, kUserError.size(), kUserError) == 0) {
+      line.erase(0, kUserError.size());
+      told_error_ = true;
+    }
+    return CopyToOutput(line.data(), line.size());
+  }
+  std::string pending_;
+  bool told_error_ = false;
+};
 
 void PrintNotice() {
   std::printf("Copyright (C) 2026 The Tarvik Chess developers.\n");
@@ -133,24 +186,72 @@ void AwaitAdapterEnd() {
   timeval now;
   gettimeofday(&now, nullptr);
   const double deadline = now.tv_sec + now.tv_usec / 1e6 + kAdapterEndSeconds;
+  ConsoleLines lines;
   char buffer[BUF_SIZE];
   for (;;) {
     gettimeofday(&now, nullptr);
     const double left = deadline - (now.tv_sec + now.tv_usec / 1e6);
-    if (left <= 0) return;
+    if (left <= 0) break;
     timeval wait{static_cast<time_t>(left), static_cast<suseconds_t>((left - static_cast<long>(left)) * 1e6)};
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(from_adapter[0], &readable);
     const int ready = select(from_adapter[0] + 1, &readable, nullptr, nullptr, &wait);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
+    if (ready <= 0) break;
     const ssize_t n = read(from_adapter[0], buffer, sizeof buffer);
-    if (n <= 0 || write(1, buffer, static_cast<std::size_t>(n)) != n) return;
+    if (n <= 0) break;
+    if (!lines.Copy(buffer, static_cast<std::size_t>(n), !(flags & XBOARD))) return;
   }
+  lines.Finish();
+}
+
+// --addbook: the adapter makes the book and answers the ping that follows; its messages are
+// shown plainly. Then the program ends, with a failure status when no book was made.
+[[noreturn]] void MakeBookAndEnd(const char* book_name) {
+  char line[BUF_SIZE];
+  std::snprintf(line, sizeof line, "book add %s\nping 1", book_name);
+  SendToEngine(line);
+  ConsoleLines lines;
+  std::string seen;
+  char buffer[BUF_SIZE];
+  for (;;) {
+    const ssize_t n = read(from_adapter[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t answer = seen.find("pong 1\n");
+    // The answer itself is not shown: it is the adapter's word that the book is done.
+    const std::size_t shown = answer == std::string::npos ? seen.size() : answer;
+    lines.Copy(seen.data(), shown, true);
+    seen.erase(0, shown);
+    if (answer != std::string::npos) break;
+  }
+  lines.Finish();
+  if (lines.told_error()) EndProgram(1);
+  SendTextToEngine("quit");
+  for (;;) pause();
 }
 
 }  // namespace
+
+void NoteOutputFailure(int error) {
+  int none = 0;
+  output_error.compare_exchange_strong(none, error != 0 ? error : -1);
+}
+
+void EndProgram(int status) {
+  std::fflush(stdout);
+  if (std::ferror(stdout)) NoteOutputFailure(-1);
+  if (const int error = output_error.load(); error != 0) {
+    // Lost output is a failure, said where it can still be read.
+    std::fprintf(stderr, "tarvikchess: standard output could not be written%s%s\n", error > 0 ? ": " : "",
+                 error > 0 ? std::strerror(error) : "");
+    if (status == 0) status = 1;
+  }
+  std::fflush(stderr);
+  std::_Exit(status);
+}
 
 [[noreturn]] void ParkEngineThread(int status) {
   uci_engine_status = status;
@@ -294,8 +395,10 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   }
   std::fflush(stdout);
 
-  // A peer that has gone away must show up as a failed write, not as a signal that kills us.
+  // A peer that has gone away, a file size limit: each must show up as a failed write (EPIPE,
+  // EFBIG) that the writer reports, not as a signal that kills us.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   InitBoardTables();
   ChooseDataDir(!(flags & UCI));
 
@@ -305,11 +408,7 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
     start.engine_alone();
   } else {
     start.adapter_and_engine();
-    if (book_name[0] != '\0') {
-      char line[BUF_SIZE];
-      std::snprintf(line, sizeof line, "book add %s\nquit", book_name);
-      SendToEngine(line);
-    }
+    if (book_name[0] != '\0') MakeBookAndEnd(book_name);
     if (easy)
       SendTextToEngine("easy");
     else
@@ -330,19 +429,6 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   }
   if (argc > 0) ScanBareWords(argc, argv);
   if (graphic) graphic_mode = 1;
-  // --addbook: the adapter makes the book and then ends the process with its status; the end of
-  // standard input must not end the program before that.
-  if (book_name[0] != '\0' && !(flags & UCI)) {
-    char buffer[BUF_SIZE];
-    for (;;) {
-      ssize_t n = read(from_adapter[0], buffer, sizeof buffer);
-      if (n > 0 && write(1, buffer, static_cast<std::size_t>(n)) != n) break;
-      if (n == 0) break;
-      if (n < 0 && errno != EINTR) break;
-    }
-    for (;;) pause();
-  }
-
   while (!(flags & QUIT)) {
     if (flags & UCI) {
       WaitForPassThroughInput();

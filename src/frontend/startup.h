@@ -43,6 +43,13 @@ struct ComponentStarters {
 // The program's main routine: returns the exit status.
 int Main(int argc, char** argv, const ComponentStarters& start);
 
+// Notes a failed write to standard output (its errno, or -1 when not known); the program's end
+// reports the first.
+void NoteOutputFailure(int error);
+// Ends the process with the status after flushing standard output; lost output is said on
+// standard error and turns a success status into 1. The engine's exit hook at the console.
+[[noreturn]] void EndProgram(int status);
+
 // The engine's exit hook in --uci mode: records the status and closes the engine's output, so
 // that the main thread copies what is still in the pipe and then ends; parks the engine thread.
 [[noreturn]] void ParkEngineThread(int status);

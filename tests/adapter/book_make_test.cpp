@@ -200,7 +200,13 @@ TEST_F(BookMakeTest, ThreeWinsGiveOneEntry) {
   EXPECT_EQ(entries[0].learn_sum, 0);
   EXPECT_EQ(output,
             "inserting games ...\n3 games.\n2 entries.\nfiltering entries ...\n1 entries.\n"
+            "kept 1 of 2 entries: a move is kept when it was played in 3 games or more from its position "
+            "and did not lose all of them\n"
             "sorting entries ...\nsaving entries ...\nall done!\n");
+  // A file of fewer games than the rule asks for says so.
+  ASSERT_FALSE(make("1. e4 *\n", &entries, 1024, &output));
+  EXPECT_NE(output.find("kept 0 of 1 entries: a move is kept when it was played in 3 games or more (the file has 1) "),
+            std::string::npos) << output;
 }
 
 TEST_F(BookMakeTest, WeightsFollowTheResults) {
@@ -299,18 +305,29 @@ TEST_F(BookMakeTest, FailuresAreReportedAndTheProgramGoesOn) {
     std::string pgn;
     std::string error;
   };
+  // A game with a move that is not legal is skipped, named by its place in the file; a file cut
+  // off inside its last game keeps the games before it. Each file also holds three good games.
+  const std::string good = repeat("[Result \"1-0\"]\n1. d4 1-0", 3);
   const Case cases[] = {
-      {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n1. Kd2 *\n",
-       "book_insert(): illegal move \"Kd2\" at line 2, column 3\n"},
-      {"1. e4 e5\n2. Ke3 *", "book_insert(): illegal move \"Ke3\" at line 2, column 3\n"},
-      {"1. e4 e5\n2. Zz9 *", "book_insert(): illegal move \"Zz9\" at line 2, column 3\n"},
-      {"1. e4 {\n", "pgn_skip_blanks(): EOF in comment at line 1, column 6\n"},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n1. Kd2 *\n\n" + good,
+       "book_insert(): illegal move \"Kd2\" at line 2, column 3: game 1 skipped\n"},
+      {good + "1. e4 e5\n2. Ke3 *", "book_insert(): illegal move \"Ke3\" at line 11, column 3: game 4 skipped\n"},
+      {good + "1. e4 e5\n2. Zz9 *", "book_insert(): illegal move \"Zz9\" at line 11, column 3: game 4 skipped\n"},
+      {good + "1. e4 {\n",
+       "pgn_skip_blanks(): EOF in comment at line 10, column 6\n"
+       "book_insert(): reading stops there; 3 games before it counted\n"},
   };
   for (const Case& c : cases) {
     std::vector<BookEntry> entries;
+    std::string output;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(make(c.pgn, &entries));
+    EXPECT_TRUE(make(c.pgn, &entries, 1024, &output));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    ASSERT_EQ(entries.size(), 1u) << output;
+    EXPECT_EQ(entries[0].move, coord("d2d4"));
+    EXPECT_NE(output.find("3 games.\n"), std::string::npos) << output;
+    const bool skipped = c.error.find("skipped") != std::string::npos;
+    EXPECT_EQ(output.find("1 game with an illegal move skipped.\n") != std::string::npos, skipped) << output;
   }
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

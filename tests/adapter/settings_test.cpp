@@ -326,7 +326,8 @@ TEST_F(SettingsTest, UnopenableLogRunsWithoutLog) {
   TempFile ini("Log = true\nLogFile = /nonexistent/dir/adapter.log\n[engine]\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(parse(&engine, ini), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "adapter log \"/nonexistent/dir/adapter.log\" can't be written: No such file or directory - no log\n");
   EXPECT_FALSE(log_is_open());
 }
 
