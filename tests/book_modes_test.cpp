@@ -27,6 +27,10 @@ TEST(BookModes, BookOffStopsBothBooksInEachMode) {
   const std::string console = "depth 2\n";
   const std::string xboard = "xboard\nprotover 2\nnew\npost\nsd 2\n";
   const std::string uci = "uci\nisready\nposition startpos moves e2e4\n";
+  // The engine's book answers a game move on the clock only, not one of a fixed depth: the cases
+  // where it answers play on the clock.
+  const std::string xboard_clock = "xboard\nprotover 2\nnew\npost\n";
+  const std::string uci_go = "go wtime 3000 btime 3000\n";
   // No "book.bin" here: only the engine's own book can give a move.
   const char* own_book_only = "Book = true\nBookFile = none.bin\n";
   const std::vector<Case> cases = {
@@ -35,25 +39,25 @@ TEST(BookModes, BookOffStopsBothBooksInEachMode) {
        "My move is : ", "\ndepth 2  score "},
       {"console, book off", {"-q", "post"}, "Book = true\n", console + "book off\ne4\n",
        "My move is : ", "\ndepth 2  score "},
-      {"console, the engine's book", {"-q", "post"}, own_book_only, console + "e4\n",
+      {"console, the engine's book", {"-q", "post"}, own_book_only, "e4\n",
        "My move is : ", nullptr},
       {"console, book off stops the engine's book", {"-q", "post"}, own_book_only,
        console + "book off\ne4\n", "My move is : ", "\ndepth 2  score "},
       {"console, book off then on", {"-q", "post"}, "Book = true\n",
-       console + "book off\nbook on\ne4\n", "My move is : ", nullptr},
+       "book off\nbook on\ne4\n", "My move is : ", nullptr},
       {"xboard, Book = false", {"--xboard"}, "Book = false\n", xboard + "e2e4\n", "\nmove ",
        "\n2 "},
-      {"xboard, the engine's book", {"--xboard"}, own_book_only, xboard + "e2e4\n", "\nmove ",
+      {"xboard, the engine's book", {"--xboard"}, own_book_only, xboard_clock + "e2e4\n", "\nmove ",
        nullptr},
       {"xboard, book off stops the engine's book", {"--xboard"}, own_book_only,
        xboard + "book off\ne2e4\n", "\nmove ", "\n2 "},
-      {"uci, OwnBook as the engine's default", {"--uci"}, "Book = false\n", uci + "go depth 2\n",
+      {"uci, OwnBook as the engine's default", {"--uci"}, "Book = false\n", uci + uci_go,
        "bestmove ", nullptr},
       {"uci, OwnBook off", {"--uci"}, "Book = true\n",
-       uci + "setoption name OwnBook value false\ngo depth 2\n", "bestmove ", "info depth 2 "},
+       uci + "setoption name OwnBook value false\n" + uci_go, "bestmove ", "info depth 2 "},
       {"uci, OwnBook turned on after start-up", {"--uci"}, "Book = false\n",
        "setoption name OwnBook value false\n" + uci +
-           "setoption name OwnBook value true\ngo depth 2\n",
+           "setoption name OwnBook value true\n" + uci_go,
        "bestmove ", nullptr},
   };
   std::vector<std::unique_ptr<e2e::WorkDir>> dirs;  // outlive the runs, which end first

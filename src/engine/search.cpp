@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/attack.h"
 #include "engine/book.h"
 #include "engine/engine.h"
 #include "engine/fen.h"
@@ -50,6 +51,8 @@ struct GoLimits {
   double hard_limit;
   bool node_limited;      // "go nodes N": end once `node_limit` nodes are searched
   uint64_t node_limit;
+  bool node_budget_only;  // the node limit is the limited strength's budget, not the line's own
+  bool book_allowed;      // the "go" plays a game move: the engine's own book may answer it
   int mate_limit;         // "go mate N": end once a mate in N or fewer is found (0: none)
   bool unlimited;         // no limit at all on the line: searched until "stop", also after "ponderhit"
   MoveList search_moves;  // "go searchmoves ...": the root moves to search (empty: all)
@@ -258,11 +261,18 @@ void search_poll() {
       root.done = true;
     }
   }
-  // A node limit ends a ponder search too: its answer is then held.
-  if (control.can_stop && (control.stop || node_limit_reached() || (root.done && !limits.infinite))) {
-    throw SearchAbandoned{};
-  }
+  // "stop", the line's own node limit and the most time the move may take end any iteration, the
+  // first included; the other limits wait until an iteration has finished. A node limit ends a
+  // ponder search too: its answer is then held.
+  const bool hard_time = limits.time_limited && !limits.infinite && progress.elapsed >= limits.hard_limit;
+  const bool own_nodes = node_limit_reached() && !limits.node_budget_only;
+  if (control.stop || own_nodes || hard_time) throw SearchAbandoned{};
+  if (control.can_stop && (node_limit_reached() || (root.done && !limits.infinite))) throw SearchAbandoned{};
 }
+
+// The deepest ply reached, never less than the iteration's depth: table cut-offs can end an
+// iteration before any line reaches its depth.
+int seldepth(int depth) { return std::max(progress.max_height, depth); }
 
 // One line of the search's view: `number` is its rank among several lines, 0 when only one is shown.
 void print_line(int depth, int number, int value, const char* bound, const Move* pv, uint64_t nodes) {
@@ -271,7 +281,7 @@ void print_line(int depth, int number, int value, const char* bound, const Move*
   char rank[24] = "";
   if (number > 0) std::snprintf(rank, sizeof rank, " multipv %d", number);
   const int mate = score_to_mate(value);
-  engine_print("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth, progress.max_height,
+  engine_print("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth, seldepth(depth),
                rank, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value, bound, progress.elapsed * 1000.0,
                static_cast<long long>(nodes), pv_text);
 }
@@ -292,8 +302,7 @@ void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
   // A restricted root may not hold the book's move; the book's keys and moves are standard chess's.
-  if (!bench_mode && option_get_flag("OwnBook") && !chess960_rules && !limits.infinite &&
-      limits.search_moves.size == 0) {
+  if (!bench_mode && limits.book_allowed && option_get_flag("OwnBook") && !chess960_rules) {
     const Move m = book_choose_move(&go_position);
     if (m != NoMove) {
       best.move = m;
@@ -307,6 +316,11 @@ void search_run() {
     }
   }
   generate_legal_moves(&go_legal_moves, &go_position);
+  if (go_legal_moves.size == 0) {
+    // Mated or stalemated: the score says which, for clients that read one from every search.
+    if (!bench_mode) engine_print("info depth 0 score %s", board_in_check(&go_position) ? "mate 0" : "cp 0");
+    return;
+  }
   if (limits.search_moves.size > 0) list_duplicate(&go_legal_moves, &limits.search_moves);
   if (go_legal_moves.size <= 1) {
     limits.depth_limited = true;
@@ -334,7 +348,7 @@ void search_run() {
       root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
       progress_refresh();
       if (!bench_mode) {
-        engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, progress.max_height,
+        engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, seldepth(depth),
                      progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), progress.nps);
       }
       control.can_stop = true;
@@ -361,6 +375,12 @@ void search_run() {
     }
   } catch (const SearchAbandoned&) {
     progress_refresh();
+  }
+  // Stopped before any root move was searched to its end: the first in the search's order.
+  if (!move_valid(best.move) && root.moves.size > 0) {
+    best.move = root.moves.move[0];
+    best.pv[0] = best.move;
+    best.pv[1] = NoMove;
   }
 }
 
@@ -577,12 +597,19 @@ void parse_go(const char* line, const Board& position) {
   // Analysis ("go infinite") is never held back; the budget is a limit, so a bare "go" ends with it.
   if (option_get_flag("UCI_LimitStrength") && !infinite) {
     strength = strength_for_elo(option_get_number("UCI_Elo"));
-    if (!limits.node_limited || limits.node_limit > strength.node_budget) limits.node_limit = strength.node_budget;
+    if (!limits.node_limited || limits.node_limit > strength.node_budget) {
+      limits.node_limit = strength.node_budget;
+      limits.node_budget_only = true;
+    }
     limits.node_limited = true;
     root.lines = std::max(root.lines, StrengthLines);
   }
   if (mate > 0) limits.mate_limit = mate;
   if (search_moves != nullptr) read_search_moves(search_moves, &go_position, &limits.search_moves);
+  // Only a game move is played from the book: a clock on the line, no limit or restriction of an
+  // analysis, and a single line wanted.
+  limits.book_allowed = (wtime >= 0.0 || btime >= 0.0) && depth < 0 && nodes < 0 && mate < 0 && !infinite &&
+                        !ponder && search_moves == nullptr && limits.shown_lines == 1;
   // With no limit at all the search runs until "stop", as a bare "go" asks.
   limits.unlimited = !limits.depth_limited && !limits.time_limited && !limits.node_limited;
   if (infinite || ponder || limits.unlimited) limits.infinite = true;
@@ -730,9 +757,10 @@ uint64_t search_nodes() { return searched_nodes(); }
 void search_count_node(int height) {
   progress.nodes++;
   if (height > 0 && height > progress.max_height) progress.max_height = height;
-  if (--control.poll_countdown <= 0) {
+  // The root does not poll: the countdown waits for the next node, which does.
+  if (--control.poll_countdown <= 0 && height > 0) {
     control.poll_countdown += control.poll_interval;
-    if (height > 0) search_poll();
+    search_poll();
   }
 }
 

@@ -3,6 +3,8 @@
 #include "engine/search_full.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "engine/attack.h"
 #include "engine/endgame.h"
@@ -37,7 +39,26 @@ struct SearchParameters {
 };
 
 thread_local SearchParameters params;  // each search thread reads them as it starts
-bool tt_enabled = true;  // "hashon"/"hashoff"; a search does not reset it
+// "hashon"/"hashoff": the command loop may switch it while helper threads search.
+std::atomic<bool> tt_enabled{true};
+
+bool table_on() { return tt_enabled.load(std::memory_order_relaxed); }
+
+// Some positions (long chains of pawns that can all take each other, many pieces) make the
+// capture sequences explode: the orders of independent captures multiply. A quiescence search
+// that grows past QsGrowthLimit nodes from its entry marks the search; from then on its
+// quiescence searches hold to recaptures beyond their first QsFreePlies plies. Ordinary positions
+// stay far below the limit and are searched in full.
+constexpr uint64_t QsGrowthLimit = 16384;
+constexpr int QsFreePlies = 4;
+
+struct QsGrowth {
+  uint64_t nodes;        // quiescence nodes of this search
+  uint64_t entry_nodes;  // `nodes` when the current quiescence search began
+  int entry_height;
+  bool bounded;
+};
+thread_local QsGrowth qs_growth;
 
 constexpr int NullMinDepth = 2;
 constexpr int IidMinDepth = 3;
@@ -155,15 +176,16 @@ int capture_gain(Move m, const Board* board) {
 
 }  // namespace
 
-void search_use_table(bool on) { tt_enabled = on; }
+void search_use_table(bool on) { tt_enabled.store(on, std::memory_order_relaxed); }
 
 void search_prepare(MoveList* list, Board* board) {
   read_parameters();
+  qs_growth = QsGrowth{};
   list_set_order_values(list);
   list_order(list);
   Move tt_move = NoMove;
   TableProbe probe;
-  if (tt_enabled && tt_probe(board->key, probe)) tt_move = probe.move;
+  if (table_on() && tt_probe(board->key, probe)) tt_move = probe.move;
   score_moves(list, board, 0, tt_move);
   list_order(list);
 }
@@ -260,7 +282,7 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     }
   }
   list_order(list);
-  if (tt_enabled && best > -ScoreInfinite && best < ScoreInfinite) pv_to_table(line->pv, board);
+  if (table_on() && best > -ScoreInfinite && best < ScoreInfinite) pv_to_table(line->pv, board);
   return best;
 }
 
@@ -288,7 +310,7 @@ struct Node {
 // true when `result` decides the node.
 bool probe_table(const Board* board, int alpha, int beta, int depth, int height, int kind, Move& tt_move,
                  int& result) {
-  if (!tt_enabled) return false;
+  if (!table_on()) return false;
   TableProbe probe;
   if (!tt_probe(board->key, probe)) return false;
   tt_move = probe.move;
@@ -430,7 +452,7 @@ void learn_from_best(const Node& n) {
 }
 
 int store_result(const Node& n) {
-  if (tt_enabled) {
+  if (table_on()) {
     const int lower = n.best > n.old_alpha ? score_to_table(n.best, n.height) : -ScoreInfinite;
     const int upper = n.best < n.beta ? score_to_table(n.best, n.height) : ScoreInfinite;
     tt_store(n.board->key, n.best_move, n.depth, lower, upper);
@@ -441,7 +463,11 @@ int store_result(const Node& n) {
 }  // namespace
 
 int node_search(Board* board, int alpha, int beta, int depth, int height, Move* pv, int kind) {
-  if (depth <= 0) return quiesce(board, alpha, beta, 0, height, pv);
+  if (depth <= 0) {
+    qs_growth.entry_nodes = qs_growth.nodes;
+    qs_growth.entry_height = height;
+    return quiesce(board, alpha, beta, 0, height, pv);
+  }
   search_count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
@@ -487,6 +513,8 @@ int node_search(Board* board, int alpha, int beta, int depth, int height, Move* 
 
 int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) {
   search_count_node(height);
+  if (++qs_growth.nodes - qs_growth.entry_nodes > QsGrowthLimit) qs_growth.bounded = true;
+  const bool recaptures_only = qs_growth.bounded && height - qs_growth.entry_height >= QsFreePlies;
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
   int result;
@@ -515,6 +543,7 @@ int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) 
   orderer_start_qs(&orderer, board, &info, depth >= params.qs_check_depth);
   Move child_pv[PvCapacity];
   for (Move m = orderer_next(&orderer); m != NoMove; m = orderer_next(&orderer)) {
+    if (recaptures_only && !in_check && m.to() != board->capture_square) continue;
     if (params.delta_enabled && beta == old_alpha + 1 && !in_check && !move_gives_check(m, board) &&
         !capture_is_dangerous(m, board)) {
       const int value = opt_value + capture_gain(m, board);

@@ -2,6 +2,7 @@
 // on the engine's current position; "go" and its companions are handed to the search driver.
 #include "engine/uci.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Board position;
+// The reason the last "position" was refused, or empty: a "go" then has no position to search.
+char refused_reason[128];
 char line_buffer[UciLineSize];
 char fen_buffer[UciLineSize];
 
@@ -111,12 +114,14 @@ void apply_position(const char* line) {
     char error[96];
     if (!board_try_fen(&candidate, fen_buffer, error, sizeof error)) {
       engine_print("info string %s, position unchanged", error);
+      std::snprintf(refused_reason, sizeof refused_reason, "%s", error);
       return;
     }
     board_duplicate(&position, &candidate);
   } else {
     board_from_fen(&position, StartFen);
   }
+  refused_reason[0] = '\0';
   if (moves != nullptr) play_moves(moves + 5);
 }
 
@@ -204,6 +209,12 @@ void uci_execute(const char* line) {
   } else if (is("go")) {
     if (search_busy()) return;
     prepare_if_needed();
+    if (refused_reason[0] != '\0') {
+      // Never a move of the position kept from before: the client has moved on from it.
+      engine_print("info string no position to search, the last one was refused: %s", refused_reason);
+      engine_print("bestmove 0000");
+      return;
+    }
     search_go(line, position);
   } else if (is("isready")) {
     if (!search_busy()) prepare_if_needed();
@@ -262,6 +273,7 @@ void uci_handle_line() {
 
 void uci_main_loop() {
   search_reset();
+  refused_reason[0] = '\0';
   board_from_fen(&position, StartFen);
   for (;;) uci_handle_line();
 }

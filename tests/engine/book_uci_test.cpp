@@ -43,17 +43,19 @@ std::vector<std::string> LinesUntilBestmove(EngineSession& engine) {
   return lines;
 }
 
-TEST(BookUci, GoIsAnsweredFromTheBookWithoutSearching) {
+TEST(BookUci, GameMoveIsAnsweredFromTheBookWithoutSearching) {
   const std::string book = WriteStartBook();
   ASSERT_FALSE(book.empty());
-  {
+  // A "go" with a clock plays a game move; movetime with clocks too, as the adapter sends a fixed
+  // time per move.
+  for (const char* go : {"go wtime 60000 btime 60000", "go movetime 1000 wtime 60000 btime 60000"}) {
     EngineSession engine;
     engine.Send("setoption name BookFile value " + book);
     engine.Send("position startpos");
-    engine.Send("go depth 6");
+    engine.Send(go);
     const std::vector<std::string> lines = LinesUntilBestmove(engine);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().compare(0, 13, "bestmove e2e4"), 0) << lines.back();
+    ASSERT_FALSE(lines.empty()) << go;
+    EXPECT_EQ(lines.back().compare(0, 13, "bestmove e2e4"), 0) << go << ": " << lines.back();
     for (const std::string& line : lines) {
       EXPECT_FALSE(std::regex_match(line, std::regex(R"(info depth \d+( seldepth \d+ time .*)?)"))) << line;
     }
@@ -61,6 +63,38 @@ TEST(BookUci, GoIsAnsweredFromTheBookWithoutSearching) {
     EXPECT_TRUE(std::regex_match(lines.front(),
                                  std::regex(R"(info depth 1 seldepth \d+ score cp 1 time \d+ nodes \d+ pv e2e4)")))
         << lines.front();
+  }
+  std::remove(book.c_str());
+}
+
+// An analysis or a limited search is searched, never answered from the book.
+TEST(BookUci, AnalysisAndLimitedSearchesAreSearched) {
+  const std::string book = WriteStartBook();
+  ASSERT_FALSE(book.empty());
+  struct Case {
+    const char* multipv;
+    const char* go;
+  } cases[] = {
+      {"1", "go depth 3"},
+      {"1", "go movetime 100"},
+      {"1", "go nodes 5000"},
+      {"1", "go mate 1"},
+      {"1", "go wtime 3000 btime 3000 depth 3"},
+      {"1", "go wtime 3000 btime 3000 nodes 5000"},
+      {"1", "go wtime 3000 btime 3000 searchmoves e2e4 d2d4"},
+      {"3", "go wtime 3000 btime 3000"},
+  };
+  EngineSession engine;
+  engine.Send("setoption name BookFile value " + book);
+  for (const Case& c : cases) {
+    engine.Send(std::string("setoption name MultiPV value ") + c.multipv);
+    engine.Send("position startpos");
+    engine.Send(c.go);
+    const std::vector<std::string> lines = LinesUntilBestmove(engine);
+    ASSERT_FALSE(lines.empty()) << c.go;
+    bool searched = false;
+    for (const std::string& line : lines) searched = searched || line == "info depth 1";
+    EXPECT_TRUE(searched) << c.go << " multipv " << c.multipv;
   }
   std::remove(book.c_str());
 }

@@ -308,7 +308,7 @@ TEST(SearchUci, BookMoveAnswersWithoutSearching) {
   std::vector<std::string> lines;
   EXPECT_EQ(ReadUntilBestmove(engine, lines), "bestmove e2e4");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info depth 1 seldepth 0 score cp 1 time \d+ nodes 0 pv e2e4)")))
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info depth 1 seldepth 1 score cp 1 time \d+ nodes 0 pv e2e4)")))
       << lines[0];
   EXPECT_EQ(lines[1].compare(0, 10, "info time "), 0);
   EXPECT_EQ(lines[2].compare(0, 14, "info hashfull "), 0);
