@@ -262,13 +262,15 @@ void go_line_clocks(const AdapterBoard* searched, char* buffer, int size) {
     if (n > 0) used = std::min(used + n, size - 1);
   };
   buffer[0] = '\0';
-  if (xb->movetime_on) {
-    add(" movetime %.0f", std::max(1.0, milliseconds(xb->movetime_seconds)));
-    return;
-  }
   bool white = searched->to_move == White;
   double own = milliseconds(xb->own_clock);
   double other = milliseconds(xb->opponent_clock);
+  // A fixed time per move is the limit; the clocks beside it mark a game move for the engine.
+  if (xb->movetime_on) {
+    add(" movetime %.0f", std::max(1.0, milliseconds(xb->movetime_seconds)));
+    add(" wtime %.0f btime %.0f", white ? own : other, white ? other : own);
+    return;
+  }
   add(" wtime %.0f btime %.0f", white ? own : other, white ? other : own);
   if (xb->increment_seconds != 0) {
     double increment = milliseconds(xb->increment_seconds);

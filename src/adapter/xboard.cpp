@@ -486,7 +486,8 @@ void cmd_setboard(char** args) {
 
 void cmd_st(char** args) {
   xb.movetime_on = true;
-  xb.movetime_seconds = non_negative_seconds(static_cast<double>(read_integer(args[0])));
+  // Whole seconds from an interface; the console may also give a fraction ("st 0.5").
+  xb.movetime_seconds = non_negative_seconds(read_real(args[0]));
 }
 
 void cmd_time(char** args) { xb.own_clock = clock_from_centiseconds(args[0]); }

@@ -452,7 +452,6 @@ void StartNewGame() {
   prompt_ply = -1;
   prompt_side = WHITE;
   computer_side = BLACK;
-  search_seconds = 5;
   ClearPgnTags();
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "frontend/board.h"
+#include "frontend/clock.h"
 #include "frontend/display.h"
 #include "frontend/engine.h"
 #include "frontend/epd.h"
@@ -33,10 +35,10 @@ int computer_side = BLACK;
 int computer_rating = 0;
 int opponent_rating = 0;
 char opponent_name[50] = "";
-float TimeLimit[2] = {0, 0};
+float TimeLimit[2] = {300, 300};
 int TCMove = 0;
 float tc_minutes = 0;
-int tc_increment = 0;
+float tc_increment = 0;
 float search_seconds = 5;
 bool position_refused = false;
 
@@ -48,6 +50,43 @@ const char* cmd_args = "";
 const char* cmd_args2 = "";
 
 double last_move_time = 0;  // when the last move was made, for the seconds each move took
+
+// The search depth the user set, 0 for none: the adapter forgets it at a new game.
+int depth_limit = 0;
+constexpr int MaxDepth = 127;
+
+// What the adapter forgets at "new" and the user set at the console: the time per move and the
+// depth, given again after it ("\nst 1\nsd 5"; a level it keeps).
+void FormatSettingsAfterNew(char* text, std::size_t size) {
+  text[0] = '\0';
+  if (flags & XBOARD) return;  // an interface sends its controls after "new" itself
+  char setting[64] = "";
+  if (FixedTimePerMove()) {
+    setting[0] = '\n';
+    FormatTimeSetting(setting + 1, sizeof setting - 1);
+  }
+  if (depth_limit > 0)
+    std::snprintf(text, size, "%s\nsd %d", setting, depth_limit);
+  else
+    std::snprintf(text, size, "%s", setting);
+}
+
+// The number of moves `side` has made in the game record so far.
+int MovesMadeBy(int side) {
+  return (game_record.last_ply + 1 + (game_record.first_side == side ? 1 : 0)) / 2;
+}
+
+// The line that starts the program's search, with both clocks before it at the console, so that
+// the engine is given the time the user set ("time N\notim M\ngo").
+void SendWithClocks(const char* text) {
+  if (flags & (XBOARD | ANALYZE)) {
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s", text);
+    return;
+  }
+  char clocks[64];
+  FormatClockLines(clocks, sizeof clocks, board.side);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s%s", clocks, text);
+}
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -187,7 +226,8 @@ void UserMove(const char* text, bool prefixed) {
     return;
   }
   user_move_entered = 1;
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s%s", prefixed ? "usermove " : "",
+  char move_line[32];
+  std::snprintf(move_line, sizeof move_line, "%s%s", prefixed ? "usermove " : "",
                 MoveToCoordinates(entry->move, true));
   replay_mode = 0;
   // An analysis brings no move: at the console the prompt, for the side now to move, follows.
@@ -198,6 +238,11 @@ void UserMove(const char* text, bool prefixed) {
   const int number = MoveNumberOfPly(game_record.last_ply + 1);
   PlayMove(board.side, entry);
   RecordMoveSan(san_text);
+  // The program answers the move at once unless it was told not to move: its clocks go first.
+  if (flags & MANUAL)
+    Send(move_line);
+  else
+    SendWithClocks(move_line);
   // An interface knows the move it sent: only the console shows it back.
   if (!(flags & XBOARD)) {
     std::printf("%d. %s\n", number, text);
@@ -468,7 +513,7 @@ void CmdGo() {
   expect_reply = 1;
   refresh_prompt = 1;
   replay_mode = 0;
-  Forward();
+  SendWithClocks(cmd_line);
 }
 
 // "white" and "black" at the console: the program takes that side, thinking at once when it is
@@ -478,7 +523,7 @@ void PlaySide(int side) {
     Forward();
   } else if (board.side == side) {
     CmdGo();
-    Send("go");
+    SendWithClocks("go");
   } else {
     ClearFlag(MANUAL);
     ForgetAwaitedMove();
@@ -508,7 +553,10 @@ void CmdNew() {
   auto_go = 0;
   computer_rating = opponent_rating = 0;
   last_move_time = Now();
-  Forward();
+  if (!(flags & XBOARD)) RefillClocks();
+  char settings[96];
+  FormatSettingsAfterNew(settings, sizeof settings);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new%s", settings);
 }
 
 void CmdPost() {
@@ -568,33 +616,117 @@ void CmdBook() {
   }
 }
 
-void CmdDepth() { std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", IntValue(cmd_args)); }
+// A value read from the whole of `text`: false when anything but the number is there.
+bool ReadWholeNumber(const char* text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end != text && errno != ERANGE && std::isfinite(value) && *SkipBlanks(end) == '\0';
+}
+
+void CmdDepth() {
+  if (flags & XBOARD) {
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", IntValue(cmd_args));
+    return;
+  }
+  int depth = 0;
+  const char* p = cmd_args;
+  if (!ReadInt(p, depth) || *SkipBlanks(p) != '\0' || depth < 1 || depth > MaxDepth) {
+    std::printf("Usage: depth N, the search depth in plies (1 to %d)%s%s\n", MaxDepth,
+                cmd_args[0] != '\0' ? ": " : "", cmd_args);
+    return;
+  }
+  depth_limit = depth;
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", depth);
+  std::printf("Searching %d pl%s deep\n", depth, depth == 1 ? "y" : "ies");
+}
 
 void CmdSt() {
-  const char* p = cmd_args;
-  ReadInt(p, tc_increment);
-  search_seconds = static_cast<float>(tc_increment * 0.9);
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "st %d", IntValue(cmd_args));
+  if (flags & XBOARD) {
+    const char* p = cmd_args;
+    float seconds = 0;
+    if (ReadFloat(p, seconds)) search_seconds = seconds;
+    Forward();
+    return;
+  }
+  double seconds = 0;
+  if (!ReadWholeNumber(cmd_args, seconds) || seconds < kMinMoveSeconds ||
+      seconds > kMaxMoveSeconds) {
+    std::printf("Usage: st SECONDS, the time per move (%g to %g seconds)%s%s\n", kMinMoveSeconds,
+                kMaxMoveSeconds, cmd_args[0] != '\0' ? ": " : "", cmd_args);
+    return;
+  }
+  SetMoveTime(seconds);
+  FormatTimeSetting(command_for_adapter, BUF_SIZE - 2);
+  PrintTimeControl();
+}
+
+// "MINUTES" or "MINUTES:SECONDS", as the base time of a control in seconds.
+bool ReadControlTime(const char* text, double& seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const double minutes = std::strtod(text, &end);
+  if (end == text || errno == ERANGE || !std::isfinite(minutes) || minutes < 0) return false;
+  seconds = minutes * 60;
+  if (*end == ':') {
+    const char* rest = end + 1;
+    const long extra = std::strtol(rest, &end, 10);
+    if (end == rest || extra < 0 || extra > 59 || minutes != std::floor(minutes)) return false;
+    seconds += static_cast<double>(extra);
+  }
+  return *end == '\0' || IsSpace(*end);
 }
 
 void CmdLevel() {
-  const char* p = cmd_args;
-  if (ReadInt(p, TCMove) && ReadFloat(p, tc_minutes)) ReadInt(p, tc_increment);
-  if (TCMove == 0) {
-    TCMove = 35;
-    if (!(flags & XBOARD)) std::printf("TCMove = %d\n", TCMove);
+  if (flags & XBOARD) {
+    const char* p = cmd_args;
+    if (ReadInt(p, TCMove) && ReadFloat(p, tc_minutes)) ReadFloat(p, tc_increment);
+    Forward();
+    return;
   }
-  if (tc_minutes == 0)
-    search_seconds = static_cast<float>(tc_increment * 0.5);
-  else
-    TimeLimit[0] = TimeLimit[1] = tc_minutes * 60;
+  const char* p = cmd_args;
+  const char* const base_text = cmd_args2;
+  const char* const increment_text = SkipBlanks(SkipWord(base_text));
+  int moves = 0;
+  double base = 0;
+  double increment = 0;
+  if (*increment_text == '\0') {
+    std::printf("Usage: level MOVES MINUTES INCREMENT, e.g. level 40 5 0 or level 0 2:30 1 "
+                "(MOVES 0 for the whole game)\n");
+    return;
+  }
+  const bool read = ReadInt(p, moves) && (*p == '\0' || IsSpace(*p)) &&
+                    ReadControlTime(base_text, base) &&
+                    ReadWholeNumber(increment_text, increment);
+  if (!read || moves < 0 || moves > kMaxControlMoves || base <= 0 ||
+      base > kMaxControlMinutes * 60 || increment < 0 || increment > kMaxIncrementSeconds) {
+    std::printf("Bad time control: %s (MOVES 0 to %d, 0 for the whole game; MINUTES more than 0, "
+                "up to %g, or MINUTES:SECONDS; INCREMENT 0 to %g seconds)\n",
+                cmd_args, kMaxControlMoves, kMaxControlMinutes, kMaxIncrementSeconds);
+    return;
+  }
+  SetGameClock(moves, base, increment);
+  FormatTimeSetting(command_for_adapter, BUF_SIZE - 2);
+  PrintTimeControl();
+}
+
+// "time N" and "otim N": the program's and its opponent's clocks, in centiseconds.
+void SetClock(int side) {
+  double centiseconds = 0;
+  if (!ReadWholeNumber(cmd_args, centiseconds) || centiseconds < 0 || centiseconds > 1e11) {
+    if (!(flags & XBOARD))
+      std::printf("Usage: %.*s N, the %s clock in hundredths of a second (0 or more)%s%s\n",
+                  static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line,
+                  side == computer_side ? "program's" : "opponent's",
+                  cmd_args[0] != '\0' ? ": " : "", cmd_args);
+    return;
+  }
+  TimeLimit[side] = static_cast<float>(centiseconds / 100);
   Forward();
 }
 
-void CmdTime() {
-  TimeLimit[board.side ^ 1] = static_cast<float>(IntValue(cmd_args) / 100);
-  Forward();
-}
+void CmdTime() { SetClock(computer_side); }
+void CmdOtim() { SetClock(computer_side ^ 1); }
 
 // The adapter answers with the size in use; the prompt follows that answer.
 void CmdMemory() {
@@ -681,8 +813,10 @@ void CmdUndo() {
   auto_go = (flags & MANUAL) ? 0 : 1;
   if (game_record.last_ply >= 0) {
     float seconds = game_record.plies[game_record.last_ply].seconds;
+    const int mover = board.side ^ 1;
+    const int moves_made = MovesMadeBy(mover);
     TakeBackLastMove();
-    TimeLimit[board.side] += seconds;
+    if (!(flags & XBOARD)) RefundClock(mover, seconds, moves_made);
   }
   ShowBoardUnlessXboard();
   Send("force\nundo");
@@ -748,6 +882,7 @@ void CmdSetboard() {
   RememberSetUpPosition(epd_halfmove);
   AfterSetUp();
   if (flags & XBOARD) auto_go = 0;
+  else RefillClocks();
   // A Chess960 position read here makes the adapter's game Chess960 too.
   const char* variant =
       board.chess960 && !before.chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
@@ -785,8 +920,10 @@ void CmdVariant() {
     }
   }
   CmdNew();
+  char settings[96];
+  FormatSettingsAfterNew(settings, sizeof settings);
   if (!chess960) {
-    Send("new\nvariant normal");
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant normal%s", settings);
     PrintBoard();
     return;
   }
@@ -796,8 +933,8 @@ void CmdVariant() {
   char epd[160];
   FormatEpd(epd, sizeof epd);
   const std::size_t length = static_cast<std::size_t>(std::strstr(epd, " bm ") - epd);
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom\nsetboard %.*s 0 1",
-                static_cast<int>(length), epd);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom%s\nsetboard %.*s 0 1",
+                settings, static_cast<int>(length), epd);
   std::printf("Chess960 start position %d\n", number);
   PrintBoard();
 }
@@ -914,19 +1051,13 @@ void ShowList(void (*generate)(int), bool legal_only) {
   PrintMoveList(1);
 }
 
-void ShowTime() {
-  std::printf("Time control: %d moves in %g minutes, %d seconds increment; %g seconds per move\n",
-              TCMove, static_cast<double>(tc_minutes), tc_increment,
-              static_cast<double>(search_seconds));
-  std::printf("Clocks: White %g seconds, Black %g seconds\n", static_cast<double>(TimeLimit[0]),
-              static_cast<double>(TimeLimit[1]));
-}
-
 void CmdShow() {
   if (WordMatch(cmd_args, "board"))
     PrintBoard(true);
-  else if (WordMatch(cmd_args, "time"))
-    ShowTime();
+  else if (WordMatch(cmd_args, "time")) {
+    PrintTimeControl();
+    if (depth_limit > 0) std::printf("Depth: at most %d pl%s\n", depth_limit, depth_limit == 1 ? "y" : "ies");
+  }
   else if (WordMatch(cmd_args, "moves"))
     ShowList(ListAllMoves, true);
   else if (WordMatch(cmd_args, "eval") || WordMatch(cmd_args, "score") ||
@@ -1064,7 +1195,7 @@ constexpr Command command_table[] = {
     {"load", CmdEpdload},     {"manual", CmdManual},    {"memory", CmdMemory},
     {"name", CmdName},        {"new", CmdNew},          {"next", CmdNext},
     {"n", CmdNext},           {"nographic", CmdNographic}, {"nopost", CmdNopost},
-    {"null", CmdNull},        {"otim", CmdForward},     {"pgnload", CmdPgnload},
+    {"null", CmdNull},        {"otim", CmdOtim},     {"pgnload", CmdPgnload},
     {"pgnreplay", CmdPgnreplay}, {"pgnsave", CmdPgnsave}, {"ping", CmdPing},
     {"post", CmdPost},        {"previous", CmdPrevious}, {"p", CmdPrevious},
     {"first", CmdFirst},      {"protover", CmdForward}, {"quit", CmdQuit},
@@ -1086,6 +1217,15 @@ void RecordMoveSan(const char* san) {
   double now = Now();
   ply.seconds = last_move_time > 0 ? static_cast<float>(now - last_move_time) : 0.0f;
   last_move_time = now;
+  // The clocks run at the console only: an interface keeps its own and sends them.
+  const int mover = board.side ^ 1;
+  if (!(flags & (XBOARD | ANALYZE))) ChargeClock(mover, ply.seconds, MovesMadeBy(mover));
+}
+
+void ResetUserSettings() {
+  depth_limit = 0;
+  SetGameClock(0, 300, 0);
+  search_seconds = 5;
 }
 
 bool WordMatch(const char* text, const char* word) {

@@ -16,7 +16,7 @@ extern char opponent_name[50];
 extern float TimeLimit[2];  // seconds left, index 0 White, 1 Black
 extern int TCMove;
 extern float tc_minutes;
-extern int tc_increment;
+extern float tc_increment;  // seconds
 extern float search_seconds;  // solving time per EPD position
 // Under an interface, a position was refused: moves are refused until "new", "edit" or a good
 // "setboard".
@@ -27,6 +27,9 @@ bool WordMatch(const char* text, const char* word);
 
 // Interprets inputstr; results go to command_for_adapter and the per-command flags.
 void parse_input();
+
+// The time control and search depth the user sets back to their start values.
+void ResetUserSettings();
 
 }  // namespace frontend
 

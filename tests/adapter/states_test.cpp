@@ -113,7 +113,7 @@ TEST(XboardSession, ClocksLevelsAndLimits) {
   s.send("st 10");
   s.send("sd 6");
   s.send("go");
-  EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000 depth 6");
+  EXPECT_EQ(next_line(s.engine, "go"), "go movetime 10000 wtime 300000 btime 5000 depth 6");
   s.send("force");
   s.send("new");  // "new" forgets the depth and the time per move: the clock counts again
   s.send("go");

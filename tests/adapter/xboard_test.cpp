@@ -107,7 +107,8 @@ TEST_F(GoLineClocks, CommandsGiveTheClockPart) {
       {{"time 30000", "otim 500"}, " wtime 300000 btime 5000"},
       {{"level 0 2:30 5"}, " wtime 300000 btime 300000 winc 5000 binc 5000"},
       {{"level 40 5 0"}, " wtime 300000 btime 300000 movestogo 40"},
-      {{"st 10"}, " movetime 10000"},
+      {{"st 10"}, " movetime 10000 wtime 300000 btime 300000"},
+      {{"st 0.5"}, " movetime 500 wtime 300000 btime 300000"},  // a fraction, as the console sends it
       {{"time -5", "otim -1"}, " wtime 0 btime 0"},
       {{"time 99999999999999999999999", "otim 18446744073709551617"},
        " wtime 2147483647 btime 2147483647"},
@@ -115,11 +116,11 @@ TEST_F(GoLineClocks, CommandsGiveTheClockPart) {
       {{"level 99999999999 99999999999 99999999999"},
        " wtime 300000 btime 300000 winc 2147483647 binc 2147483647 movestogo 1000000"},
       {{"level 0 1 0.5"}, " wtime 300000 btime 300000 winc 500 binc 500"},
-      {{"st 0"}, " movetime 1"},
-      {{"st -7"}, " movetime 1"},
-      {{"st 99999999999"}, " movetime 2147483647"},
+      {{"st 0"}, " movetime 1 wtime 300000 btime 300000"},
+      {{"st -7"}, " movetime 1 wtime 300000 btime 300000"},
+      {{"st 99999999999"}, " movetime 2147483647 wtime 300000 btime 300000"},
       {{"st 10", "level 40 5 0"}, " wtime 300000 btime 300000 movestogo 40"},
-      {{"level 40 5 0", "st 3"}, " movetime 3000"},
+      {{"level 40 5 0", "st 3"}, " movetime 3000 wtime 300000 btime 300000"},
   };
   for (const Case& c : cases) {
     xb_settings_reset();

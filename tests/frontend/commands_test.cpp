@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console_fixture.h"
 #include "frontend/board.h"
@@ -98,28 +99,144 @@ TEST_F(CommandsTest, InterfaceCommandsPassInXboardModeOnly) {
   }
 }
 
-TEST_F(CommandsTest, ClockAndLevelSettings) {
+// An interface's clock commands keep the protocol's meaning: they reach the adapter as sent.
+TEST_F(CommandsTest, InterfaceClockCommandsPassAsSent) {
   flags = XBOARD;
-  EXPECT_EQ(Run("st 10"), "st 10");
-  EXPECT_FLOAT_EQ(search_seconds, 9.0f);
-
-  std::string printed = Printed("level 0 5 0");
-  EXPECT_EQ(printed, "");  // an interface reads no comment on its own control
-  EXPECT_EQ(TCMove, 35);
-  EXPECT_EQ(std::string(command_for_adapter), "level 0 5 0");
-  EXPECT_FLOAT_EQ(TimeLimit[0], 300.0f);
-  EXPECT_FLOAT_EQ(TimeLimit[1], 300.0f);
-
-  flags = 0;
-  EXPECT_EQ(Printed("level 0 5 0"), "TCMove = 35\n");  // the console says what it took
-  Run("level 40 0 3");
-  EXPECT_FLOAT_EQ(search_seconds, 1.5f);
-  EXPECT_EQ(TCMove, 40);
-
-  Run("time 12345");  // White to move: the clock of Black, in whole seconds
-  EXPECT_FLOAT_EQ(TimeLimit[1], 123.0f);
+  for (const char* typed : {"st 10", "level 0 5 0", "level 40 0:30 3", "time 12345", "otim 7",
+                            "depth 7"}) {
+    const std::string printed = Printed(typed);
+    EXPECT_EQ(printed, "") << typed;
+    EXPECT_EQ(std::string(command_for_adapter), typed[0] == 'd' ? "sd 7" : typed);
+  }
+  EXPECT_FLOAT_EQ(search_seconds, 10.0f);
+  EXPECT_EQ(Run("new"), "new");  // the interface sends its controls after "new" itself
   Run("depth 99999999999999999999");  // no overflow: clamped
   EXPECT_EQ(std::string(command_for_adapter), "sd 2147483647");
+}
+
+// At the console the clock is the one set: what the adapter is sent, what "show time" says, and
+// the clocks given before the program's search.
+TEST_F(CommandsTest, ConsoleTimeControls) {
+  struct Case {
+    const char* typed;
+    const char* sent;
+    const char* shown;   // the start of what "show time" prints after it
+    const char* clocks;  // the lines before the program's "go"
+  } cases[] = {
+      {"", "", "Time control: 5 minutes for the game\nClocks: White 5:00, Black 5:00\n",
+       "time 30000\notim 30000\ngo"},
+      {"level 0 1 0", "level 0 1 0", "Time control: 1 minute for the game\n",
+       "time 6000\notim 6000\ngo"},
+      {"level 0 10 5", "level 0 10 5", "Time control: 10 minutes + 5 seconds increment\n",
+       "time 60000\notim 60000\ngo"},
+      {"level 40 5 0", "level 40 5 0", "Time control: 40 moves in 5 minutes\n",
+       "time 30000\notim 30000\ngo"},
+      {"level 0 2:30 1", "level 0 2:30 1",
+       "Time control: 2 minutes 30 seconds + 1 second increment\nClocks: White 2:30, Black 2:30\n",
+       "time 15000\notim 15000\ngo"},
+      {"level 0 0.5 0", "level 0 0:30 0", "Time control: 30 seconds for the game\n",
+       "time 3000\notim 3000\ngo"},
+      {"st 1", "st 1", "Time control: 1 second per move\n", "time 30000\notim 30000\ngo"},
+      {"st 0.5", "st 0.5", "Time control: 0.5 seconds per move\n", "time 30000\notim 30000\ngo"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    const std::string said = Printed(c.typed);
+    EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.typed;
+    EXPECT_EQ(Printed("show time").rfind(c.shown, 0), 0u) << c.typed << ": " << Printed("show time");
+    if (c.typed[0] != '\0') {
+      EXPECT_EQ(said, Printed("show time")) << c.typed;  // it says what it set
+    }
+    EXPECT_EQ(Run("go"), c.clocks) << c.typed;
+  }
+}
+
+// Each refusal names what is accepted; nothing reaches the adapter and the control stays.
+TEST_F(CommandsTest, BadTimeControlsAreRefusedWithTheRange) {
+  struct Case {
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {"st", "Usage: st SECONDS, the time per move (0.1 to 86400 seconds)\n"},
+      {"st 0", "Usage: st SECONDS, the time per move (0.1 to 86400 seconds): 0\n"},
+      {"st -1", "Usage: st SECONDS, the time per move (0.1 to 86400 seconds): -1\n"},
+      {"st 1x", "Usage: st SECONDS, the time per move (0.1 to 86400 seconds): 1x\n"},
+      {"st nan", "Usage: st SECONDS, the time per move (0.1 to 86400 seconds): nan\n"},
+      {"level 40 5", "Usage: level MOVES MINUTES INCREMENT"},
+      {"level", "Usage: level MOVES MINUTES INCREMENT"},
+      {"level a b c", "Bad time control: a b c (MOVES 0 to 1000"},
+      {"level 0 0 5", "Bad time control: 0 0 5 ("},
+      {"level -1 5 0", "Bad time control: -1 5 0 ("},
+      {"level 0 5 -2", "Bad time control: 0 5 -2 ("},
+      {"level 0 5:75 0", "Bad time control: 0 5:75 0 ("},
+      {"level 0 5 0 9", "Bad time control: 0 5 0 9 ("},
+      {"time", "Usage: time N, the program's clock in hundredths of a second (0 or more)\n"},
+      {"time -5", "Usage: time N, the program's clock in hundredths of a second (0 or more): -5\n"},
+      {"otim x", "Usage: otim N, the opponent's clock in hundredths of a second (0 or more): x\n"},
+      {"depth", "Usage: depth N, the search depth in plies (1 to 127)\n"},
+      {"depth 0", "Usage: depth N, the search depth in plies (1 to 127): 0\n"},
+      {"depth many", "Usage: depth N, the search depth in plies (1 to 127): many\n"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Run("level 0 3 2");
+    const std::string said = Printed(c.typed);
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.typed << ": " << said;
+    EXPECT_EQ(std::string(command_for_adapter), "") << c.typed;
+    EXPECT_EQ(Printed("show time").rfind("Time control: 3 minutes + 2 seconds increment\n"
+                                         "Clocks: White 3:00, Black 3:00\n", 0), 0u) << c.typed;
+  }
+}
+
+// The clocks run down with each move, gain the increment and the next control's time, are given
+// back by a take-back, set by "time" and "otim", and refilled by every new game.
+TEST_F(CommandsTest, ClocksRunAndRefill) {
+  Run("level 2 1 3");
+  Run("new");
+  Run("force");
+  Run("e4");
+  EXPECT_NEAR(TimeLimit[WHITE], 63.0f, 0.5f);
+  Run("e5");
+  Run("Nf3");  // White's second move completes the control: a minute more
+  EXPECT_NEAR(TimeLimit[WHITE], 126.0f, 0.5f);
+  Run("undo");
+  EXPECT_NEAR(TimeLimit[WHITE], 63.0f, 0.5f);
+  Run("time 4200");  // the program's (Black's) clock
+  Run("otim 1234");
+  EXPECT_FLOAT_EQ(TimeLimit[BLACK], 42.0f);
+  EXPECT_FLOAT_EQ(TimeLimit[WHITE], 12.34f);
+  for (const char* start : {"new", "variant normal", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"}) {
+    Run("time 4200");
+    Run(start);
+    EXPECT_FLOAT_EQ(TimeLimit[WHITE], 60.0f) << start;
+    EXPECT_FLOAT_EQ(TimeLimit[BLACK], 60.0f) << start;
+  }
+}
+
+// What the user set lasts from game to game: "new" and "variant" give the adapter again what it
+// forgets ("st", "depth"); "level" and "st" replace each other.
+TEST_F(CommandsTest, SettingsLastAcrossNewGames) {
+  struct Case {
+    std::vector<const char*> typed;
+    const char* after_new;
+  } cases[] = {
+      {{}, "new"},
+      {{"st 1"}, "new\nst 1"},
+      {{"depth 5"}, "new\nsd 5"},
+      {{"st 2", "depth 4"}, "new\nst 2\nsd 4"},
+      {{"st 2", "level 0 1 0"}, "new"},  // the adapter keeps a level itself
+      {{"level 0 1 0", "st 3"}, "new\nst 3"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    for (const char* typed : c.typed) Run(typed);
+    EXPECT_EQ(Run("new"), c.after_new) << c.typed.size();
+    EXPECT_EQ(Run("new"), c.after_new) << "twice: " << c.typed.size();
+    EXPECT_EQ(Run("variant normal"), std::string("new\nvariant normal") + (c.after_new + 3));
+    EXPECT_NE(Run("variant fischerandom 518").find(std::string("variant fischerandom") +
+                                                   (c.after_new + 3) + "\nsetboard "),
+              std::string::npos);
+  }
 }
 
 TEST_F(CommandsTest, FlagCommands) {
@@ -359,13 +476,12 @@ TEST_F(CommandsTest, EveryDocumentedCommandHasItsHelpTopic) {
 // Commands that the help lists do what it says, or say that they are not available.
 TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
   flags = 0;
-  EXPECT_EQ(Run("white"), "go");  // White to move: the program thinks at once
+  EXPECT_EQ(Run("white"), "time 30000\notim 30000\ngo");  // White to move: it thinks at once
   EXPECT_EQ(Run("black"), "playother");
   EXPECT_EQ(computer_side, BLACK);
   EXPECT_EQ(Printed("test"), "'test' is not available in this program.\n");
   EXPECT_EQ(Printed("activate"), "'activate' is not available in this program.\n");
   EXPECT_EQ(Printed("show pin"), "'show pin' is not available in this program.\n");
-  EXPECT_NE(Printed("show time").find("seconds per move"), std::string::npos);
   EXPECT_NE(Printed("show moves").find("Nf3"), std::string::npos);
   EXPECT_EQ(Printed("book add no-such-file.pgn"), "Cannot open file no-such-file.pgn\n");
   EXPECT_NE(Printed("help book").find(" off - plays no move from either book"), std::string::npos);

@@ -44,11 +44,8 @@ class ConsoleTest : public ::testing::Test {
     StartNewGame();
     ResetGameState();
     flags = 0;
-    TimeLimit[0] = TimeLimit[1] = 0;
-    TCMove = 0;
     position_refused = false;
-    tc_minutes = 0;
-    tc_increment = 0;
+    ResetUserSettings();
     replay_mode = 0;
     auto_go = 0;
   }

@@ -123,7 +123,7 @@ TEST_F(LoopTest, PromptNamesTheSideAndMoveNumber) {
 TEST_F(LoopTest, AdapterMoveIsMadeShownAndAnnounced) {
   Type("e4\n");
   std::string printed = Pass() + Pass();
-  EXPECT_EQ(Sent(), "e2e4\n");
+  EXPECT_EQ(Sent(), "time 30000\notim 30000\ne2e4\n");  // the clocks before the move it answers
   EXPECT_NE(printed.find("1. e4\n\nblack  KQkq  e3\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Thinking...\n"), std::string::npos);
   Reply("move e7e5\n");
