@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child.h"
+#include "process.h"
 #include "terminal.h"
 
 namespace {
@@ -93,6 +95,29 @@ TEST(ConsolePlay, EveryGameIsPlayedOnTheClockSet) {
       EXPECT_GT(Field(go, "wtime"), 0) << go;
       EXPECT_EQ(Field(go, "depth"), i < 6 ? -1 : 3) << go;
     }
+  }
+}
+
+// The console's own pings are answered out of sight, also when "quit" comes before the answer;
+// a search cut short by "quit" shows no move.
+TEST(ConsolePlay, NoProtocolLineReachesThePerson) {
+  const char* scripts[] = {"st 0.1\ne4\nbk\nquit\n", "bk\nquit\n", "memory 64\nquit\n",
+                           "hint\ne4\nquit\n", "st 0.1\ne4\nhint\nquit\n"};
+  e2e::WorkDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
+  std::vector<std::unique_ptr<e2e::Process>> sessions;
+  for (int round = 0; round < 4; ++round) {
+    for (const char* script : scripts) {
+      sessions.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{"-q"},
+                                                        std::vector<std::string>{kDataDir}, dir.path));
+      sessions.back()->Write(script);
+    }
+  }
+  for (auto& session : sessions) {
+    EXPECT_EQ(session->Wait(20), 0);
+    const std::string& out = session->output();
+    EXPECT_EQ(out.find("pong"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
   }
 }
 

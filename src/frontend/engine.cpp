@@ -625,6 +625,11 @@ void ForwardEngineOutputToUser() {
 
 bool PassThroughUserClosed() { return user_input_closed; }
 
+bool HiddenAtConsole(const char* line) {
+  return PromptPongNumber(line) != 0 || StalePongNumber(line) != 0 || IsThinkingLine(line) ||
+         std::strncmp(line, "move ", 5) == 0;
+}
+
 bool AwaitingMove() { return awaiting_move; }
 void ForgetAwaitedMove() { awaiting_move = false; }
 

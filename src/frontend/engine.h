@@ -72,6 +72,10 @@ void ForwardEngineOutputToUser();
 bool AwaitingMove();
 void ForgetAwaitedMove();
 
+// Whether a line the adapter writes after the game loop (after "quit") is kept from the person at
+// the console: the answer to one of the console's own pings, a thinking line, a move cut short.
+bool HiddenAtConsole(const char* line);
+
 // True once standard input has reached its end in --uci mode (the engine's input is then closed).
 bool PassThroughUserClosed();
 

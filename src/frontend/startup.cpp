@@ -91,6 +91,7 @@ class ConsoleLines {
 
  private:
   bool Line(std::string line) {
+    if (HiddenAtConsole(line.c_str())) return true;
     static const std::string kUserError = "tellusererror ";
     if (line.compare(0, kUserError.size(), kUserError) == 0) {
       line.erase(0, kUserError.size());

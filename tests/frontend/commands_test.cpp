@@ -345,7 +345,7 @@ TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
   flags = 0;
   EXPECT_EQ(Printed("setboard 8/8/8/8/8/8/8/K6K w - -"), "Illegal position: more than one white king\n");
   EXPECT_EQ(std::string(command_for_adapter), "");
-  EXPECT_EQ(Run("e4"), "e2e4");  // at the console the game goes on from where it was
+  EXPECT_EQ(Run("e4"), "time 30000\notim 30000\ne2e4");  // at the console the game goes on
 
   flags = XBOARD;
   const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x');
