@@ -136,8 +136,8 @@ void states_reset() {
 
 bool engine_should_work() {
   const XbSettings* xb = xb_settings();
+  if (xb->analysis_mode) return true;  // a finished position is analysed too
   if (game_outcome(&game) != GAME_ON) return false;
-  if (xb->analysis_mode) return true;
   bool plays = state.engine_plays[White] || state.engine_plays[Black];
   return plays && !xb->hold && !xb->result_seen;
 }
@@ -286,6 +286,10 @@ void launch_search() {
   EngineLink* link = engine_link();
   const XbSettings* xb = xb_settings();
   if (state.phase == THINK && book_in_use() && play_book_move()) return;
+  if (state.phase == ANALYSE && board_count_moves(&game.current) == 0) {
+    post_finished_position();
+    return;
+  }
   adapter_log("VESKAR START SEARCH\n");
   engine_set_option(link, "UCI_Chess960", "%s", on_off(option_flag("Chess960")));
   if (option_int("UCIVersion") > 1) {
@@ -387,6 +391,8 @@ void move_step(Move move) {
 }
 
 void send_result_line() {
+  // An interface's analysis shows the end of a game as a thinking line; it claims nothing.
+  if (xb_settings()->analysis_mode && xb_settings()->protover >= 2) return;
   switch (game_outcome(&game)) {
     case GAME_MATE_BY_WHITE: xboard_write("1-0 {White mates}"); break;
     case GAME_MATE_BY_BLACK: xboard_write("0-1 {Black mates}"); break;
@@ -426,6 +432,14 @@ void post_line(int depth, int score, int mate, const Move* line) {
 }
 
 }  // namespace
+
+void post_finished_position() {
+  // The side to move is mated (the interfaces' mate in 0) or has no move and no loss.
+  board_clone(&engine_link()->search_board, &game.current);
+  restart_search_info();
+  const bool mated = game_outcome(&game) == GAME_MATE_BY_WHITE || game_outcome(&game) == GAME_MATE_BY_BLACK;
+  if (xb_settings()->post_on) xboard_write("0 %+d 0 0", mated ? -100000 : 0);
+}
 
 void emit_other_line() {
   const EngineLink* link = engine_link();

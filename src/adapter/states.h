@@ -53,6 +53,8 @@ void send_result_line();
 void emit_thinking();
 // Thinking output of a line after the first when the engine shows several ("multipv" 2 and up).
 void emit_other_line();
+// The one thinking line of an analysed position with no legal move: mated, or a draw.
+void post_finished_position();
 
 // The "go" line's clock part for the searched position (exposed for tests). Every millisecond
 // value is kept within 0 .. 2^31-1.

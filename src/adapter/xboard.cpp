@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -38,6 +39,12 @@ XbSettings xb;
 // Set when "book add" failed; the "quit" that follows at once then ends with a failure status,
 // so that compiling a book from the command line reports it.
 bool book_make_failed = false;
+
+// A status asked for with "." goes out once no other line has come for this long: a client that
+// ends the analysis right after asking ("exit") gets no status of an analysis it has left.
+constexpr double StatusDelaySeconds = 0.05;
+bool status_due = false;
+double status_due_at = 0;
 
 // --- Matching ---
 
@@ -120,7 +127,8 @@ double non_negative_seconds(double value) { return std::clamp(value, 0.0, MaxSec
 
 // Engine options offered through "feature option" (the Engine Settings dialog of an interface) and
 // set with "option NAME=VALUE": the name shown and the engine's option; each is offered only when
-// the engine declares it.
+// the engine declares it. Shown names have no blank, as client libraries split the feature at
+// blanks; "option" takes a blank for an underscore, as older settings files wrote it.
 struct OfferedOption {
   const char* shown;
   const char* engine_name;
@@ -128,9 +136,21 @@ struct OfferedOption {
 
 constexpr OfferedOption OfferedOptions[] = {
     {"Lines", "MultiPV"},
-    {"Limit Strength", "UCI_LimitStrength"},
+    {"Limit_Strength", "UCI_LimitStrength"},
     {"Elo", "UCI_Elo"},
 };
+
+// The shown name, read without regard to case and with a blank for each underscore.
+bool names_offered(const char* shown, const char* given) {
+  for (; *shown != '\0' && *given != '\0'; ++shown, ++given) {
+    const bool both_gaps = *shown == '_' && (*given == ' ' || *given == '_');
+    if (!both_gaps && std::tolower(static_cast<unsigned char>(*shown)) !=
+                          std::tolower(static_cast<unsigned char>(*given))) {
+      return false;
+    }
+  }
+  return *shown == *given;
+}
 
 bool is_spin(const EngineOption* option) { return std::strcmp(option->opt_type, "spin") == 0; }
 bool is_check(const EngineOption* option) { return std::strcmp(option->opt_type, "check") == 0; }
@@ -258,6 +278,7 @@ void engine_takes_side(int side) {
   state()->engine_plays[side ^ 3] = false;
   xb.hold = false;
   xb.result_seen = false;
+  if (xb.protover >= 2 && !xb.analysis_mode) send_result_line();  // a finished game is claimed
   replan();
 }
 
@@ -321,7 +342,13 @@ void cmd_nopost(char**) { xb.post_on = false; }
 
 void cmd_otim(char** args) { xb.opponent_clock = clock_from_centiseconds(args[0]); }
 
-void cmd_ping(char** args) { xboard_write("pong %s", args[0]); }
+void send_status();
+
+// The pong follows every answer to the lines before it, a status not yet sent included.
+void cmd_ping(char** args) {
+  if (status_due) send_status();
+  xboard_write("pong %s", args[0]);
+}
 
 void cmd_playother(char**) { engine_takes_side(game_to_move(game()) ^ 3); }
 
@@ -389,7 +416,7 @@ void cmd_option(char** args) {
   while (*given == ' ') given++;
   const OfferedOption* offered = nullptr;
   for (const OfferedOption& candidate : OfferedOptions) {
-    if (text_equal_nocase(candidate.shown, text)) offered = &candidate;
+    if (names_offered(candidate.shown, text)) offered = &candidate;
   }
   const EngineOption* option = offered != nullptr ? engine_find_option(engine_link(), offered->engine_name) : nullptr;
   if (option == nullptr) {
@@ -480,7 +507,9 @@ void cmd_setboard(char** args) {
   set_sides(false, false);
   xb.hold = true;
   xb.result_seen = false;
-  send_result_line();
+  // An interface knows the position it set up: a finished one is claimed only when the engine is
+  // asked to play on in it (or analysed).
+  if (xb.protover < 2) send_result_line();
   replan();
 }
 
@@ -507,6 +536,13 @@ void cmd_white(char**) {
 }
 
 void cmd_status(char**) {
+  if (state()->phase != ANALYSE) return;
+  status_due = true;
+  status_due_at = now_real() + StatusDelaySeconds;
+}
+
+void send_status() {
+  status_due = false;
   if (state()->phase != ANALYSE) return;
   const EngineLink* link = engine_link();
   const AdapterBoard* board = &link->search_board;
@@ -691,6 +727,7 @@ void xb_settings_reset() {
   xb = XbSettings{};
   text_assign(&xb.opponent_name, "<empty>");
   book_make_failed = false;
+  status_due = false;
 }
 
 bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]) {
@@ -750,12 +787,22 @@ void adapter_step(int frontend_in, int frontend_out) {
       continue;
     }
     while (channel_has_line(engine)) engine_line_step();
+    timeval wait{};
+    if (status_due) {
+      const double left = status_due_at - now_real();
+      if (left <= 0) {
+        send_status();
+        continue;
+      }
+      wait.tv_sec = static_cast<time_t>(left);
+      wait.tv_usec = static_cast<suseconds_t>((left - static_cast<double>(wait.tv_sec)) * 1e6);
+    }
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(front->read_fd, &readable);
     FD_SET(engine->read_fd, &readable);
     int highest = std::max(front->read_fd, engine->read_fd);
-    if (select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0) {
+    if (select(highest + 1, &readable, nullptr, nullptr, status_due ? &wait : nullptr) < 0) {
       if (errno == EINTR) continue;
       adapter_fatal("adapter_step(): select(): %s\n", std::strerror(errno));
     }

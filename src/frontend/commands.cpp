@@ -1160,7 +1160,7 @@ void CmdLines() {
 
 void CmdElo() {
   if (WordMatch(cmd_args, "off")) {
-    Send("option Limit Strength=0");
+    Send("option Limit_Strength=0");
     Tell("Playing at full strength\n");
     return;
   }
@@ -1169,7 +1169,7 @@ void CmdElo() {
     Tell("Usage: elo N (%d to %d), or elo off\n", MinElo, MaxElo);
     return;
   }
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Elo=%d\noption Limit Strength=1", elo);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Elo=%d\noption Limit_Strength=1", elo);
   Tell("Playing at about %d Elo\n", elo);
 }
 

@@ -26,7 +26,7 @@ TEST(EngineSettings, FeatureListOffersWhatTheEngineDeclares) {
   s.send("protover 2");
   EXPECT_EQ(next_line(s.replies, "feature smp"), "feature smp=1");
   EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Lines -spin 1 1 64\"");
-  EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Limit Strength -check 0\"");
+  EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Limit_Strength -check 0\"");
   EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Elo -spin 2000 1000 2000\"");
   EXPECT_EQ(next_line(s.replies, "feature"), "feature done=1");
   EXPECT_EQ(s.finish(), 0);
@@ -54,8 +54,11 @@ TEST(EngineSettings, CommandsSetTheEngineOptionWithinItsRange) {
       {"option lines = 5", "setoption name MultiPV value 5"},
       {"option Elo=900", "setoption name UCI_Elo value 1000"},
       {"option Elo=1450", "setoption name UCI_Elo value 1450"},
-      {"option Limit Strength=1", "setoption name UCI_LimitStrength value true"},
-      {"option Limit Strength=0", "setoption name UCI_LimitStrength value false"},
+      {"option Limit_Strength=1", "setoption name UCI_LimitStrength value true"},
+      {"option limit_strength=0", "setoption name UCI_LimitStrength value false"},
+      {"option Limit Strength=1", "setoption name UCI_LimitStrength value true"},  // older form
+      {"option Limit_Strengths=1", "Error (unknown option): option Limit_Strengths=1"},
+      {"option Limit_=1", "Error (unknown option): option Limit_=1"},
       {"cores four", "Error (bad number of cores): cores four"},
       {"option Elo=12x", "Error (bad value): option Elo=12x"},
       {"option Limit Strength=2", "Error (bad value): option Limit Strength=2"},

@@ -226,6 +226,59 @@ TEST(XboardSession, AnalysisAndItsStatusLine) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+// An interface's analysis of a position with no legal move gets one thinking line (mated: the
+// interfaces' mate in 0) and no result claim; asked to play in it, the program claims the result.
+TEST(XboardSession, FinishedPositionIsAnalysedNotClaimed) {
+  struct Case {
+    const char* fen;
+    const char* line;
+    const char* claim;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "0 -100000 0 0", "1-0 {White mates}"},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "0 +0 0 0", "1/2-1/2 {Stalemate}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Session s;
+    s.send("protover 2");
+    s.send("new");
+    s.send("force");
+    s.send(std::string("setboard ") + c.fen);
+    s.send("post");
+    s.send("analyze");
+    EXPECT_EQ(next_line(s.replies, "0 "), c.line);
+    s.send(".");
+    EXPECT_EQ(next_line(s.replies, "stat01"), "stat01: 0 0 0 0 0");
+    s.send("exit");
+    s.sync();
+    for (const std::string& line : s.replies.all()) EXPECT_EQ(line.find('{'), std::string::npos) << line;
+    EXPECT_FALSE(contains_line(s.engine.take(), "go"));
+    s.send("go");
+    EXPECT_EQ(next_line(s.replies, c.claim), c.claim);
+    EXPECT_EQ(s.finish(), 0);
+  }
+}
+
+// A status asked for with "." is sent unless the analysis ends at once, and always before the
+// pong of a ping that follows it.
+TEST(XboardSession, StatusGoesBeforeThePongAndNotAfterTheAnalysisEnds) {
+  Session s;
+  s.send("new");
+  s.send("analyze");
+  next_line(s.engine, "go");
+  s.send(".\nexit\nping 1");
+  EXPECT_EQ(next_line(s.replies, "pong"), "pong 1");
+  EXPECT_FALSE(contains_line(s.replies.all(), "stat01"));
+  s.send("analyze");
+  s.send(".\nping 2");
+  std::vector<std::string> replies;
+  ASSERT_TRUE(s.replies.next("pong 2", nullptr));
+  replies = s.replies.all();
+  ASSERT_GE(replies.size(), 2u);
+  EXPECT_EQ(replies[replies.size() - 2].rfind("stat01: ", 0), 0u) << replies[replies.size() - 2];
+  EXPECT_EQ(s.finish(), 0);
+}
+
 TEST(XboardSession, ResultLines) {
   struct Case {
     const char* fen;
