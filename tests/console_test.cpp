@@ -190,7 +190,34 @@ TEST(Console, NameAndResultWriteLogGameAndPlayersFiles) {
   EXPECT_NE(dir.File("game.000").find("\n1. e4 e5 1-0\n"), std::string::npos);
   // The computer had Black: White's win is its loss.
   EXPECT_EQ(dir.File("players.dat"), "TestPlayer 0 1 0\n");
-  EXPECT_NE(p.output().find("TestPlayer  0% 0 1 0\n"), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("TestPlayer     1     0     0  100%\n"), std::string::npos)
+      << p.output();
+}
+
+// A name lasts from game to game: after a win and a loss, each game has its files and `list`
+// shows the player's own record, while players.dat keeps the program's counts.
+TEST(Console, NameLastsForEveryGameAndListShowsThePlayersOwnRecord) {
+  TempDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
+  e2e::Process p({"-q"}, {kDataDir}, dir.path);
+  p.Write("depth 1\nname Bob\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nRa8\n");
+  ASSERT_TRUE(p.WaitFor("1-0 {White mates}\n", 30)) << p.output();
+  p.Write("new\nsetboard 4r1k1/8/8/8/8/8/P4PPP/6K1 w - - 0 1\na3\n");
+  ASSERT_TRUE(p.WaitFor("0-1 {Black mates}\n", 30)) << p.output();
+  const std::size_t listed = p.output().size();
+  p.Write("list\nquit\n");
+  EXPECT_EQ(p.Wait(30), 0);
+  EXPECT_NE(p.output().find("Player   Won  Lost Drawn Score\n"
+                            "Bob        1     1     0   50%\n",
+                            listed),
+            std::string::npos)
+      << p.output().substr(listed);
+  EXPECT_EQ(dir.File("players.dat"), "Bob 1 1 0\n");
+  EXPECT_NE(dir.File("game.000").find(" Ra8# {White mates} 1-0\n"), std::string::npos)
+      << dir.File("game.000");
+  EXPECT_NE(dir.File("game.001").find(" Re1# {Black mates} 0-1\n"), std::string::npos)
+      << dir.File("game.001");
+  EXPECT_NE(dir.File("log.001").find("result: 0-1 {Black mates}\n"), std::string::npos);
 }
 
 // The files of a game against a named opponent are written at the console and not under an
@@ -320,7 +347,7 @@ TEST(Console, SavedGameCarriesItsResultAndReason) {
     if (c.play.find("result ") == std::string::npos) {
       ASSERT_TRUE(p.WaitFor(shown + "\n", 30)) << p.output();
     }
-    const std::string file = "g" + std::to_string(i) + ".pgn";
+    const std::string file = std::string("g") + std::to_string(i) + ".pgn";
     p.Write("pgnsave " + file + "\nquit\n");
     EXPECT_EQ(p.Wait(), 0);
     const std::string game = dir.File(file);

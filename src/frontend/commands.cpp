@@ -305,7 +305,10 @@ const char* const help_table[] = {
     " file and counts the game in the players list, as a mate, a draw or\n"
     " a resignation does by itself. A game over keeps its result: 'undo'\n"
     " takes a move back to reopen it.",
-    "list [score|name|reverse]", " Lists the players with their wins, losses and draws.",
+    "list [score|name|reverse]",
+    " Lists the players with their own wins, losses and draws against the\n"
+    " program and their score: 'score' puts the best first, 'reverse' the\n"
+    " worst first, 'name' sorts by name.",
     "activate",
     " Not available in this program. A game ended by a mate, a draw or a\n"
     " result is reopened by 'undo' or 'remove'; after a lost clock, use\n"
@@ -554,6 +557,8 @@ void CmdNew() {
   computer_rating = opponent_rating = 0;
   last_move_time = Now();
   if (!(flags & XBOARD)) RefillClocks();
+  // The opponent named stays named: the new game gets its own log and game file.
+  if (opponent_name[0] != '\0' && GameFilesWanted()) OpenNextLogFile();
   char settings[96];
   FormatSettingsAfterNew(settings, sizeof settings);
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "new%s", settings);

@@ -191,6 +191,8 @@ void CloseLogFile() {
 }
 
 void OpenNextLogFile() {
+  // A log that has taken nothing yet (a name given again before the game began) is this game's.
+  if (log_stream && log_stream != stdout && std::ftell(log_stream) == 0) return;
   for (int n = 0; n < 1000; ++n) {
     std::snprintf(log_file_name, sizeof log_file_name, "log.%03d", n);
     std::snprintf(game_file_name, sizeof game_file_name, "game.%03d", n);

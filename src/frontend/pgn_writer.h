@@ -27,7 +27,8 @@ void WritePgn(const char* path, const char* result, bool refuse_links = false, b
 // The reason that follows a result's first word ("1-0 {Black resigns}" gives "Black resigns"),
 // braces or not, without a brace that would end its comment early; empty when there is none.
 std::string ResultReason(const char* result);
-// The `name` command's file part: opens the first free "log.%03d" as log_stream.
+// The `name` command's file part, and each new game's against a named opponent: opens the first
+// free "log.%03d" as log_stream, unless the log open has taken nothing yet.
 void OpenNextLogFile();
 // The file part of every game end (a declared result, mate, a draw, a resignation): when a log
 // file is open, writes the result to it, closes it, writes the game to game_file_name and counts

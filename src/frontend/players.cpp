@@ -114,10 +114,6 @@ long long WholeQuotient(const PlayerRecord& r) {
   return Games(r) <= 0 ? 0 : (r.wins + static_cast<long long>(r.draws / 2)) / Games(r);
 }
 
-double Score(const PlayerRecord& r) {
-  return Games(r) <= 0 ? 0.0 : (r.wins + r.draws * 0.5) * 100.0 / static_cast<double>(Games(r));
-}
-
 // Ties keep the file order, so a listing is the same every time.
 void SortPlayers(const char* key) {
   auto sort_by = [](auto before) { std::stable_sort(players_list.begin(), players_list.end(), before); };
@@ -130,6 +126,25 @@ void SortPlayers(const char* key) {
       return WholeQuotient(a) > WholeQuotient(b);
     });
   }
+}
+
+// The player's own score in percent (the program's losses are the player's wins), within 0..100
+// whatever a hand-edited file holds.
+double PlayersScore(const PlayerRecord& r) {
+  if (Games(r) <= 0) return 0.0;
+  const double score = (r.losses + r.draws * 0.5) * 100.0 / static_cast<double>(Games(r));
+  return std::clamp(score, 0.0, 100.0);
+}
+
+// Best players first, or last with `best_first` false; a record without games comes last.
+void SortByPlayersScore(bool best_first) {
+  std::stable_sort(players_list.begin(), players_list.end(),
+                   [best_first](const PlayerRecord& a, const PlayerRecord& b) {
+                     const bool a_games = Games(a) > 0, b_games = Games(b) > 0;
+                     if (a_games != b_games) return a_games;
+                     return best_first ? PlayersScore(a) > PlayersScore(b)
+                                       : PlayersScore(a) < PlayersScore(b);
+                   });
 }
 
 void CountOne(int* count, bool withdraw) {
@@ -177,12 +192,33 @@ void UpdatePlayers(const char* name, const char* result, int computer_side, bool
 }
 
 void ListPlayers(const char* key) {
-  if (!ReadPlayers()) std::printf("Cannot read file %s\n", kPlayersFile);
-  SortPlayers(key);
+  if (!ReadPlayers()) {
+    std::printf("Cannot read file %s\n", kPlayersFile);
+    std::fflush(stdout);
+    return;
+  }
+  if (players_list.empty()) {
+    std::printf("No games recorded yet: 'name NAME' before a game records it.\n");
+    std::fflush(stdout);
+    return;
+  }
+  // The file keeps the program's counts; the list shows each player's own.
+  if (std::strncmp(key, "score", 5) == 0)
+    SortByPlayersScore(true);
+  else if (std::strncmp(key, "reverse", 7) == 0)
+    SortByPlayersScore(false);
+  else
+    SortPlayers(key);
+  int width = 6;
+  for (const PlayerRecord& r : players_list)
+    width = std::max(width, static_cast<int>(std::strlen(r.name)));
+  std::printf("%-*s %5s %5s %5s %5s\n", width, "Player", "Won", "Lost", "Drawn", "Score");
   const std::size_t count = players_list.size();
   for (std::size_t i = 0; i < count; ++i) {
     const PlayerRecord& r = players_list[i];
-    std::printf("%s %2.0f%% %d %d %d\n", r.name, Score(r), r.wins, r.losses, r.draws);
+    char score[8] = "-";
+    if (Games(r) > 0) std::snprintf(score, sizeof score, "%.0f%%", PlayersScore(r));
+    std::printf("%-*s %5d %5d %5d %5s\n", width, r.name, r.losses, r.wins, r.draws, score);
     if ((i + 1) % 10 == 0 && i + 1 < count) {
       std::printf("[Type a character to continue.]\n");
       std::fflush(stdout);

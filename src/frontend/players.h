@@ -14,7 +14,9 @@ struct PlayerRecord {
 // or a loss of the computer, which played `computer_side` (0 White, 1 Black). With `withdraw`
 // that game is taken off the counts again (a finished game reopened and ended once more).
 void UpdatePlayers(const char* name, const char* result, int computer_side, bool withdraw = false);
-// Prints the list sorted by `key` ("score", "name", "reverse"; anything else: file order).
+// Prints the list under a header, each player's own wins, losses, draws and score against the
+// program, sorted by `key` ("score": best first, "reverse": worst first, "name"; anything else:
+// file order).
 void ListPlayers(const char* key);
 
 }  // namespace frontend

@@ -45,21 +45,33 @@ TEST_F(PlayersTest, ResultsAreCreditedFromTheComputersSide) {
   EXPECT_EQ(ReadFile("players.dat"), "Bea 2 1 1\n");
 }
 
-TEST_F(PlayersTest, ListSortsByKey) {
+// The list shows each player's own record (the file keeps the program's), under a header, in
+// columns as wide as the longest name.
+TEST_F(PlayersTest, ListShowsThePlayersOwnRecordSortedByKey) {
+  EXPECT_EQ(Listed(""), "No games recorded yet: 'name NAME' before a game records it.\n");
   WriteFile("players.dat",
             "bob 1 1 0\n"
             "broken line\n"
             "amy 0 3 1\n"
             "cid 5 0 1\n"
             "nil 0 0 0\n");
-  EXPECT_EQ(Listed("rscore"), "bob 50% 1 1 0\namy 12% 0 3 1\ncid 92% 5 0 1\nnil  0% 0 0 0\n");
-  EXPECT_EQ(Listed("name"), "amy 12% 0 3 1\nbob 50% 1 1 0\ncid 92% 5 0 1\nnil  0% 0 0 0\n");
-  EXPECT_EQ(Listed("score"), "cid 92% 5 0 1\nbob 50% 1 1 0\namy 12% 0 3 1\nnil  0% 0 0 0\n");
-  EXPECT_EQ(Listed("reverse"), Listed("rscore"));  // nobody has only wins
+  const std::string header = "Player   Won  Lost Drawn Score\n";
+  const std::string bob = "bob        1     1     0   50%\n";
+  const std::string amy = "amy        3     0     1   88%\n";
+  const std::string cid = "cid        0     5     1    8%\n";
+  const std::string nil = "nil        0     0     0     -\n";
+  EXPECT_EQ(Listed("rscore"), header + bob + amy + cid + nil);
+  EXPECT_EQ(Listed("name"), header + amy + bob + cid + nil);
+  EXPECT_EQ(Listed("score"), header + amy + bob + cid + nil);
+  EXPECT_EQ(Listed("reverse"), header + cid + bob + amy + nil);
 
   flags = XBOARD;
   EXPECT_EQ(Printed("list ?"), "");
   EXPECT_EQ(Printed("list"), Listed("rscore"));
+  WriteFile("players.dat", "AVeryLongNameIndeed 0 1 0\n");
+  EXPECT_EQ(Listed(""),
+            "Player                Won  Lost Drawn Score\n"
+            "AVeryLongNameIndeed     1     0     0  100%\n");
 }
 
 // Hand-edited counts at the ends of the int range: every sort and the listing stay sound.
@@ -73,7 +85,8 @@ TEST_F(PlayersTest, ExtremeCountsNeitherCrashNorWrap) {
     SCOPED_TRACE(key);
     std::string listed = Listed(key);
     EXPECT_NE(listed.find("Eve "), std::string::npos);
-    EXPECT_NE(listed.find("% 2147483647 -2147483648 5\n"), std::string::npos);  // saturated
+    EXPECT_NE(listed.find("Big    -2147483648 2147483647     5    0%\n"), std::string::npos)
+        << listed;  // saturated
   }
   UpdatePlayers("Max", "1-0", WHITE);  // a full count stays at its maximum
   UpdatePlayers("Neg", "1-0", WHITE);
@@ -128,8 +141,10 @@ TEST_F(PlayersTest, ListPausesAfterTenRecords) {
   close(saved);
   close(keys[0]);
   close(keys[1]);
-  EXPECT_EQ(listed.find("[Type a character to continue.]\n"), listed.find("p9 100% 1 0 0\n") + 14);
-  EXPECT_NE(listed.find("p11 100% 1 0 0\n"), std::string::npos);
+  // Each player lost the one game: 0 wins, 1 loss.
+  const std::string p9 = "p9         0     1     0    0%\n";
+  EXPECT_EQ(listed.find("[Type a character to continue.]\n"), listed.find(p9) + p9.size());
+  EXPECT_NE(listed.find("p11        0     1     0    0%\n"), std::string::npos);
   ResetChannel();
 }
 
@@ -145,7 +160,7 @@ TEST_F(PlayersTest, ResultAfterNameWritesTheLogGameAndPlayersFiles) {
   EXPECT_NE(ReadFile("log.000").find("result: 1-0 {Black resigns}\n"), std::string::npos);
   EXPECT_NE(ReadFile("game.000").find("1. e4 {Black resigns} 1-0"), std::string::npos);
   EXPECT_EQ(ReadFile("players.dat"), "JaneDoe 0 1 0\n");  // the computer played Black
-  EXPECT_EQ(Printed("list"), "JaneDoe  0% 0 1 0\n");
+  EXPECT_EQ(Printed("list"), "Player    Won  Lost Drawn Score\nJaneDoe     1     0     0  100%\n");
 }
 
 }  // namespace
