@@ -20,6 +20,7 @@ EngineOption options[] = {
     {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
     {"Ponder", true, "false", "check", "", nullptr},
+    {"Move Overhead", true, "100", "spin", "min 0 max 5000", nullptr},
     {"OwnBook", true, "true", "check", "", nullptr},
     {"BookFile", true, "book_small.bin", "string", "", nullptr},
     {"NullMove Pruning", true, "Fail High", "combo", "var Always var Fail High var Never", nullptr},

@@ -584,6 +584,7 @@ void parse_go(const char* line, const Board& position) {
   request.moves_to_go = movestogo;
   request.movetime = movetime;
   request.ponder = option_get_flag("Ponder");
+  request.overhead = option_get_number("Move Overhead") / 1000.0;
   const TimeAllocation allocation = allocate_time(request);
   limits.time_limited = allocation.time_limited;
   limits.soft_limit = allocation.soft_limit;

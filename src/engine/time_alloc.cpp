@@ -1,5 +1,6 @@
 // Time allocation. Above a few seconds the reserve is 95 % of the clock less one second; below
-// that it is half of what is left after the answer's overhead, so that short clocks still get a
+// that it is half of what is left after the answer's overhead (never more than the clock less
+// the overhead), so that short clocks still get a
 // real search and every move's cost shrinks with the time left.
 #include "engine/time_alloc.h"
 
@@ -21,11 +22,14 @@ constexpr double PonderBonus = 1.25;
 TimeAllocation allocate_time(const TimeRequest& request) {
   TimeAllocation limits;
   if (request.movetime >= 0.0) {
-    // The answer must arrive within the allowance: stop early by the margin, or by half of a
-    // very short allowance.
+    // The answer must arrive within the allowance: stop early by the overhead, held to a small
+    // share of the allowance.
+    const double overhead = std::max(request.overhead, 0.0);
     limits.time_limited = true;
     limits.soft_limit = 5.0 * request.movetime;
-    limits.hard_limit = request.movetime - std::min(FixedTimeMargin, 0.5 * request.movetime);
+    limits.hard_limit =
+        request.movetime - std::min(overhead, FixedTimeSlack + FixedTimeShare * request.movetime);
+    limits.hard_limit = std::max(limits.hard_limit, 0.0);
     return limits;
   }
   if (request.time < 0.0) return limits;
@@ -33,8 +37,9 @@ TimeAllocation allocate_time(const TimeRequest& request) {
   const int moves_to_go =
       request.moves_to_go <= 0 || request.moves_to_go > MaxMovesToGo ? MaxMovesToGo : request.moves_to_go;
   const double comfortable = request.time * 0.95 - 1.0;
-  const double short_clock = (request.time - MoveOverhead) * ShortClockShare;
-  const double reserve = std::max({comfortable, short_clock, 0.0});
+  const double after_overhead = std::max(request.time - std::max(request.overhead, 0.0), 0.0);
+  const double short_clock = after_overhead * ShortClockShare;
+  const double reserve = std::min(std::max({comfortable, short_clock, 0.0}), after_overhead);
   const double total = reserve + increment * (moves_to_go - 1);
   const double alloc = total / moves_to_go * (request.ponder ? PonderBonus : 1.0);
   limits.time_limited = true;

@@ -5,6 +5,15 @@
 
 namespace engine {
 
+// Time the answer needs after the search stops (the "Move Overhead" option's default): a poll
+// interval, the pipes to the peer, the peer's own delays. Every clock keeps it in hand.
+constexpr double DefaultMoveOverhead = 0.1;
+// A fixed time per move keeps back the overhead, but no more than this share of the allowance
+// plus FixedTimeSlack: the allowance is the user's to spend, and the answer itself costs a
+// millisecond or two.
+constexpr double FixedTimeShare = 1.0 / 40;
+constexpr double FixedTimeSlack = 0.005;
+
 // Seconds throughout. A negative time or movetime means the "go" line did not give one.
 struct TimeRequest {
   double time = -1.0;      // left on the clock of the side to move
@@ -12,6 +21,7 @@ struct TimeRequest {
   int moves_to_go = 0;     // moves to the next control; 0, negative or beyond 30 count as 30
   double movetime = -1.0;  // fixed time for this move; wins over the clock
   bool ponder = false;     // the "Ponder" option is on: pondering saves time, so a quarter more
+  double overhead = DefaultMoveOverhead;  // "Move Overhead": what the answer needs after the search stops
 };
 
 // soft_limit: the target, checked between iterations and before the first root move;
@@ -21,12 +31,6 @@ struct TimeAllocation {
   double soft_limit = 0.0;
   double hard_limit = 0.0;
 };
-
-// Time the answer needs after the search stops: a poll interval, the pipes to the peer and a
-// scheduling delay on a busy machine. Short clocks keep it in hand.
-constexpr double MoveOverhead = 0.05;
-// A fixed time per move keeps twice that: one late answer loses at once, as no reserve absorbs it.
-constexpr double FixedTimeMargin = 2 * MoveOverhead;
 
 TimeAllocation allocate_time(const TimeRequest& request);
 

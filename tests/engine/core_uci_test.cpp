@@ -33,6 +33,7 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "option name Threads type spin default 1 min 1 max 64",
       "option name MultiPV type spin default 1 min 1 max 64",
       "option name Ponder type check default false",
+      "option name Move Overhead type spin default 100 min 0 max 5000",
       "option name OwnBook type check default true",
       "option name BookFile type string default book_small.bin",
       "option name NullMove Pruning type combo default Fail High var Always var Fail High var Never",

@@ -126,17 +126,30 @@ TEST(SearchUci, SingleLegalMoveEndsAfterFourIterations) {
   EXPECT_FALSE(AnyLineContains(lines, "info depth 5"));
 }
 
-TEST(SearchUci, MovetimeAnswersAfterItsTime) {
+TEST(SearchUci, MovetimeUsesNearlyAllOfItsTime) {
+  // It stops a little early, by the overhead held to a small share of the allowance, so that the
+  // answer reaches the peer within it. The upper bounds leave room for a loaded machine.
+  struct Case {
+    const char* overhead;
+    const char* go;
+    double at_least;
+  } cases[] = {
+      {"100", "go movetime 1000", 0.96},
+      {"100", "go movetime 100", 0.09},
+      {"0", "go movetime 300", 0.3},
+  };
   EngineSession engine;
-  std::vector<std::string> lines;
-  const auto start = std::chrono::steady_clock::now();
-  const std::string answer =
-      Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10", "go movetime 1000", lines);
-  const double seconds = SecondsSince(start);
-  ASSERT_FALSE(answer.empty());
-  // It stops a little early, so that the answer reaches the peer within the allowance.
-  EXPECT_GE(seconds, 0.85);
-  EXPECT_LT(seconds, 2.0);
+  for (const Case& c : cases) {
+    engine.Send(std::string("setoption name Move Overhead value ") + c.overhead);
+    std::vector<std::string> lines;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer =
+        Search(engine, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10", c.go, lines);
+    const double seconds = SecondsSince(start);
+    ASSERT_FALSE(answer.empty()) << c.go;
+    EXPECT_GE(seconds, c.at_least) << c.go;
+    EXPECT_LT(seconds, c.at_least + 1.0) << c.go;
+  }
 }
 
 TEST(SearchUci, OverdrawnOrHugeClocksStillAnswer) {

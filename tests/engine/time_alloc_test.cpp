@@ -9,7 +9,7 @@
 namespace {
 
 using engine::allocate_time;
-using engine::MoveOverhead;
+using engine::DefaultMoveOverhead;
 using engine::TimeAllocation;
 using engine::TimeRequest;
 
@@ -31,20 +31,26 @@ TEST(TimeAlloc, LimitsFollowTheClock) {
       {"20 for 1", {20, 0, 1, -1, false}, 18.0, 18.0},
       {"odd increment and moves", {10, -0.5, -3, -1, false}, 8.5 / 30, 2.125},
       {"moves beyond 30", {10, 0.1, 99, -1, false}, 0.38, 2.125},
-      // Short clocks: half of what the answer's overhead leaves, with the increments to come.
-      {"2+0", {2, 0, 0, -1, false}, 0.975 / 30, 0.24375},
-      {"1+0", {1, 0, 0, -1, false}, 0.475 / 30, 0.11875},
-      {"1+0.01", {1, 0.01, 0, -1, false}, 0.765 / 30, 0.11875},
-      {"0.5+1", {0.5, 1, 0, -1, false}, 0.225, 0.225},
-      {"0.1+0.01", {0.1, 0.01, 0, -1, false}, 0.0105, 0.0105},
-      {"below the overhead", {0.04, 0, 0, -1, false}, 0.0, 0.0},
+      // Short clocks: half of what the answer's overhead (0.1 s) leaves, with the increments to come.
+      {"2+0", {2, 0, 0, -1, false}, 0.95 / 30, 0.2375},
+      {"1+0", {1, 0, 0, -1, false}, 0.45 / 30, 0.1125},
+      {"1+0.01", {1, 0.01, 0, -1, false}, 0.74 / 30, 0.1125},
+      {"0.5+1", {0.5, 1, 0, -1, false}, 0.2, 0.2},
+      {"0.2+0.01", {0.2, 0.01, 0, -1, false}, 0.34 / 30, 0.0125},
+      {"below the overhead", {0.09, 0, 0, -1, false}, 0.0, 0.0},
       {"flag down", {0, 0, 0, -1, false}, 0.0, 0.0},
-      // A fixed time per move stops early by its margin, or by half of a short allowance.
-      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.9},
-      {"movetime 0.01", {-1, 0, 0, 0.01, false}, 0.05, 0.005},
-      {"movetime 0.15", {-1, 0, 0, 0.15, false}, 0.75, 0.075},
+      // A larger overhead is kept on every clock, a comfortable one too.
+      {"10+0, overhead 5 s", {10, 0, 0, -1, false, 5.0}, 5.0 / 30, 1.25},
+      {"1+0, no overhead", {1, 0, 0, -1, false, 0.0}, 0.5 / 30, 0.125},
+      // A fixed time per move stops early by the overhead, held to a 40th of it and 5 ms.
+      {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.97},
+      {"movetime 0.05", {-1, 0, 0, 0.05, false}, 0.25, 0.04375},
+      {"movetime 0.01", {-1, 0, 0, 0.01, false}, 0.05, 0.00475},
+      {"movetime 10", {-1, 0, 0, 10, false}, 50.0, 9.9},
+      {"movetime 1, overhead 20 ms", {-1, 0, 0, 1, false, 0.02}, 5.0, 0.98},
+      {"movetime 1, no overhead", {-1, 0, 0, 1, false, 0.0}, 5.0, 1.0},
       {"movetime 0", {-1, 0, 0, 0, false}, 0.0, 0.0},
-      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.9},
+      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.97},
   };
   for (const Case& c : cases) {
     const TimeAllocation limits = allocate_time(c.request);
@@ -69,11 +75,11 @@ TEST(TimeAlloc, NoMoveOverrunsTheClockAndMoreTimeNeverGivesLess) {
           const auto where = [&] {
             return testing::Message() << time << " + " << increment << " for " << moves_to_go << " ponder " << ponder;
           };
-          ASSERT_LE(limits.hard_limit, std::max(0.0, time - MoveOverhead) + 1e-12) << where();
+          ASSERT_LE(limits.hard_limit, std::max(0.0, time - DefaultMoveOverhead) + 1e-12) << where();
           ASSERT_GE(limits.hard_limit, limits.soft_limit) << where();
           ASSERT_GE(limits.soft_limit, previous.soft_limit - 1e-12) << where();
           ASSERT_GE(limits.hard_limit, previous.hard_limit - 1e-12) << where();
-          ASSERT_TRUE(time <= 2 * MoveOverhead || limits.soft_limit > 0.0) << where();
+          ASSERT_TRUE(time <= 2 * DefaultMoveOverhead || limits.soft_limit > 0.0) << where();
           previous = limits;
         }
       }
