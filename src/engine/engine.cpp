@@ -40,6 +40,10 @@ void engine_prepare() {
   ready = true;
   if (option_get_flag("OwnBook")) book_open(option_get("BookFile"));
   tt_allocate();
+  engine_setup_evaluation();
+}
+
+void engine_setup_evaluation() {
   pawn_setup();
   pawn_table_create();
   material_setup();

@@ -13,6 +13,9 @@ void engine_init();
 // piece-square tables and evaluation weights from the options.
 void engine_prepare();
 bool engine_ready();
+// Reads the evaluation weights from the options again and empties the caches computed with the
+// old ones (part of the preparation; again when a weight changes after it).
+void engine_setup_evaluation();
 
 // Replaces what the engine does to end the process ("quit", end of input, fatal errors); the
 // default flushes the C streams and calls _Exit. A starter that copies the engine's output on

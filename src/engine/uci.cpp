@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/book.h"
 #include "engine/engine.h"
@@ -28,13 +30,50 @@ char refused_reason[128];
 char line_buffer[UciLineSize];
 char fen_buffer[UciLineSize];
 
+// "setoption" lines that came during a search, applied in order once it has ended.
+constexpr int MaxDeferredOptions = 64;
+std::vector<std::string> deferred_options;
+
+// An evaluation weight changed after the preparation: the tables are built again before the
+// next command that evaluates.
+bool evaluation_stale = false;
+
+// Outside text as it may be shown in a message: printable, and cut short with "..." past `limit`.
+std::string shown_text(const char* text, std::size_t limit = 32) {
+  std::string shown;
+  for (const char* q = text; *q != '\0'; ++q) {
+    if (shown.size() == limit) return shown + "...";
+    shown += (*q >= 32 && *q <= 126) ? *q : '?';
+  }
+  return shown;
+}
+
+bool is_evaluation_weight(const char* name) {
+  for (const char* weight : {"Material", "Piece Activity", "King Safety", "Pawn Structure", "Passed Pawns"}) {
+    if (text_equal_nocase(name, weight)) return true;
+  }
+  return false;
+}
+
 // Preparation builds the piece-square tables, so the sums of the position already held are
 // computed again from them.
 void prepare_if_needed() {
-  if (engine_ready()) return;
-  engine_prepare();
+  if (engine_ready() && !evaluation_stale) return;
+  if (engine_ready()) {
+    engine_setup_evaluation();
+    tt_clear();  // its scores were found with the old weights
+  } else {
+    engine_prepare();
+  }
+  evaluation_stale = false;
   position.pst_opening = board_opening_sum(&position);
   position.pst_endgame = board_endgame_sum(&position);
+}
+
+void apply_deferred_options() {
+  std::vector<std::string> lines;
+  lines.swap(deferred_options);
+  for (const std::string& line : lines) apply_setoption(line.c_str());
 }
 
 void print_uci_reply() {
@@ -145,11 +184,8 @@ void apply_setoption(const char* line) {
   const EngineOption* option = option_lookup(name_text);
   if (option == nullptr) return;
   if (!option_assign(option->name, value_text)) {
-    char shown[33];
-    int n = 0;
-    for (const char* q = value_text; *q != '\0' && n < 32; ++q) shown[n++] = (*q >= 32 && *q <= 126) ? *q : '?';
-    shown[n] = '\0';
-    engine_print("info string option %s: value %s refused, %s kept", option->name, shown, option_get(option->name));
+    engine_print("info string option %s: value %s refused, %s kept", option->name, shown_text(value_text).c_str(),
+                 option_get(option->name));
     return;
   }
   if (text_equal_nocase(option->name, "UCI_Chess960") && chess960_rules != option_get_flag("UCI_Chess960")) {
@@ -157,10 +193,17 @@ void apply_setoption(const char* line) {
     chess960_rules = !chess960_rules;
     board_from_fen(&position, StartFen);
   }
-  // A book turned on after start-up is opened then (it is opened at start-up only when on).
-  if (engine_ready() && text_equal_nocase(option->name, "OwnBook") && option_get_flag("OwnBook")) {
+  // A book turned on or named after start-up is opened then (it is opened at start-up only when on).
+  const bool book_named = text_equal_nocase(option->name, "BookFile");
+  if (engine_ready() && book_named) engine_book_reset();
+  if (engine_ready() && (book_named || text_equal_nocase(option->name, "OwnBook")) && option_get_flag("OwnBook")) {
     book_open(option_get("BookFile"));
+    if (book_entry_count() == 0) {
+      engine_print("info string no book entries in %s: the engine's own book is off",
+                   shown_text(option_get("BookFile"), 200).c_str());
+    }
   }
+  if (engine_ready() && is_evaluation_weight(option->name)) evaluation_stale = true;
   if (engine_ready() && text_equal_nocase(option->name, "Hash")) {
     tt_release();
     tt_allocate();
@@ -193,7 +236,9 @@ void apply_perft(const char* line) {
   engine_print("Nodes searched: %llu", total);
 }
 
-void uci_execute(const char* line) {
+namespace {
+
+void run_command(const char* line) {
   // The command is the line's first word; what follows it is read by the command's handler.
   char word[16];
   std::size_t length = 0;
@@ -228,8 +273,13 @@ void uci_execute(const char* line) {
   } else if (is("quit")) {
     engine_exit(0);
   } else if (is("setoption")) {
-    if (search_busy()) return;
-    apply_setoption(line);
+    if (!search_busy()) {
+      apply_setoption(line);
+    } else if (deferred_options.size() < MaxDeferredOptions) {
+      deferred_options.emplace_back(line);
+    } else {
+      engine_print("info string too many options set during the search, ignored: %s", shown_text(line).c_str());
+    }
   } else if (is("stop")) {
     search_stop();
   } else if (is("uci")) {
@@ -248,6 +298,14 @@ void uci_execute(const char* line) {
     prepare_if_needed();
     search_bench(line);
   }
+}
+
+}  // namespace
+
+void uci_execute(const char* line) {
+  run_command(line);
+  // Options set during a search take effect once it has ended and its answer is out.
+  if (!deferred_options.empty() && !search_busy()) apply_deferred_options();
 }
 
 void uci_normalise_line(char* line) {

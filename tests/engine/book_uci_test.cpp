@@ -99,6 +99,28 @@ TEST(BookUci, AnalysisAndLimitedSearchesAreSearched) {
   std::remove(book.c_str());
 }
 
+// A book named after the preparation is opened then; one with no entries says so, and the
+// engine searches.
+TEST(BookUci, BookFileSetAfterIsreadyIsUsed) {
+  const std::string book = WriteStartBook();
+  ASSERT_FALSE(book.empty());
+  {
+    EngineSession engine;
+    engine.Send("isready");
+    ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+    engine.Send("setoption name BookFile value " + book);
+    engine.Send("position startpos");
+    engine.Send("go wtime 60000 btime 60000");
+    EXPECT_EQ(engine.WaitFor("bestmove"), "bestmove e2e4");
+    engine.Send("setoption name BookFile value no-such-book.bin");
+    EXPECT_EQ(engine.WaitFor("info string"),
+              "info string no book entries in no-such-book.bin: the engine's own book is off");
+    engine.Send("go wtime 3000 btime 3000");
+    EXPECT_EQ(engine.WaitFor("info depth 1"), "info depth 1");
+  }
+  std::remove(book.c_str());
+}
+
 TEST(BookUci, InfiniteAnalysisAndOwnBookOffSearchInstead) {
   const std::string book = WriteStartBook();
   ASSERT_FALSE(book.empty());

@@ -102,14 +102,17 @@ TEST(UciLoop, HashTakesEffectAtPreparationAndAtOnceAfterIt) {
   EXPECT_LT(engine::tt_size(), small);
 }
 
-TEST(UciLoop, EvaluationOptionsCountOnlyBeforePreparation) {
+TEST(UciLoop, EvaluationOptionsSetAfterPreparationRebuildTheTables) {
   EngineSession engine;
   engine.Send("setoption name Piece Activity value 50");
   engine.Send("position startpos");
-  engine.Send("setoption name Piece Activity value 100");
   engine.Send("isready");
   ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
   EXPECT_EQ(engine::pst[2][56][0], -67);  // white knight a8 at half weight
+  engine.Send("setoption name Piece Activity value 100");
+  engine.Send("isready");
+  ASSERT_EQ(engine.WaitFor("readyok"), "readyok");
+  EXPECT_EQ(engine::pst[2][56][0], -135);  // at full weight again
   engine.Send("quit");
   ASSERT_TRUE(engine.WaitExit());
   engine::options_reset();  // leave the default tables to the tests after this one

@@ -1,4 +1,5 @@
-// The evaluation options as the UCI peer sees them: read once, at the engine's preparation.
+// The evaluation options as the UCI peer sees them: each setting counts from the next search on,
+// one sent during a search from the search after it.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -26,8 +27,8 @@ int QueenUpScore(EngineSession& engine) {
   return score;
 }
 
-TEST(EvaluationOptions, MaterialWeightTakesEffectOnlyBeforePreparation) {
-  int plain, doubled, late;
+TEST(EvaluationOptions, MaterialWeightTakesEffectAtTheNextSearch) {
+  int plain, doubled;
   {
     EngineSession engine;
     plain = QueenUpScore(engine);
@@ -37,16 +38,21 @@ TEST(EvaluationOptions, MaterialWeightTakesEffectOnlyBeforePreparation) {
     engine.Send("setoption name Material value 200");
     doubled = QueenUpScore(engine);
   }
-  {
-    EngineSession engine;
-    engine.Send("isready");
-    EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
-    engine.Send("setoption name Material value 200");
-    late = QueenUpScore(engine);
-  }
   ASSERT_GT(plain, 900);
   EXPECT_GT(doubled, plain + 800);
-  EXPECT_EQ(late, plain);
+  EngineSession engine;
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+  engine.Send("setoption name Material value 200");
+  EXPECT_EQ(QueenUpScore(engine), doubled);
+  // Sent during a search: kept, and applied once its answer is out.
+  engine.Send("position startpos");
+  engine.Send("go infinite");
+  EXPECT_EQ(engine.WaitFor("info depth 2"), "info depth 2");
+  engine.Send("setoption name Material value 100");
+  engine.Send("stop");
+  EXPECT_NE(engine.WaitFor("bestmove"), "");
+  EXPECT_EQ(QueenUpScore(engine), plain);
 }
 
 }  // namespace
