@@ -569,11 +569,14 @@ TEST(Console, PgnFilesKeepTheGameAndAReplayPlaysOnFromThePositionShown) {
             std::string::npos);
 }
 
-// A position whose game is over counts as not solved and the run goes on; "quit" stops a run.
+// A position whose game is over counts as not solved and the run goes on; one without a best
+// move is said to have none and is not counted; "quit" stops a run.
 TEST(Console, SolveCountsFinishedGamesAsNotSolvedAndStopsAtQuit) {
   TempDir dir;
   std::ofstream(dir.path + "/over.epd")
       << "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"mates\";\n"  // its result follows the move
+         "4k3/8/8/8/8/8/4P3/4K3 w - - id \"no answer\";\n"
+         "4k3/8/8/8/8/8/4P3/4K3 w - -\n"
          "7k/6Q1/6K1/8/8/8/8/8 b - - bm Kxg7; id \"mated\";\n"
          "7k/8/6QK/8/8/8/8/8 b - - bm Kg8; id \"stalemate\";\n"
          "7k/8/8/8/8/8/8/K7 w - - bm Kb2; id \"bare kings\";\n"
@@ -586,6 +589,11 @@ TEST(Console, SolveCountsFinishedGamesAsNotSolvedAndStopsAtQuit) {
   ASSERT_TRUE(p.WaitFor(" Total=5\n", 60)) << p.output();
   EXPECT_EQ(Count(p.output(), "the game is over ("), 3) << p.output();
   EXPECT_NE(p.output().find("Correct=2 Total=5\n"), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("\"no answer\" : No best move (bm) given: not solved, not counted.\n"),
+            std::string::npos)
+      << p.output();
+  EXPECT_EQ(Count(p.output(), "No best move (bm) given: not solved, not counted.\n"), 2);
+  EXPECT_EQ(Count(p.output(), "\nid: "), 5) << p.output();  // a result line per counted position
   p.Write("st 30\nsolve long.epd\nquit\n");
   EXPECT_EQ(p.Wait(15), 0);  // not twenty searches of 30 seconds
   EXPECT_NE(p.output().find("Solving stopped.\n"), std::string::npos);

@@ -849,9 +849,7 @@ void CmdUsermove() { UserMove(cmd_args, true); }
 void RememberSetUpPosition(int halfmove_clock = 0) {
   char epd[160];
   FormatEpd(epd, sizeof epd);
-  const char* operations = std::strstr(epd, " bm ");
-  const std::size_t length =
-      operations != nullptr ? static_cast<std::size_t>(operations - epd) : std::strcspn(epd, "\n");
+  const std::size_t length = std::strcspn(epd, "\n");
   ClearPgnTags();
   pgn_tags.other_tags = "[SetUp \"1\"]\n[FEN \"" + std::string(epd, length) + " " +
                         std::to_string(halfmove_clock) + " " +
@@ -937,7 +935,7 @@ void CmdVariant() {
   AfterSetUp();
   char epd[160];
   FormatEpd(epd, sizeof epd);
-  const std::size_t length = static_cast<std::size_t>(std::strstr(epd, " bm ") - epd);
+  const std::size_t length = std::strcspn(epd, "\n");
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom%s\nsetboard %.*s 0 1",
                 settings, static_cast<int>(length), epd);
   std::printf("Chess960 start position %d\n", number);
@@ -955,7 +953,11 @@ void CmdEpdload() {
 }
 
 void CmdEpdsave() {
-  if (cmd_args[0] != '\0') WriteEpd(cmd_args);
+  if (cmd_args[0] == '\0')
+    std::printf("%.*s: a file name is needed\n", static_cast<int>(SkipWord(cmd_line) - cmd_line),
+                cmd_line);
+  else
+    WriteEpd(cmd_args);
 }
 
 // The adapter is given the position the board shows, after `variant` (a variant line when the
@@ -963,9 +965,7 @@ void CmdEpdsave() {
 void SendShownPosition(const char* variant) {
   char line[160];
   FormatEpd(line, sizeof line);
-  const char* operations = std::strstr(line, " bm ");
-  const std::size_t length = operations != nullptr ? static_cast<std::size_t>(operations - line)
-                                                   : std::strcspn(line, "\r\n");
+  const std::size_t length = std::strcspn(line, "\r\n");
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s 0 %d", variant,
                 static_cast<int>(length), line, MoveNumberOfPly(game_record.last_ply + 1));
 }
@@ -1043,6 +1043,11 @@ void CmdPgnsave() {
 }
 
 void CmdSolve() {
+  if (cmd_args[0] == '\0') {
+    std::printf("%.*s: an EPD file name is needed\n",
+                static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line);
+    return;
+  }
   replay_mode = 0;  // the solved positions replace the replayed game
   SolveEpdFile(cmd_args);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/board.h"
 #include "frontend/display.h"
@@ -26,6 +27,23 @@ namespace {
 
 std::FILE* epd_file = nullptr;
 bool epd_open_failed = false;  // the last ReadEpdPosition could not open its file
+
+// The position last read from EPD text, as FormatEpd writes it, with its best moves and id: a
+// save of that same position keeps them.
+char read_position[128];
+char read_best_moves[sizeof epd_best_moves];
+char read_id[sizeof epd_id];
+
+// The operation `opcode` among the operations in `text`: a word of its own, at the start or after
+// a blank or a ';', followed by a blank; nullptr when there is none.
+const char* FindOperation(const char* text, const char* opcode) {
+  const std::size_t length = std::strlen(opcode);
+  for (const char* p = std::strstr(text, opcode); p != nullptr; p = std::strstr(p + 1, opcode)) {
+    const bool starts = p == text || p[-1] == ' ' || p[-1] == ';' || p[-1] == '\t';
+    if (starts && (p[length] == ' ' || p[length] == '\t')) return p;
+  }
+  return nullptr;
+}
 
 constexpr char kWhitePieces[] = "PNBRQK";
 constexpr char kBlackPieces[] = "pnbrqk";
@@ -210,10 +228,13 @@ int ReadEpdFields(const char* text) {
     p = end;
   }
 
-  if (const char* bm = std::strstr(p, "bm"); bm != nullptr)
+  if (const char* bm = FindOperation(p, "bm"); bm != nullptr)
     if (std::sscanf(bm, "bm %63[^;];", epd_best_moves) != 1) epd_best_moves[0] = '\0';
-  if (const char* id = std::strstr(p, "id"); id != nullptr)
+  if (const char* id = FindOperation(p, "id"); id != nullptr)
     if (std::sscanf(id, "id %31[^;];", epd_id) != 1) epd_id[0] = '\0';
+  FormatEpd(read_position, sizeof read_position);
+  std::memcpy(read_best_moves, epd_best_moves, sizeof read_best_moves);
+  std::memcpy(read_id, epd_id, sizeof read_id);
   return 0;
 }
 
@@ -286,7 +307,13 @@ int ReadEpdPosition(const char* path, int mode) {
   while (ReadEpdLine()) {
     if (IsCommentLine(epd_line)) continue;
     if (ReadEpdFields(epd_line) != 0) continue;
-    if (mode != 2) std::printf("\n%s : Best move = %s\n", epd_id, epd_best_moves);
+    if (mode != 2) {
+      std::printf("\n%s%s", epd_id, epd_id[0] != '\0' ? " : " : "");
+      if (epd_best_moves[0] != '\0')
+        std::printf("Best move = %s\n", epd_best_moves);
+      else
+        std::printf("No best move given\n");
+    }
     return 1;
   }
   board = before;
@@ -348,8 +375,7 @@ void FormatEpd(char* out, unsigned size) {
   char castling[5];
   FormatCastling(castling);
   const char* ep = board.ep_square >= 0 && board.ep_square < 64 ? SquareName[board.ep_square] : "-";
-  std::snprintf(out, size, "%s %s %s %s bm 1; id 1;\n", text, board.side == BLACK ? "b" : "w",
-                castling, ep);
+  std::snprintf(out, size, "%s %s %s %s\n", text, board.side == BLACK ? "b" : "w", castling, ep);
 }
 
 void WriteEpd(const char* args) {
@@ -367,10 +393,17 @@ void WriteEpd(const char* args) {
     std::printf("Cannot write to file %s\n", path);
     return;
   }
-  char line[160];
-  FormatEpd(line, sizeof line);
+  // The position, and the best moves and id it was read with when it is the one read.
+  char fields[sizeof read_position];
+  FormatEpd(fields, sizeof fields);
+  std::string line(fields, std::strcspn(fields, "\n"));
+  if (std::strcmp(fields, read_position) == 0) {
+    if (read_best_moves[0] != '\0') line.append(" bm ").append(read_best_moves).append(";");
+    if (read_id[0] != '\0') line.append(" id ").append(read_id).append(";");
+  }
+  line += '\n';
   // A full disk shows at the write or only at the close: both are checked.
-  bool written = std::fputs(line, file) >= 0 && std::fflush(file) == 0;
+  bool written = std::fputs(line.c_str(), file) >= 0 && std::fflush(file) == 0;
   if (std::fclose(file) != 0 || !written) std::printf("Cannot write to file %s\n", path);
 }
 
@@ -382,6 +415,13 @@ void SolveEpdFile(const char* path) {
   while (ReadEpdPosition(path, 0)) {
     ResetGameState(epd_fullmove);
     PrintBoard();
+    if (epd_best_moves[0] == '\0') {
+      // Nothing to compare an answer with: the position is left out of the count.
+      std::printf("%s%sNo best move (bm) given: not solved, not counted.\n", epd_id,
+                  epd_id[0] != '\0' ? " : " : "");
+      std::fflush(stdout);
+      continue;
+    }
     if (const char* why = PositionProblem(); why != nullptr) {
       std::printf("Illegal position (%s): not solved.\n", why);
       solution[0] = '\0';

@@ -22,7 +22,8 @@ int ReadFen(const char* text);
 int ReadEpdPosition(const char* path, int mode);
 // Body of epdload/load: "FILE [N]" or "next". Returns 1 when a position was loaded.
 int LoadEpdPosition(const char* args);
-// Body of epdsave/save: appends the position to the file named by the first word of `args`.
+// Body of epdsave/save: appends the position to the file named by the first word of `args`, with
+// the best moves and id it was read with when it is the position last read from EPD text.
 void WriteEpd(const char* args);
 // Body of solve/solveepd.
 void SolveEpdFile(const char* path);
@@ -40,6 +41,6 @@ bool PositionIsPlayable();
 void FormatCastling(char* out);
 // "Illegal position: WHY" at the console, the interface's own words in xboard mode.
 void ReportIllegalPosition(const char* why);
-// Formats the current position as one EPD line (with its newline) into `out`.
+// Formats the current position as one EPD line of its four fields (with its newline) into `out`.
 void FormatEpd(char* out, unsigned size);
 }  // namespace frontend

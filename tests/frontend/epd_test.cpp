@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "console_fixture.h"
@@ -16,7 +17,7 @@ namespace {
 using EpdTest = ConsoleTest;
 
 constexpr const char* kStartEpd =
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm 1; id 1;\n";
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n";
 
 std::string Saved() {
   char line[160];
@@ -54,7 +55,7 @@ TEST_F(EpdTest, FenSetsSideCastlingAndEnPassant) {
   EXPECT_EQ(board.king_square[WHITE], E1);
   EXPECT_EQ(board.king_square[BLACK], E8);
   EXPECT_TRUE(PositionIsPlayable());
-  EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b Kq e3 bm 1; id 1;\n");
+  EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b Kq e3\n");
 }
 
 TEST_F(EpdTest, OperationsBestMoveAndId) {
@@ -66,6 +67,10 @@ TEST_F(EpdTest, OperationsBestMoveAndId) {
   EXPECT_STREQ(epd_id, "");
   ASSERT_EQ(ReadEpdFields(("4k3/8/8/8/8/8/8/4K3 w - - bm " + std::string(200, 'N') + ";").c_str()), 0);
   EXPECT_EQ(std::string(epd_best_moves), std::string(63, 'N'));
+  // An opcode is a word of its own: "bm" inside another operation is none.
+  ASSERT_EQ(ReadEpdFields("4k3/8/8/8/8/8/8/4K3 w - - c0 \"abm x\"; id \"void\"; am Kd2;"), 0);
+  EXPECT_STREQ(epd_best_moves, "");
+  EXPECT_STREQ(epd_id, "\"void\"");
 }
 
 TEST_F(EpdTest, UnplayablePositionsAreRecognised) {
@@ -86,7 +91,43 @@ TEST_F(EpdTest, StartPositionIsSavedAsOneLine) {
   Run("epdsave out.epd");
   Run("save out.epd ignored words");
   EXPECT_EQ(ReadFile("out.epd"), std::string(kStartEpd) + kStartEpd);
-  Run("save");
+  EXPECT_EQ(Printed("save"), "save: a file name is needed\n");
+}
+
+// A saved position loads back as it was; one loaded from a test file keeps its best moves and id
+// while it is the position on the board, and a position without them is saved without them.
+TEST_F(EpdTest, SavedPositionsLoadBackWithTheirOperations) {
+  WriteFile("in.epd",
+            "r1b1k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - bm O-O Kf8; id \"wac.9\";\n"
+            "4k3/8/8/8/8/8/8/4K3 w - -\n");
+  flags = XBOARD;
+  Run("epdload in.epd");
+  Run("epdsave out.epd");
+  Run("e8g8");
+  Run("epdsave out.epd");
+  Run("undo");
+  Run("epdsave out.epd");
+  Run("epdload in.epd 2");
+  Run("epdsave out.epd");
+  const std::string saved = ReadFile("out.epd");
+  EXPECT_EQ(saved,
+            "r1b1k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - bm O-O Kf8; id \"wac.9\";\n"
+            "r1b2rk1/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R w KQ -\n"
+            "r1b1k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - bm O-O Kf8; id \"wac.9\";\n"
+            "4k3/8/8/8/8/8/8/4K3 w - -\n");
+  EXPECT_EQ(saved.find("bm 1"), std::string::npos);
+  // Each saved line loads back to the position saved, its best moves shown or their absence said.
+  std::istringstream lines(saved);
+  std::string line;
+  for (int n = 1; std::getline(lines, line); ++n) {
+    SCOPED_TRACE(line);
+    const std::string printed = Printed("epdload out.epd " + std::to_string(n));
+    EXPECT_NE(printed.find(n % 2 == 1 ? "\n\"wac.9\" : Best move = O-O Kf8\n" : "\nNo best move given\n"),
+              std::string::npos)
+        << printed;
+    const std::string fields = Saved();
+    EXPECT_EQ(line.rfind(fields.substr(0, fields.size() - 1), 0), 0u) << fields;
+  }
 }
 
 TEST_F(EpdTest, LoadTakesTheNumberedPositionSkippingComments) {
@@ -98,7 +139,7 @@ TEST_F(EpdTest, LoadTakesTheNumberedPositionSkippingComments) {
             "4k3/8/8/8/8/8/8/2K5 b - - id \"three\";\n");
   flags = XBOARD;
   std::string printed = Printed("epdload set.epd 3");
-  EXPECT_NE(printed.find("\n\"three\" : Best move = \n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\n\"three\" : No best move given\n"), std::string::npos) << printed;
   EXPECT_EQ(board.king_square[WHITE], C1);
   EXPECT_EQ(board.side, BLACK);
   EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/8/8/8/2K5 b - - id \"three\";");
@@ -123,7 +164,7 @@ TEST_F(EpdTest, FailedLoadsKeepTheGame) {
   EXPECT_EQ(std::string(command_for_adapter), "");
   EXPECT_EQ(game_record.last_ply, 0);
   EXPECT_EQ(board.piece_on[28], PAWN);
-  EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm 1; id 1;\n");
+  EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\n");
 
   WriteFile("wrong.epd", "8/8/8/8/8/8/8/K6K w - -\n");
   EXPECT_NE(Printed("load wrong.epd").find("tellusererror Illegal position\n"), std::string::npos);

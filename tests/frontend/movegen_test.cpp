@@ -192,7 +192,7 @@ TEST_F(MoveGen, PerftMatchesTheReferenceCounts) {
 std::string BoardFen() {
   char epd[160];
   FormatEpd(epd, sizeof epd);
-  return std::string(epd, std::strstr(epd, " bm ") - epd);
+  return std::string(epd, std::strcspn(epd, "\n"));
 }
 
 // Castling by the Chess960 rules: each row plays its moves from the FEN; `after` is the position
