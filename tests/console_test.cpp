@@ -101,6 +101,8 @@ TEST(Console, PlaysAShortGameAtTheTerminal) {
 TEST(Console, PromptComesBackOnceAfterEachReply) {
   TempDir dir;
   std::ofstream(dir.path + "/tarvikchess.ini") << "Book = true\n[engine]\n";
+  std::ofstream(dir.path + "/two.pgn") << "[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+                                          "[Result \"0-1\"]\n\n1. d4 d5 0-1\n";
   e2e::Terminal t({"-q"}, {kDataDir}, dir.path);
   ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
   struct Step {
@@ -110,6 +112,8 @@ TEST(Console, PromptComesBackOnceAfterEachReply) {
   };
   const Step steps[] = {
       {"bk", " e4 (", "White (1) : "},
+      {"ping 7", "pong 7\n", "White (1) : "},
+      {"book add two.pgn", "", "White (1) : "},  // several messages, the prompt after the last
       {"hint", "Hint: ", "White (1) : "},
       {"depth 3", "", "White (1) : "},
       {"setboard 4r1k1/8/8/8/8/8/P4PPP/6K1 w - - 0 1", "", "White (1) : "},
@@ -132,6 +136,9 @@ TEST(Console, PromptComesBackOnceAfterEachReply) {
     ASSERT_GE(shown.size(), std::strlen(step.prompt)) << shown;
     EXPECT_EQ(shown.substr(shown.size() - std::strlen(step.prompt)), step.prompt) << shown;
     EXPECT_NE(shown.find(step.reply), std::string::npos) << shown;
+    if (std::strstr(step.reply, "White mates}\n") != nullptr) {
+      EXPECT_EQ(shown.find("Thinking"), std::string::npos) << shown;  // the user's own mate
+    }
     if (std::strstr(step.reply, "mates}\n") != nullptr) {
       // The result line comes right before the prompt, with no prompt between it and the move.
       EXPECT_EQ(shown.substr(shown.size() - reply_and_prompt.size()), reply_and_prompt) << shown;
@@ -535,7 +542,7 @@ TEST(Console, SetUpPositionIsAnsweredAndNumberedFromItsFen) {
   p.Write("depth 1\nsetboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 23\n");
   ASSERT_TRUE(p.WaitFor("Black (23) : ")) << p.output();
   p.Write("Kd7\n");
-  ASSERT_TRUE(p.WaitFor("23. Kd7\n")) << p.output();
+  ASSERT_TRUE(p.WaitFor("23... Kd7\n")) << p.output();
   ASSERT_TRUE(p.WaitFor("My move is : ")) << p.output();
   ASSERT_TRUE(p.WaitFor("Black (24) : ")) << p.output();
   p.Write("pgnsave g.pgn\nquit\n");

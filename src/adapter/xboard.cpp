@@ -749,7 +749,8 @@ bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]) 
 void xboard_execute(char* line) {
   char original[LineSize];
   std::snprintf(original, sizeof original, "%s", line);
-  // A failed "book add" counts only for the command right after it.
+  // A failed "book add" counts only for the command right after it (a ping asking whether it is
+  // done aside).
   bool failure_pending = book_make_failed;
   book_make_failed = false;
   for (const Command& command : Commands) {
@@ -759,7 +760,7 @@ void xboard_execute(char* line) {
       xboard_write("Error (unknown command): %s", original);
       return;
     }
-    if (command.run == cmd_quit) book_make_failed = failure_pending;
+    if (command.run == cmd_quit || command.run == cmd_ping) book_make_failed = failure_pending;
     command.run(args);
     return;
   }

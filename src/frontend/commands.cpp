@@ -167,18 +167,39 @@ void PrintLastMoveNumberAndSan() {
 }
 
 // Whether an unreadable word was meant as a move: castling, or only the letters, digits and signs
-// of move notation with a rank digit or in a short capture (ed, NxB). Anything else is an unknown
-// command.
+// of move notation with a digit (e9, g1-h3) or in a short capture (ed, NxB). Anything else is an
+// unknown command.
 bool LooksLikeMove(const char* text) {
   for (const char* castling : {"O-O", "o-o", "0-0"})
     if (std::strncmp(text, castling, 3) == 0) return true;
   std::size_t length = 0;
   bool digit = false;
   for (; text[length] != '\0'; ++length) {
-    if (std::strchr("abcdefgh12345678PNBRQKx+#=!?. ", text[length]) == nullptr) return false;
-    digit = digit || (text[length] >= '1' && text[length] <= '8');
+    if (std::strchr("abcdefgh0123456789PNBRQKnrqkx+#=!?.- ", text[length]) == nullptr) return false;
+    digit = digit || (text[length] >= '0' && text[length] <= '9');
   }
   return length >= 2 && (digit || length <= 3);
+}
+
+int WordCount(const char* text) {
+  int count = 0;
+  for (const char* p = SkipBlanks(text); *p != '\0'; p = SkipBlanks(SkipWord(p))) ++count;
+  return count;
+}
+
+bool SideToMoveCanMove() {
+  ListLegalMoves(1);
+  return ply_list[2] != ply_list[1];
+}
+
+// The move after a move number typed before it ("1. e4", "12...Nf6"), nullptr when the line does
+// not begin with one.
+const char* AfterMoveNumber(const char* text) {
+  const char* p = text;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  if (p == text || *p != '.') return nullptr;
+  while (*p == '.') ++p;
+  return SkipBlanks(p);
 }
 
 // The reply to a line that is no move the front end can make: the interface's own wording in
@@ -221,7 +242,11 @@ void UserMove(const char* text, bool prefixed) {
   }
   MoveEntry* entry = ReadMove(text);
   if (entry == nullptr) {
-    if (!move_refusal_shown) RefuseMove(text, prefixed, nullptr);
+    if (!move_refusal_shown && !prefixed && !(flags & XBOARD) && WordCount(text) > 2)
+      std::printf("That looks like a list of moves: type one move at a time, or save the game "
+                  "in a file and load it with \"pgnload FILE\".\n");
+    else if (!move_refusal_shown)
+      RefuseMove(text, prefixed, nullptr);
     std::fflush(stdout);
     return;
   }
@@ -243,9 +268,10 @@ void UserMove(const char* text, bool prefixed) {
     Send(move_line);
   else
     SendWithClocks(move_line);
-  // An interface knows the move it sent: only the console shows it back.
+  // An interface knows the move it sent: only the console shows it back, as the game records it.
   if (!(flags & XBOARD)) {
-    std::printf("%d. %s\n", number, text);
+    std::printf("%d%s %s\n", number, board.side == WHITE ? "..." : ".",
+                game_record.plies[game_record.last_ply].san);
     std::fflush(stdout);
   }
   if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
@@ -254,6 +280,11 @@ void UserMove(const char* text, bool prefixed) {
     std::fflush(log_stream);
   }
   ShowBoardUnlessXboard();
+  // A move that mates or stalemates leaves nothing to think about: the result line follows.
+  if (!analysing && !(flags & MANUAL) && !SideToMoveCanMove()) {
+    auto_go = 0;
+    return;
+  }
   SetFlag(THINKING);
 }
 
@@ -605,7 +636,12 @@ void CmdBook() {
     else if (access(cmd_args2, R_OK) != 0)
       std::printf("Cannot open file %s\n", cmd_args2);
     else
-      std::snprintf(command_for_adapter, BUF_SIZE - 2, "book add %s", cmd_args2);
+    {
+      // Book making speaks several times: the prompt waits for the end of it.
+      char line[BUF_SIZE - 64];
+      std::snprintf(line, sizeof line, "book add %s", cmd_args2);
+      SendForReply(line);
+    }
   } else if (WordMatch(cmd_args, "on") || WordMatch(cmd_args, "prefer")) {
     Send("book on");
   } else if (WordMatch(cmd_args, "off")) {
@@ -740,11 +776,24 @@ void CmdMemory() {
     SendForReply("memory");
     return;
   }
-  for (const char* p = cmd_args; *p != '\0'; ++p)
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return;
+  const auto refuse = [] {
+    if (!(flags & XBOARD))
+      std::printf("Usage: memory N, the hash table size in megabytes (a whole number; the "
+                  "engine holds it to 4 to 1024); \"memory\" alone shows the size in use: %s\n",
+                  cmd_args);
+  };
+  for (const char* p = cmd_args; *p != '\0'; ++p) {
+    if (!std::isdigit(static_cast<unsigned char>(*p))) {
+      refuse();
+      return;
+    }
+  }
   errno = 0;
   long megabytes = std::strtol(cmd_args, nullptr, 10);
-  if (errno == ERANGE || megabytes > INT_MAX) return;
+  if (errno == ERANGE || megabytes > INT_MAX) {
+    refuse();
+    return;
+  }
   char text[32];
   // The size in use is shown at the console; an interface that sets it expects no answer.
   std::snprintf(text, sizeof text, "memory %d%s", static_cast<int>(megabytes),
@@ -757,8 +806,18 @@ void CmdRating() {
   opponent_rating = IntValue(cmd_args2);
 }
 
-// The adapter answers: its "pong" follows everything it was sent before the ping.
-void CmdPing() { Forward(); }
+// The adapter answers: its "pong" follows everything it was sent before the ping. At the console
+// the prompt waits for that answer.
+void CmdPing() {
+  if (flags & XBOARD) {
+    Forward();
+  } else if (cmd_args[0] == '\0') {
+    std::printf("Usage: ping N: the program answers \"pong N\" once it has done everything "
+                "typed before\n");
+  } else {
+    SendForReply(cmd_line);
+  }
+}
 
 void CmdName() {
   std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
@@ -1289,7 +1348,12 @@ void parse_input() {
     CmdStatus();
     return;
   }
-  UserMove(cmd_line, false);
+  // "1. e4" is the move e4; a move number before several moves is a pasted list.
+  const char* after_number = (flags & XBOARD) ? nullptr : AfterMoveNumber(cmd_line);
+  UserMove(after_number != nullptr && *after_number != '\0' && WordCount(after_number) == 1
+               ? after_number
+               : cmd_line,
+           false);
 }
 
 }  // namespace frontend

@@ -107,8 +107,12 @@ int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
   if (used + 1 >= BUF_SIZE) {
     if (std::strchr(pending.text, '\n') != nullptr) return 1;  // let the loop take lines first
     // One line fills the whole buffer: refuse it rather than cut it into pieces.
-    if (tell_user) std::printf("Input line too long (more than %zu characters); ignored.\n",
-                               BUF_SIZE - 2);
+    if (tell_user) {
+      std::printf("Input line too long (more than %zu characters); ignored.\n", BUF_SIZE - 2);
+      // The refusal is a reply like any other: the prompt follows it, unless a move is awaited.
+      prompt_on_screen = false;
+      if (!awaiting_move) show_prompt = 1;
+    }
     Trace("Over-long line dropped\n");
     pending.text[0] = '\0';
     pending.discarding = true;
@@ -375,7 +379,9 @@ void PrintPrompt() {
   if (std::strchr(pending_adapter_output, '\n') != nullptr ||
       Now() - last_reply_time < kReplySettleSeconds)
     return;
-  std::printf("%s (%d) : ", prompt_side == 1 ? "Black" : "White", MoveNumberOfPly(prompt_ply + 1));
+  // The prompt is for the side to move in the position shown, whoever plays it.
+  std::printf("%s (%d) : ", board.side == BLACK ? "Black" : "White",
+              MoveNumberOfPly(game_record.last_ply + 1));
   std::fflush(stdout);
   show_prompt = 0;
   prompt_on_screen = true;

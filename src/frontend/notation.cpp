@@ -187,8 +187,13 @@ MoveEntry* ReadMove(const char* text) {
   for (const char* p = text; *p && length < kCopySize - 1; ++p) {
     if (*p == '+' || *p == 'x' || *p == '=' || std::isspace(static_cast<unsigned char>(*p)))
       continue;
+    // The dash between two squares ("e2-e4", "Ng1-f3"); castling keeps its dashes.
+    if (*p == '-' && length > 0 && IsRank(copy[length - 1]) && IsFile(p[1])) continue;
     copy[length++] = *p;
   }
+  // A lower-case piece letter that no pawn move begins with ("nf3"); "b" stays a file.
+  if (length > 1 && std::strchr("nrqk", copy[0]) != nullptr)
+    copy[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(copy[0])));
   if (length > 0 && copy[length - 1] == '#') --length;
   copy[length] = '\0';
   // Room for the look-ahead below at fixed offsets.

@@ -507,14 +507,21 @@ TEST(XboardSession, BookAddFailuresAreReported) {
     s.send("book add /nonexistent/games.pgn");
     EXPECT_EQ(next_line(s.replies, "tellusererror"),
               "tellusererror book add: can't open file \"/nonexistent/games.pgn\": No such file or directory");
-    s.send("ping 3");  // the adapter goes on, and a later "quit" is an ordinary one
+    s.send("ping 3");  // the adapter goes on; a ping asks only whether it is done
     EXPECT_EQ(next_line(s.replies, ""), "pong 3");
+    s.send("force");  // after another command a "quit" is an ordinary one
     EXPECT_EQ(s.finish(), 0);
   }
   {
     // As the command line's --addbook sends it: the failure makes the process fail.
     Session s;
     s.send("book add /nonexistent/games.pgn\nquit");
+    EXPECT_EQ(s.finish(false), 1);
+  }
+  {
+    // As the console sends it, with a ping for its prompt before the quit typed next.
+    Session s;
+    s.send("book add /nonexistent/games.pgn\nping prompt.1\nquit");
     EXPECT_EQ(s.finish(false), 1);
   }
 }

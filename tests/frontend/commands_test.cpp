@@ -76,7 +76,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"elo off", "option Limit_Strength=0"},
       {"elo of", ""},
       {"e4", "e2e4"},  // the move made, as the adapter reads it
-      {"nf3", ""},
+      {"nf3", "g1f3"},
       {"", ""},
       {"   \t ", ""},
   };
@@ -96,6 +96,81 @@ TEST_F(CommandsTest, InterfaceCommandsPassInXboardModeOnly) {
     Reset();
     flags = 0;
     EXPECT_EQ(Run(typed), "") << typed;
+  }
+}
+
+// Every refusal at the console says why: a command without its argument names what it needs, a
+// bad value gets the accepted range, a word that reads as a move is an illegal move.
+TEST_F(CommandsTest, RefusalsSayWhy) {
+  struct Case {
+    const char* typed;
+    const char* said;  // the start of what is printed
+  } cases[] = {
+      {"ping", "Usage: ping N: the program answers \"pong N\""},
+      {"memory abc", "Usage: memory N, the hash table size in megabytes"},
+      {"memory -5", "Usage: memory N, the hash table size in megabytes"},
+      {"e9", "Illegal move: e9\n"},
+      {"e2-e5", "Illegal move: e2-e5\n"},
+      {"nf6", "Illegal move: nf6\n"},
+      {"Ke2", "Illegal move: Ke2\n"},
+      {"hello", "Error (unknown command): hello\n"},
+      {"1. e4 e5 2. Nf3 Nc6", "That looks like a list of moves"},
+      {"e4 e5 Nf3", "That looks like a list of moves"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    const std::string said = Printed(c.typed);
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.typed << ": " << said;
+    EXPECT_EQ(std::string(command_for_adapter), "") << c.typed;
+    EXPECT_EQ(game_record.last_ply, -1) << c.typed;
+  }
+  // At the console a ping's answer is followed by the prompt once.
+  EXPECT_EQ(Run("ping 7").rfind("ping 7\nping prompt.", 0), 0u);
+}
+
+// A move is echoed as the game records it: in SAN, with its check, "..." for Black's.
+TEST_F(CommandsTest, MovesAreEchoedInSan) {
+  struct Case {
+    const char* fen;  // empty: the initial position
+    const char* typed;
+    const char* echo;
+  } cases[] = {
+      {"", "e2e4", "1. e4\n"},
+      {"", "g1-f3", "1. Nf3\n"},
+      {"", "1. e4", "1. e4\n"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "nf6", "1... Nf6\n"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "1... e5", "1... e5\n"},
+      {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 9", "Nf3", "9. Nf3\n"},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "ra8", "1. Ra8+\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "Ra8", "1. Ra8#\n"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    flags = MANUAL;
+    if (c.fen[0] != '\0') Run(std::string("setboard ") + c.fen);
+    std::string echo = Printed(c.typed);
+    echo = echo.substr(0, echo.find('\n') + 1);
+    EXPECT_EQ(echo, c.echo) << c.typed;
+  }
+}
+
+// The program thinks after a move that leaves it a move to make, not after a mate or stalemate.
+TEST_F(CommandsTest, NoThinkingAfterAMateOrStalemate) {
+  struct Case {
+    const char* fen;
+    const char* typed;
+    bool thinks;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "Ra8", false},
+      {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "Qf7", false},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "Ra7", true},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Run(std::string("setboard ") + c.fen);
+    ClearFlag(THINKING);
+    Printed(c.typed);
+    EXPECT_EQ((flags & THINKING) != 0, c.thinks) << c.typed;
   }
 }
 

@@ -92,6 +92,17 @@ TEST_F(LoopTest, LineWithoutNewlineStaysPending) {
   EXPECT_EQ(Sent(), "hint\n");
 }
 
+// At the console the refusal of an over-long line is followed by the prompt, once.
+TEST_F(LoopTest, OverLongLineIsRefusedWithThePromptAfterIt) {
+  EXPECT_EQ(Pass(), "White (1) : ");
+  Type(std::string(3 * BUF_SIZE, 'a') + "\n");
+  std::string printed;
+  for (int i = 0; i < 12; ++i) printed += Pass();
+  const std::string refusal = "Input line too long (more than 4094 characters); ignored.\n";
+  ASSERT_NE(printed.find(refusal), std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(printed.find(refusal) + refusal.size()), "White (1) : ") << printed;
+}
+
 TEST_F(LoopTest, OverLongLineIsRefusedAndTheNextLineWorks) {
   flags = XBOARD;
   Type(std::string(3 * BUF_SIZE, 'a') + "\nhint\n");
