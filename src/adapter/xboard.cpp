@@ -138,6 +138,7 @@ constexpr OfferedOption OfferedOptions[] = {
     {"Lines", "MultiPV"},
     {"Limit_Strength", "UCI_LimitStrength"},
     {"Elo", "UCI_Elo"},
+    {"Classic_Search", "Classic Search"},
 };
 
 // The shown name, read without regard to case and with a blank for each underscore.

@@ -23,6 +23,7 @@ EngineOption options[] = {
     {"Move Overhead", true, "100", "spin", "min 0 max 5000", nullptr},
     {"OwnBook", true, "true", "check", "", nullptr},
     {"BookFile", true, "book_small.bin", "string", "", nullptr},
+    {"Classic Search", true, "false", "check", "", nullptr},
     {"NullMove Pruning", true, "Fail High", "combo", "var Always var Fail High var Never", nullptr},
     {"NullMove Reduction", true, "3", "spin", "min 1 max 3", nullptr},
     {"Verification Search", true, "Endgame", "combo", "var Always var Endgame var Never", nullptr},

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -18,12 +19,14 @@
 #include "engine/book.h"
 #include "engine/engine.h"
 #include "engine/fen.h"
+#include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/material.h"
 #include "engine/option.h"
 #include "engine/order.h"
 #include "engine/pawn.h"
 #include "engine/search_full.h"
+#include "engine/search_modern.h"
 #include "engine/time_alloc.h"
 #include "engine/tt.h"
 #include "engine/uci.h"
@@ -155,7 +158,18 @@ struct HelperStart {
   Board board;
   MoveList moves;  // the root moves as the main thread ordered them
   int index;       // 1 .. helper_count
+  bool classic;    // the classic search, or the default one
 };
+
+// The last iteration each helper of the default search finished, for the choice of the answer.
+struct HelperResult {
+  int depth;  // 0: none yet
+  int value;
+  Move pv[PvCapacity];
+};
+std::array<HelperResult, MaxThreads> helper_results{};
+std::atomic<bool> classic_selected{false};  // set before the helpers start, read by every thread
+std::mutex helper_results_lock;
 
 void helper_main(const HelperStart& start);
 
@@ -168,15 +182,20 @@ class HelperCrew {
   HelperCrew& operator=(const HelperCrew&) = delete;
   ~HelperCrew() { stop(); }
 
-  void start(int count, const Board& board, const MoveList& moves) {
+  void start(int count, const Board& board, const MoveList& moves, bool classic) {
     helpers_stop.store(false);
     helper_count = 0;
     for (int i = 1; i <= count && i < MaxThreads; i++) {
       helper_nodes[i].store(0, std::memory_order_relaxed);
+      {
+        const std::lock_guard<std::mutex> guard(helper_results_lock);
+        helper_results[i].depth = 0;
+      }
       HelperStart start_record;
       board_duplicate(&start_record.board, &board);
       list_duplicate(&start_record.moves, &moves);
       start_record.index = i;
+      start_record.classic = classic;
       try {
         threads_[i - 1] = std::thread(helper_main, start_record);
       } catch (const std::system_error&) {
@@ -192,6 +211,8 @@ class HelperCrew {
       if (threads_[i].joinable()) threads_[i].join();
     }
   }
+
+  int count() const { return helper_count; }
 
  private:
   std::thread threads_[MaxThreads - 1];
@@ -298,6 +319,56 @@ void finish_lines() {
   for (int i = 0; i < shown; i++) print_line(root.depth, i + 1, lines.line[i].value, "", lines.line[i].pv, nodes);
 }
 
+// The default search's answer with helpers: each finished line votes for its first move by its
+// depth and by how far its value stands above the worst; the deepest line of the move with the
+// most votes is played. A mate found is played whatever the votes.
+void choose_among_threads() {
+  struct Candidate {
+    int depth;
+    int value;
+    const Move* pv;
+  };
+  std::array<Candidate, MaxThreads> candidates;
+  int count = 0;
+  if (move_valid(best.move)) candidates[count++] = Candidate{best.depth, best.value, best.pv};
+  const std::lock_guard<std::mutex> guard(helper_results_lock);
+  for (int i = 1; i <= helper_count; i++) {
+    const HelperResult& result = helper_results[i];
+    if (result.depth > 0 && list_contains(&go_legal_moves, result.pv[0])) {
+      candidates[count++] = Candidate{result.depth, result.value, result.pv};
+    }
+  }
+  if (count < 2) return;
+  int lowest = candidates[0].value;
+  for (int i = 1; i < count; i++) lowest = std::min(lowest, candidates[i].value);
+  const auto votes = [&](Move m) {
+    long long total = 0;
+    for (int i = 0; i < count; i++) {
+      if (candidates[i].pv[0] == m) total += static_cast<long long>(candidates[i].value - lowest + 14) * candidates[i].depth;
+    }
+    return total;
+  };
+  int chosen = 0;
+  for (int i = 1; i < count; i++) {
+    const Candidate& c = candidates[i];
+    const Candidate& b = candidates[chosen];
+    const bool better = score_to_mate(b.value) > 0
+                            ? score_to_mate(c.value) > 0 && c.value > b.value
+                            : (score_to_mate(c.value) > 0 ||
+                               votes(c.pv[0]) > votes(b.pv[0]) ||
+                               (votes(c.pv[0]) == votes(b.pv[0]) && c.depth > b.depth));
+    if (better) chosen = i;
+  }
+  if (chosen == 0) return;
+  const Candidate& c = candidates[chosen];
+  best.move = c.pv[0];
+  best.value = c.value;
+  best.bound = BoundExact;
+  best.depth = c.depth;
+  pv_duplicate(best.pv, c.pv);
+  report_best();
+}
+
 void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
@@ -326,26 +397,39 @@ void search_run() {
     limits.depth_limited = true;
     limits.depth_limit = 4;
   }
+  HelperCrew crew;
+  bool classic = true;
   try {
     list_duplicate(&root.moves, &go_legal_moves);
     board_duplicate(&search_board, &go_position);
     tt_new_search();
-    ordering_reset();
-    search_prepare(&root.moves, &search_board);
+    // The limited strength is calibrated on the classic search.
+    classic = strength.on || option_get_flag("Classic Search") || !modern_available();
+    classic_selected.store(classic, std::memory_order_relaxed);
+    if (classic) {
+      ordering_reset();
+      search_prepare(&root.moves, &search_board);
+    } else {
+      modern_prepare(&root.moves, &search_board);
+    }
     // A limited strength is measured on one thread. A search of a few hundredths of a second gains
     // nothing from helpers, and on a busy machine waiting for them to start and stop would cost
     // more than the move has.
     const bool short_search = limits.time_limited && limits.hard_limit < MinThreadedSeconds;
     const int threads =
         strength.on || short_search ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
-    HelperCrew crew;
-    crew.start(threads - 1, go_position, root.moves);
+    crew.start(threads - 1, go_position, root.moves, classic);
+    int previous = ScoreNone;
     for (int depth = 1; depth < MaxIterations; depth++) {
       if (!bench_mode) engine_print("info depth %d", depth);
       root.bad_now = false;
       root.changed = false;
       board_duplicate(&search_board, &go_position);
-      root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
+      if (classic) {
+        root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
+      } else {
+        previous = modern_iteration(&root.moves, &search_board, depth, previous);
+      }
       progress_refresh();
       if (!bench_mode) {
         engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, seldepth(depth),
@@ -376,6 +460,8 @@ void search_run() {
   } catch (const SearchAbandoned&) {
     progress_refresh();
   }
+  crew.stop();
+  if (!classic && crew.count() > 0 && root.lines <= 1) choose_among_threads();
   // Stopped before any root move was searched to its end: the first in the search's order.
   if (!move_valid(best.move) && root.moves.size > 0) {
     best.move = root.moves.move[0];
@@ -692,6 +778,30 @@ void reset_thread_records() {
   progress = SearchProgress{};
 }
 
+// Helpers of the default search skip iterations in patterns of their own, so that the threads
+// spread over several depths; each finished iteration is offered for the choice of the answer.
+constexpr int SkipPatterns = 20;
+constexpr int SkipSize[SkipPatterns] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SkipPhase[SkipPatterns] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+void helper_modern(const HelperStart& start) {
+  if (!modern_available()) return;
+  modern_prepare(&root.moves, &search_board);
+  const int pattern = (start.index - 1) % SkipPatterns;
+  int previous = ScoreNone;
+  for (int depth = 1; depth < MaxIterations; depth++) {
+    if (depth > 1 && ((depth + SkipPhase[pattern]) / SkipSize[pattern]) % 2 != 0) continue;
+    board_duplicate(&search_board, &start.board);
+    previous = modern_iteration(&root.moves, &search_board, depth, previous);
+    if (helpers_stop.load(std::memory_order_relaxed)) break;
+    const std::lock_guard<std::mutex> guard(helper_results_lock);
+    HelperResult& result = helper_results[start.index];
+    result.depth = depth;
+    result.value = best.value;
+    pv_duplicate(result.pv, best.pv);
+  }
+}
+
 void helper_main(const HelperStart& start) {
   if (helpers_stop.load(std::memory_order_relaxed)) return;  // the search ended before this one began
   helper_thread = true;
@@ -702,13 +812,17 @@ void helper_main(const HelperStart& start) {
   list_duplicate(&root.moves, &start.moves);
   board_duplicate(&search_board, &start.board);
   try {
-    ordering_reset();
-    search_prepare(&root.moves, &search_board);
-    // Every other helper runs one iteration ahead, so that the threads spread over two depths.
-    for (int depth = 1 + start.index % 2; depth < MaxIterations; depth++) {
-      board_duplicate(&search_board, &start.board);
-      root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
-      if (helpers_stop.load(std::memory_order_relaxed)) break;
+    if (start.classic) {
+      ordering_reset();
+      search_prepare(&root.moves, &search_board);
+      // Every other helper runs one iteration ahead, so that the threads spread over two depths.
+      for (int depth = 1 + start.index % 2; depth < MaxIterations; depth++) {
+        board_duplicate(&search_board, &start.board);
+        root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
+        if (helpers_stop.load(std::memory_order_relaxed)) break;
+      }
+    } else {
+      helper_modern(start);
     }
   } catch (const SearchAbandoned&) {
   }
@@ -751,6 +865,7 @@ void search_stop() {
 }
 
 RootState* search_root_state() { return &root; }
+bool search_classic() { return classic_selected.load(std::memory_order_relaxed); }
 BestLine* search_best_line() { return &best; }
 RootLines* search_root_lines() { return &lines; }
 uint64_t search_nodes() { return searched_nodes(); }
@@ -816,6 +931,7 @@ void search_bench(const char* line) {
     limits.depth_limited = true;
     limits.depth_limit = depth;
     tt_clear();
+    histories_clear();
     const double t0 = now_real();
     search_run();
     const double t1 = now_real();

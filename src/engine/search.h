@@ -38,8 +38,13 @@ bool search_busy();
 void search_ponderhit();
 void search_stop();
 
+// The search that runs, or ran last, is the classic one ("Classic Search" or a limited strength):
+// cheap enough for the evaluation to read at every node to choose its weights.
+bool search_classic();
+
 // "hashon"/"hashoff": whether the search probes and stores the transposition table.
 void search_use_table(bool on);
+bool search_uses_table();
 
 // "bench [depth]": a fixed set of positions searched to a fixed depth with a fresh table for
 // each; prints one line per position, then the total node count and the speed.

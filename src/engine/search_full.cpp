@@ -177,6 +177,7 @@ int capture_gain(Move m, const Board* board) {
 }  // namespace
 
 void search_use_table(bool on) { tt_enabled.store(on, std::memory_order_relaxed); }
+bool search_uses_table() { return tt_enabled.load(std::memory_order_relaxed); }
 
 void search_prepare(MoveList* list, Board* board) {
   read_parameters();

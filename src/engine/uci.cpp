@@ -11,6 +11,7 @@
 #include "engine/book.h"
 #include "engine/engine.h"
 #include "engine/fen.h"
+#include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/movegen.h"
 #include "engine/option.h"
@@ -285,7 +286,10 @@ void run_command(const char* line) {
   } else if (is("uci")) {
     print_uci_reply();
   } else if (is("ucinewgame")) {
-    if (!search_busy() && engine_ready()) tt_clear();
+    if (!search_busy() && engine_ready()) {
+      tt_clear();
+      histories_clear();
+    }
   } else if (is("hashon")) {
     search_use_table(true);
   } else if (is("hashoff")) {

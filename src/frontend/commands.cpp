@@ -367,6 +367,9 @@ const char* const help_table[] = {
     " Plays at about N Elo (1000 to 2000, the scale of engine rating lists):\n"
     " a shorter search and now and then a slightly weaker move.",
     " off - plays at full strength again (default)",
+    "classic",
+    " on - searches as the program's first engine did, move for move",
+    " off - searches with the stronger default search (default)",
     "null",
     " on - enables using the null-move heuristic to speed up search",
     " off - disables using the null-move heuristic",
@@ -1227,6 +1230,18 @@ void CmdLines() {
     Tell("Showing the %d best lines\n", lines);
 }
 
+void CmdClassic() {
+  if (WordMatch(cmd_args, "on")) {
+    Send("option Classic Search=1");
+    Tell("Searching with the classic search\n");
+  } else if (WordMatch(cmd_args, "off")) {
+    Send("option Classic Search=0");
+    Tell("Searching with the default search\n");
+  } else {
+    Tell("Usage: classic on, or classic off\n");
+  }
+}
+
 void CmdElo() {
   if (WordMatch(cmd_args, "off")) {
     Send("option Limit_Strength=0");
@@ -1253,7 +1268,7 @@ struct Command {
 constexpr Command command_table[] = {
     {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", NotAvailable},
     {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdBlack},
-    {"book", CmdBook},        {"cores", CmdCores},      {"depth", CmdDepth},
+    {"book", CmdBook},        {"classic", CmdClassic},  {"cores", CmdCores},      {"depth", CmdDepth},
     {"easy", CmdEasy},     {"elo", CmdElo},
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
     {"exit", CmdExit},        {"force", CmdForce},      {"go", CmdGo},
@@ -1276,7 +1291,7 @@ constexpr Command command_table[] = {
     {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdVariant},
     {"version", CmdVersion},  {"white", CmdWhite},    {"xboard", CmdXboard},
 };
-static_assert(sizeof command_table / sizeof command_table[0] == 69);
+static_assert(sizeof command_table / sizeof command_table[0] == 70);
 
 }  // namespace
 

@@ -19,7 +19,8 @@ constexpr const char* UciReplyWithSettings =
     "option name Threads type spin default 1 min 1 max 64\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 2000 min 1000 max 2000\n";
+    "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
+    "option name Classic Search type check default false\n";
 
 TEST(EngineSettings, FeatureListOffersWhatTheEngineDeclares) {
   Session s("", UciReplyWithSettings);
@@ -28,6 +29,7 @@ TEST(EngineSettings, FeatureListOffersWhatTheEngineDeclares) {
   EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Lines -spin 1 1 64\"");
   EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Limit_Strength -check 0\"");
   EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Elo -spin 2000 1000 2000\"");
+  EXPECT_EQ(next_line(s.replies, "feature option"), "feature option=\"Classic_Search -check 0\"");
   EXPECT_EQ(next_line(s.replies, "feature"), "feature done=1");
   EXPECT_EQ(s.finish(), 0);
 
@@ -59,6 +61,8 @@ TEST(EngineSettings, CommandsSetTheEngineOptionWithinItsRange) {
       {"option Limit Strength=1", "setoption name UCI_LimitStrength value true"},  // older form
       {"option Limit_Strengths=1", "Error (unknown option): option Limit_Strengths=1"},
       {"option Limit_=1", "Error (unknown option): option Limit_=1"},
+      {"option Classic_Search=1", "setoption name Classic Search value true"},
+      {"option classic search=0", "setoption name Classic Search value false"},
       {"cores four", "Error (bad number of cores): cores four"},
       {"option Elo=12x", "Error (bad value): option Elo=12x"},
       {"option Limit Strength=2", "Error (bad value): option Limit Strength=2"},

@@ -36,6 +36,7 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "option name Move Overhead type spin default 100 min 0 max 5000",
       "option name OwnBook type check default true",
       "option name BookFile type string default book_small.bin",
+      "option name Classic Search type check default false",
       "option name NullMove Pruning type combo default Fail High var Always var Fail High var Never",
       "option name NullMove Reduction type spin default 3 min 1 max 3",
       "option name Verification Search type combo default Endgame var Always var Endgame var Never",

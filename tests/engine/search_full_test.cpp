@@ -32,6 +32,7 @@ long long NodesOf(EngineSession& engine, const std::string& fen, int depth) {
 TEST(SearchOptions, EachOptionChangesTheTreeAndUnknownTextsMeanTheDefault) {
   EngineSession engine;
   engine.Send("setoption name OwnBook value false");
+  engine.Send("setoption name Classic Search value true");
   // A short verification reduction lets verification happen in a tree this shallow.
   engine.Send("setoption name Verification Reduction value 2");
   const long long base = NodesOf(engine, Middlegame, 6);

@@ -21,20 +21,28 @@ using engine_test::SecondsSince;
 constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
 
 TEST(SearchThreads, OneThreadKeepsTheBenchSignature) {
-  // The node count of "bench 4" is the engine's signature at that depth, as 9,322,980 is at the
-  // default depth; a second run after a search on four threads gives it again.
-  EngineSession engine;
-  engine.Send("setoption name Threads value 1");
-  engine.Send("bench 4");
-  EXPECT_EQ(engine.WaitFor("Nodes searched: ", 60.0), "Nodes searched: 208407");
-  engine.Send("setoption name Threads value 4");
-  engine.Send("setoption name OwnBook value false");
-  engine.Send("position startpos");
-  engine.Send("go depth 6");
-  EXPECT_NE(engine.WaitFor("bestmove", 30.0), "");
-  engine.Send("setoption name Threads value 1");
-  engine.Send("bench 4");
-  EXPECT_EQ(engine.WaitFor("Nodes searched: ", 60.0), "Nodes searched: 208407");
+  // The node count of "bench 4" is each search's signature at that depth, as 9,322,980 is the
+  // classic one's at the default depth; a second run after a search on four threads, whose helpers
+  // keep statistics of their own, gives it again.
+  const struct {
+    const char* classic;
+    const char* nodes;
+  } cases[] = {{"true", "Nodes searched: 208407"}, {"false", "Nodes searched: 40892"}};
+  for (const auto& c : cases) {
+    EngineSession engine;
+    engine.Send(std::string("setoption name Classic Search value ") + c.classic);
+    engine.Send("setoption name Threads value 1");
+    engine.Send("bench 4");
+    EXPECT_EQ(engine.WaitFor("Nodes searched: ", 60.0), c.nodes) << c.classic;
+    engine.Send("setoption name Threads value 4");
+    engine.Send("setoption name OwnBook value false");
+    engine.Send("position startpos");
+    engine.Send("go depth 6");
+    EXPECT_NE(engine.WaitFor("bestmove", 30.0), "");
+    engine.Send("setoption name Threads value 1");
+    engine.Send("bench 4");
+    EXPECT_EQ(engine.WaitFor("Nodes searched: ", 60.0), c.nodes) << c.classic;
+  }
 }
 
 TEST(SearchThreads, EveryFormOfGoGivesALegalAnswerAndStopIsAnsweredAtOnce) {

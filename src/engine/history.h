@@ -1,0 +1,41 @@
+#pragma once
+// The default search's move statistics: a history by colour and squares, continuation histories
+// by the man and destination of the move one and two plies before, a capture history, killers and
+// countermoves. Each search thread keeps its own; they last from one "go" to the next.
+#include <cstdint>
+
+#include "engine/board.h"
+#include "engine/move.h"
+
+namespace engine {
+
+constexpr int HistoryLimit = 16384;  // every history entry stays within +-HistoryLimit
+constexpr int PieceToCount = 12 * 64;
+constexpr int HistoryHeights = 260;
+
+// A man and its destination: index12 * 64 + the destination's 64-square index.
+inline int piece_to_of(Move m, const Board* board) { return index12_of_piece[board->square[m.from()]] * 64 + m.to64(); }
+
+struct Histories {
+  int16_t quiet[2][64][64];                  // by colour, origin and destination
+  int16_t continuation[PieceToCount + 1][PieceToCount];  // row PieceToCount: after a null move, never written
+  int16_t capture[PieceToCount][6];          // by mover's destination and the victim's kind
+  Move counter[PieceToCount + 1];            // the quiet reply that last refuted a move
+  Move killers[HistoryHeights][2];
+};
+
+// The calling thread's statistics, made on first use; null only when memory ran out.
+Histories* thread_histories();
+// Clears every statistic of the calling thread ("ucinewgame").
+void histories_clear();
+// Clears the killers only: they belong to heights of one search.
+void killers_clear(Histories* h);
+
+// Moves an entry towards +-HistoryLimit by `bonus`, the less the nearer it already is.
+inline void history_update(int16_t& entry, int bonus) {
+  const int b = bonus > HistoryLimit ? HistoryLimit : (bonus < -HistoryLimit ? -HistoryLimit : bonus);
+  const int magnitude = b < 0 ? -b : b;
+  entry = static_cast<int16_t>(entry + b - entry * magnitude / HistoryLimit);
+}
+
+}  // namespace engine

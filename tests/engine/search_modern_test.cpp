@@ -1,0 +1,91 @@
+// The default search: positions where a pruning or a reduction that goes too far loses the only
+// good move (mates, a zugzwang, a stalemate trap, a single reply), and the statistics it keeps from
+// one search to the next, which "ucinewgame" clears.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_session.h"
+
+namespace {
+
+using engine_test::AnswerMove;
+using engine_test::EngineSession;
+using engine_test::ReadUntilBestmove;
+
+// The last exact score of the search's lines, "cp N" or "mate N".
+std::string LastScore(const std::vector<std::string>& lines) {
+  std::string score;
+  const std::regex pattern(" score ((cp|mate) -?[0-9]+)( |$)");
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (line.find("bound") == std::string::npos && std::regex_search(line, m, pattern)) {
+      score = m[1];
+    }
+  }
+  return score;
+}
+
+TEST(ModernSearch, PruningKeepsTheOnlyGoodMove) {
+  const struct {
+    const char* name;
+    const char* fen;
+    int depth;
+    const char* moves;  // the answer, as a pattern
+    const char* score;  // the final score, as a pattern
+  } cases[] = {
+      {"rook mate in two, a quiet king move first", "k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, "c6b6|c6c7", "mate 2"},
+      {"smothered mate after a queen sacrifice", "4r2k/6pp/7N/3Q4/8/8/8/6K1 w - - 0 1", 6, "d5g8", "mate 2"},
+      {"king hunt: a bishop given for a mate in three",
+       "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "f8c5", "mate 3"},
+      {"zugzwang: the rook is offered, the pawn ending is won", "8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1",
+       16, "e1f1", "cp [0-9]+"},
+      {"stalemate trap: every quiet king move but one draws", "7k/5K2/6P1/8/8/8/8/8 w - - 0 1", 8, "g6g7",
+       "mate [0-9]+"},
+      {"a single legal reply", "7k/8/8/8/8/8/6q1/7K w - - 0 1", 4, "h1g2", "cp 0"},
+  };
+  for (const auto& c : cases) {
+    EngineSession engine;
+    engine.Send("setoption name OwnBook value false");
+    engine.Send(std::string("position fen ") + c.fen);
+    engine.Send("go depth " + std::to_string(c.depth));
+    std::vector<std::string> lines;
+    const std::string answer = ReadUntilBestmove(engine, lines, 60.0);
+    ASSERT_FALSE(answer.empty()) << c.name;
+    EXPECT_TRUE(std::regex_match(AnswerMove(answer), std::regex(c.moves))) << c.name << ": " << answer;
+    EXPECT_TRUE(std::regex_match(LastScore(lines), std::regex(c.score))) << c.name << ": " << LastScore(lines);
+  }
+}
+
+// Nodes of "go depth 8" on a middlegame, from the statistics line before the answer.
+long long NodesOfSearch(EngineSession& engine) {
+  engine.Send("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10");
+  engine.Send("go depth 8");
+  std::vector<std::string> lines;
+  ReadUntilBestmove(engine, lines, 60.0);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const std::size_t at = it->find(" nodes ");
+    if (it->compare(0, 10, "info time ") == 0 && at != std::string::npos) return std::stoll(it->substr(at + 7));
+  }
+  return -1;
+}
+
+TEST(ModernSearch, StatisticsLastUntilANewGame) {
+  // The histories of one search order the next one's moves, so a repeated search with a cleared
+  // table differs from the first; after "ucinewgame" it is the first one again.
+  EngineSession engine;
+  engine.Send("setoption name OwnBook value false");
+  engine.Send("ucinewgame");
+  const long long first = NodesOfSearch(engine);
+  ASSERT_GT(first, 0);
+  engine.Send("setoption name Hash value 5");  // a new table: only the histories are kept
+  engine.Send("setoption name Hash value 16");
+  const long long again = NodesOfSearch(engine);
+  EXPECT_NE(again, first);
+  engine.Send("ucinewgame");
+  EXPECT_EQ(NodesOfSearch(engine), first);
+}
+
+}  // namespace
