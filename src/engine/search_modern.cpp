@@ -61,6 +61,7 @@ constexpr int SeePruneDepth = 8;
 constexpr int HistoryPruneDepth = 3;
 constexpr int HistoryPruneMargin = 3000;  // times the depth
 constexpr int QuiescenceDelta = 200;
+constexpr int QuiescenceFreePlies = 6;
 constexpr int AspirationDepth = 4;
 constexpr int AspirationWindow = 20;
 constexpr int AspirationOpen = 1000;  // a window wider than this is opened completely
@@ -236,9 +237,11 @@ TableView table_read(const Board* board, int depth, int height) {
   return view;
 }
 
-// `checks`: the first ply of the quiescence search also tries the quiet checks that lose nothing,
-// so that a mate one move beyond the horizon is seen.
-int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, bool checks) {
+// `qs_ply` counts the plies from the quiescence search's entry. Its first ply also tries the quiet
+// checks that lose nothing, so that a mate one move beyond the horizon is seen; from
+// QuiescenceFreePlies on only recaptures are tried, as long chains of pawns that can all take
+// each other would otherwise multiply the orders of independent captures beyond any budget.
+int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int qs_ply) {
   search_count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
@@ -270,7 +273,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, bool
     generate_evasions(&p.list, board, &info, true);
   } else {
     generate_captures(&p.list, board);
-    if (UseQuiescenceChecks && checks) {
+    if (UseQuiescenceChecks && qs_ply == 0) {
       MoveList quiet_checks;
       generate_quiet_checks(&quiet_checks, board);
       for (int i = 0; i < quiet_checks.size && p.list.size < MoveListCapacity; i++) {
@@ -292,6 +295,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, bool
   for (Move m = picker_next(p, &score); m != NoMove; m = picker_next(p, &score)) {
     if (!in_check) {
       if (move_is_under_promotion(m)) continue;
+      if (qs_ply >= QuiescenceFreePlies && m.to() != board->capture_square) continue;
       if (!pseudo_move_is_legal(m, board)) continue;
       const bool promotion = m.is_promotion();
       if (!promotion && stand + victim_value(m, board) + QuiescenceDelta <= alpha && !move_gives_check(m, board)) {
@@ -303,7 +307,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, bool
     ply(height).piece_to = piece_to_of(m, board);
     UndoInfo undo;
     make_move(board, m, &undo);
-    const int value = -quiesce_modern(board, -beta, -alpha, height + 1, child_pv, false);
+    const int value = -quiesce_modern(board, -beta, -alpha, height + 1, child_pv, qs_ply + 1);
     unmake_move(board, m, &undo);
     if (value > best) {
       best = value;
@@ -358,7 +362,7 @@ void reward_captures(Board* board, Move best, const Move* captures, int capture_
 constexpr int TriedCapacity = 64;
 
 int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* pv, bool cut_node) {
-  if (depth <= 0) return quiesce_modern(board, alpha, beta, height, pv, true);
+  if (depth <= 0) return quiesce_modern(board, alpha, beta, height, pv, 0);
   search_count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
@@ -401,7 +405,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   Move child_pv[PvCapacity];
   if (!pv_node && !in_check) {
     if (UseRazoring && depth <= RazorDepth && eval + RazorBase + RazorMargin * depth * depth <= alpha) {
-      const int value = quiesce_modern(board, alpha, alpha + 1, height, child_pv, true);
+      const int value = quiesce_modern(board, alpha, alpha + 1, height, child_pv, 0);
       if (value <= alpha) return value;
     }
     if (UseReverseFutility && depth <= ReverseFutilityDepth && !is_mate_value(beta) && has_pieces &&
