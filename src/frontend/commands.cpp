@@ -872,6 +872,9 @@ void CmdResult() {
   EndGame(result);
   FinishGameLog(result);
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "result %s", result);
+  // A search going on ends with the game: no move comes, and the prompt names the side to move.
+  ForgetAwaitedMove();
+  refresh_prompt = 1;
 }
 
 void CmdUndo() {
