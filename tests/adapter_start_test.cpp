@@ -65,16 +65,106 @@ TEST(AdapterStart, LogShowsTheWholeRun) {
   }
 }
 
-TEST(AdapterStart, MissingIniFileUsesDefaults) {
+// Missing data is said once at start-up, by one line, whatever else is missing with it; the
+// shipped data starts without a word.
+TEST(AdapterStart, MissingDataIsOneNotice) {
+  struct Case {
+    const char* what;
+    bool book_in_data_dir;
+    bool ini_in_data_dir;
+    const char* notice;  // nullptr: nothing is said
+    bool shipped = false;  // the source tree's data directory instead
+  } cases[] = {
+      {"nothing", false, false, "No tarvikchess.ini, book.bin or book_small.bin in the current directory or "},
+      {"no INI", true, false, "No tarvikchess.ini in the current directory or "},
+      {"no book", false, true, nullptr},
+      {"the shipped data, every INI line taken", false, false, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkDir dir, data;
+    if (c.book_in_data_dir) {
+      std::ifstream book(std::string(TARVIK_SOURCE_DATA) + "/book.bin", std::ios::binary);
+      std::ofstream(data.path + "/book.bin", std::ios::binary) << book.rdbuf();
+    }
+    if (c.ini_in_data_dir) data.write("tarvikchess.ini", "EngineName = Tarvik Chess\n[engine]\n");
+    e2e::Process program({"--xboard"}, {"TARVIKCHESS_PKGDATADIR=" + (c.shipped ? TARVIK_SOURCE_DATA : data.path)},
+                         dir.path);
+    program.Write("xboard\nprotover 2\n");
+    EXPECT_TRUE(program.WaitFor("feature done=1"));
+    program.Write("quit\n");
+    EXPECT_EQ(program.Wait(), 0);
+    std::remove((data.path + "/book.bin").c_str());
+    const std::string output = program.output();
+    const std::string before = output.substr(0, output.find("feature "));
+    int lines = 0;
+    for (size_t at = 0; (at = before.find('\n', at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, c.notice != nullptr ? 2 : 1) << output;  // the version line, then the notice
+    if (c.notice != nullptr) {
+      EXPECT_NE(before.find(c.notice), std::string::npos) << output;
+    }
+  }
+}
+
+// Each INI line the program does not take is named on standard error before the interface hears
+// anything, with what was kept; the program starts and plays.
+TEST(AdapterStart, IniLinesNotTakenAreSaidAndPlayGoesOn) {
+  struct Case {
+    const char* ini;
+    const char* message;
+  } cases[] = {
+      {"Book = false\nthis is no setting\n[engine]\n",
+       "tarvikchess.ini line 2: \"this is no setting\": not a setting (Name = Value) - line ignored\n"},
+      {"Book = maybe\n[engine]\n", "tarvikchess.ini line 1: Book = maybe is not true or false - Book = true kept\n"},
+      {"Book = false\n[engine]\nThreads = 999\n",
+       "tarvikchess.ini line 3: Threads = 999 is outside the engine's 1 to 64 - Threads = 1 kept\n"},
+      {"Book = false\nColour = blue\n[engine]\n", "tarvikchess.ini line 2: unknown setting Colour - line ignored\n"},
+      {"Book = false\n[engine]\nSpeed = 3\n", "tarvikchess.ini line 3: the engine has no option Speed - line ignored\n"},
+      {"Book = false\n\x01\x02\xfe\xff\n[engine]\n", "tarvikchess.ini line 2: \"????\": binary bytes - line ignored\n"},
+  };
+  for (const Case& c : cases) {
+    WorkDir dir;
+    dir.write("tarvikchess.ini", c.ini);
+    e2e::Process program({"--xboard"}, NoDataDir, dir.path);
+    program.Write("xboard\nprotover 2\n");
+    EXPECT_TRUE(program.WaitFor("feature done=1")) << c.ini;
+    program.Write("new\nsd 2\ngo\n");
+    EXPECT_TRUE(program.WaitFor("move ")) << c.ini;
+    program.Write("quit\n");
+    EXPECT_EQ(program.Wait(10), 0) << c.ini;
+    const std::string output = program.output();
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_LT(output.find(c.message), output.find("feature ")) << output;
+  }
+}
+
+// An INI file without a Book line plays from the shipped book; Book = false turns it off.
+TEST(AdapterStart, IniWithoutBookLineKeepsTheShippedBook) {
+  struct Case {
+    const char* ini;
+    bool book;
+  } cases[] = {{"EngineName = Tarvik Chess\n[engine]\n", true}, {"Book = false\n[engine]\n", false}};
+  for (const Case& c : cases) {
+    WorkDir dir;
+    dir.write("tarvikchess.ini", c.ini);
+    e2e::Process program({"-q"}, {std::string("TARVIKCHESS_PKGDATADIR=") + TARVIK_SOURCE_DATA}, dir.path);
+    program.Write("bk\nquit\n");
+    EXPECT_EQ(program.Wait(10), 0) << c.ini;
+    EXPECT_EQ(program.output().find(" e4 (") != std::string::npos, c.book) << program.output();
+  }
+}
+
+// "null on" gives the engine back its own default pruning, not a fixed mode.
+TEST(AdapterStart, NullOnRestoresTheEnginesDefault) {
   WorkDir dir;
-  e2e::Process program({"--xboard"}, NoDataDir, dir.path);
-  program.Write("xboard\nprotover 2\n");
-  EXPECT_TRUE(program.WaitFor("feature myname=\"Tarvik Chess\""));
-  program.Write("quit\n");
-  EXPECT_EQ(program.Wait(), 0);
-  EXPECT_NE(program.output().find("Can't open file \"/nonexistent/tarvik/tarvikchess.ini\": "
-                                  "No such file or directory - using defaults\n"),
-            std::string::npos);
+  dir.write("tarvikchess.ini", "Log = true\nBook = false\n[engine]\n");
+  e2e::Process program({"-q"}, NoDataDir, dir.path);
+  program.Write("null off\nnull on\nquit\n");
+  EXPECT_EQ(program.Wait(10), 0);
+  const std::string log = dir.read("adapter.log");
+  const size_t off = log.find("> ENGINE setoption name NullMove Pruning value Never\n");
+  ASSERT_NE(off, std::string::npos) << log;
+  EXPECT_NE(log.find("> ENGINE setoption name NullMove Pruning value Fail High\n", off), std::string::npos) << log;
 }
 
 // A broken INI or an unusable book is said on standard error before the interface sees a

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "adapter/notation.h"
 #include "adapter/settings.h"
@@ -208,6 +209,8 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
   EngineOption* option = &link->options[link->option_count++];
   text_assign(&option->opt_name, "<empty>");
   text_assign(&option->opt_value, "<empty>");
+  text_assign(&option->opt_default, "<empty>");
+  text_assign(&option->opt_vars, "");
   option->opt_type[0] = '\0';
   option->opt_min = 0;
   option->opt_max = 0;
@@ -227,6 +230,7 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
     } else if (std::strcmp(word, "default") == 0) {
       if (has_text) {
         text_assign(&option->opt_value, arg);
+        text_assign(&option->opt_default, arg);
         // Only the first declaration gives the size: a later one (the options asked for again
         // after "memory") would undo the size set since, as soon as it came.
         if (text_equal(option->opt_name, "Hash") && !declared_before(link, option)) {
@@ -242,8 +246,9 @@ void parse_option_line(EngineLink* link, WordReader* reader) {
     } else if (std::strcmp(word, "max") == 0 && has_text) {
       most = read_int(arg);
       option->opt_max = most;
+    } else if (std::strcmp(word, "var") == 0 && has_text) {
+      text_assign(&option->opt_vars, (std::string(option->opt_vars) + arg + "\n").c_str());
     }
-    // "var" is accepted and ignored.
   }
   if (text_equal(option->opt_name, "Hash") && least >= 0 && most >= least) set_hash_limits(least, most);
 }
@@ -259,6 +264,8 @@ void engine_link_open(EngineLink* link, LineChannel* channel) {
   for (int i = 0; i < link->option_count; i++) {
     text_free(&link->options[i].opt_name);
     text_free(&link->options[i].opt_value);
+    text_free(&link->options[i].opt_default);
+    text_free(&link->options[i].opt_vars);
   }
   link->option_count = 0;
   link->first_readyok_seen = false;

@@ -27,6 +27,8 @@ enum : int {
 struct EngineOption {
   char* opt_name;   // "<empty>" until the "name" word
   char* opt_value;  // the declared default, later the last value sent; "<empty>" when none
+  char* opt_default;  // the declared default; "<empty>" when none
+  char* opt_vars;     // a combo's values, each followed by a line feed; "" when none
   char opt_type[8];  // "spin", "check", ...; "" when not declared
   int opt_min;       // a spin's range as declared (0 when not)
   int opt_max;

@@ -650,7 +650,11 @@ void cmd_memory_set(char** args) {
   engine_write("uci");
 }
 
-void cmd_nullon(char**) { engine_set_option(engine_link(), "NullMove Pruning", "%s", "Always"); }
+// Back to the engine's own default pruning, the one it plays best with.
+void cmd_nullon(char**) {
+  const EngineOption* option = engine_find_option(engine_link(), "NullMove Pruning");
+  if (option != nullptr) engine_set_option(engine_link(), "NullMove Pruning", "%s", option->opt_default);
+}
 void cmd_nulloff(char**) { engine_set_option(engine_link(), "NullMove Pruning", "%s", "Never"); }
 
 struct Command {

@@ -152,7 +152,15 @@ void ChooseDataDir(bool report) {
       }
     }
   }
-  if (found || !report) return;
+  if (!report) return;
+  if (found) {
+    // Books without settings: the one notice names the INI file alone.
+    const char* chosen = std::getenv("TARVIKCHESS_PKGDATADIR");
+    const std::string dir = chosen != nullptr ? chosen : TARVIK_DEFAULT_DATADIR;
+    if (access("tarvikchess.ini", F_OK) == 0 || access((dir + "/tarvikchess.ini").c_str(), F_OK) == 0) return;
+    std::fprintf(stderr, "No tarvikchess.ini in the current directory or %s: default settings\n", dir.c_str());
+    return;
+  }
   std::string where = "the current directory";
   for (std::size_t i = 0; i < places.size(); ++i)
     where += (i + 1 < places.size() ? ", " : " or ") + places[i];

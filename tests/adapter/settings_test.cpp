@@ -62,7 +62,7 @@ TEST_F(SettingsTest, DefaultsOfTheTable) {
   EXPECT_STREQ(option_get("LogFile"), "adapter.log");
   EXPECT_STREQ(option_get("KibitzCommand"), "tellall");
   EXPECT_STREQ(option_get("BookFile"), "book.bin");
-  EXPECT_FALSE(option_flag("Book"));
+  EXPECT_TRUE(option_flag("Book"));  // the shipped book, when there is one
   EXPECT_TRUE(option_flag("BookRandom"));
   EXPECT_TRUE(option_flag("ShowPonder"));
   EXPECT_EQ(option_int("ResignMoves"), 3);
@@ -114,13 +114,14 @@ TEST_F(SettingsTest, UnknownNames) {
             "option_get(): unknown option \"NoSuchSetting\"\n");
 }
 
-// No INI to read, or a pipe, device or directory in its place (never waited on): the defaults.
+// No INI to read, or a pipe, device or directory in its place (never waited on): the defaults. A
+// missing file is the front end's notice to give; the others are said here.
 TEST_F(SettingsTest, MissingIniFileUsesDefaults) {
   TempFile fifo("", false);
   ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);
   TempFile missing("", false);
   const std::string dir = fifo.path.substr(0, fifo.path.rfind('/'));
-  const std::pair<std::string, std::string> cases[] = {{missing.path, "No such file or directory"},
+  const std::pair<std::string, std::string> cases[] = {{missing.path, ""},
                                                        {fifo.path, "Invalid argument"},
                                                        {"/dev/zero", "Invalid argument"},
                                                        {dir, "Is a directory"}};
@@ -131,9 +132,9 @@ TEST_F(SettingsTest, MissingIniFileUsesDefaults) {
     testing::internal::CaptureStderr();
     parse_option(engine.adapter_reads(), engine.adapter_writes());
     std::string notice = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(notice, "Can't open file \"" + path + "\": " + reason + " - using defaults\n");
+    EXPECT_EQ(notice, reason.empty() ? "" : "Can't open file \"" + path + "\": " + reason + " - using defaults\n");
     EXPECT_STREQ(option_get("EngineName"), "Tarvik Chess");
-    EXPECT_FALSE(option_flag("Book"));
+    EXPECT_TRUE(option_flag("Book"));
     EXPECT_TRUE(engine_started());
     EXPECT_EQ(engine_link()->readyok_due, 1);
     EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"}));
@@ -169,7 +170,8 @@ TEST_F(SettingsTest, BookFlagValues) {
   struct Case {
     const char* value;
     bool on;
-  } cases[] = {{"yes", true}, {"YES", true}, {"1", true}, {"on", false}};
+  } cases[] = {{"yes", true}, {"YES", true}, {"1", true}, {"no", false}, {"0", false},
+               {"on", true}};  // no flag word: the default is kept
   for (const Case& c : cases) {
     base_test::fresh_adapter();
     FakeEngine engine(EngineReply);
@@ -194,7 +196,9 @@ TEST_F(SettingsTest, EngineSectionHeaders) {
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(option_int("ResignMoves"), 5);
     EXPECT_EQ(hash_size(), c.opens ? 32 : 16) << c.header;
-    EXPECT_EQ(errors, c.opens ? "" : "parse_option(): missing [Engine] section in \"" + ini.path +
+    EXPECT_EQ(errors, c.opens ? "" : ini.path + " line 2: \"" + c.header + "\": no section this program knows - line ignored\n" +
+                                         ini.path + " line 3: unknown setting Hash - line ignored\n" +
+                                         "parse_option(): missing [Engine] section in \"" + ini.path +
                                          "\" - engine options left at their defaults\n");
   }
 }
@@ -209,6 +213,7 @@ TEST_F(SettingsTest, BrokenIniFilesRunOnDefaults) {
   } cases[] = {
       {"", "parse_option(): file \"%s\" is empty - using defaults\n", {"uci", "isready"}},
       {"Book = true\nHash = 32\n",
+       "%s line 2: unknown setting Hash - line ignored\n"
        "parse_option(): missing [Engine] section in \"%s\" - engine options left at their defaults\n",
        {"uci", "isready"}},
       {"[engine]\nHash = 32\n[other]\nHash = 48\n[Engine]\nHash = 64\n",
@@ -222,11 +227,65 @@ TEST_F(SettingsTest, BrokenIniFilesRunOnDefaults) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(parse(&engine, ini), -1) << c.ini;
     std::string message = c.message;
-    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, ini.path);
+    for (size_t at; (at = message.find("%s")) != std::string::npos;) message.replace(at, 2, ini.path);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
     EXPECT_TRUE(engine_started());
     EXPECT_EQ(engine_lines(&engine), c.engine_lines) << c.ini;
   }
+}
+
+// Every line the program does not take is named on standard error, with what it kept instead;
+// the setting keeps its earlier value and the engine hears nothing of the line.
+TEST_F(SettingsTest, LinesNotTakenAreSaidWithWhatWasKept) {
+  struct Case {
+    const char* line;  // line 2 of the file, after "ResignMoves = 5" (line 3 in the engine section)
+    bool engine_section;
+    const char* message;  // after "<path> line N: "
+  } cases[] = {
+      {"garbage here", false, "\"garbage here\": not a setting (Name = Value) - line ignored"},
+      {"= 3", false, "\"= 3\": no name - line ignored"},
+      {"MateScore =", false, "\"MateScore =\": no value - line ignored"},
+      {"Book = maybe", false, "Book = maybe is not true or false - Book = true kept"},
+      {"ResignMoves = many", false, "ResignMoves = many is not a whole number from 1 to 1000 - ResignMoves = 5 kept"},
+      {"ResignMoves = 0", false, "ResignMoves = 0 is not a whole number from 1 to 1000 - ResignMoves = 5 kept"},
+      {"KibitzDelay = -1", false, "KibitzDelay = -1 is not a number of seconds from 0 to 86400 - KibitzDelay = 5 kept"},
+      {"GameFiles = often", false, "GameFiles = often is not auto, true or false - GameFiles = auto kept"},
+      {"Colour = blue", false, "unknown setting Colour - line ignored"},
+      {"Book\x01 = \xfftrue", false, "\"Book? = ?true\": binary bytes - line ignored"},
+      {"Ponder = perhaps", true, "Ponder = perhaps is not true or false - Ponder = false kept"},
+      {"Hash = lots", true, "Hash = lots is not a whole number - Hash = 16 kept"},
+      {"NullMove Pruning = Sometimes", true,
+       "NullMove Pruning = Sometimes is not one of Always, Fail High, Never - NullMove Pruning = Fail High kept"},
+      {"Threads = 2", true, "the engine has no option Threads - line ignored"},
+      {"\x7f\x02\x03", true, "\"???\": binary bytes - line ignored"},
+  };
+  for (const Case& c : cases) {
+    base_test::fresh_adapter();
+    FakeEngine engine(EngineReply);
+    TempFile ini(std::string("ResignMoves = 5\n") + (c.engine_section ? "[engine]\n" : "") + c.line +
+                 (c.engine_section ? "\n" : "\n[engine]\n"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse(&engine, ini), -1) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              ini.path + " line " + (c.engine_section ? "3" : "2") + ": " + c.message + "\n");
+    EXPECT_TRUE(option_flag("Book")) << c.line;
+    EXPECT_EQ(option_int("ResignMoves"), 5) << c.line;
+    EXPECT_EQ(engine_lines(&engine), (std::vector<std::string>{"uci", "isready"})) << c.line;
+  }
+}
+
+// Values the engine's declaration allows are sent as written: any letter case of a combo's value,
+// every flag word, a number at either end of the range.
+TEST_F(SettingsTest, EngineValuesWithinTheDeclarationAreSent) {
+  FakeEngine engine(EngineReply);
+  TempFile ini("[engine]\nNullMove Pruning = never\nPonder = yes\nHash = 4\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse(&engine, ini), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(engine_lines(&engine),
+            (std::vector<std::string>{"uci", "setoption name NullMove Pruning value never",
+                                      "setoption name Ponder value yes", "setoption name Hash value 4",
+                                      "isready"}));
 }
 
 // A Hash beyond the engine's declared range is reported and sent as the size really used.

@@ -55,6 +55,8 @@ class UciClientTest : public ::testing::Test {
     for (int i = 0; i < link->option_count; i++) {
       text_free(&link->options[i].opt_name);
       text_free(&link->options[i].opt_value);
+      text_free(&link->options[i].opt_default);
+      text_free(&link->options[i].opt_vars);
     }
     delete link;
   }
@@ -265,6 +267,8 @@ TEST_F(UciClientTest, OptionLines) {
   ASSERT_EQ(link->option_count, 4);
   EXPECT_STREQ(link->options[0].opt_name, "NullMove Pruning");
   EXPECT_STREQ(link->options[0].opt_value, "Fail High");
+  EXPECT_STREQ(link->options[0].opt_default, "Fail High");
+  EXPECT_STREQ(link->options[0].opt_vars, "Always\nNever\n");
   EXPECT_STREQ(link->options[1].opt_value, "<empty>");
   // Only the line that names Hash before its default sets the hash size.
   EXPECT_EQ(hash_size(), 32);
