@@ -28,6 +28,15 @@ State state;
 Game game;
 Game probe;  // scratch record for testing where a move leads
 
+// With several lines the engine also reports its best line each time it improves within an
+// iteration: the best line waits for the second, so that each depth shows its set once.
+bool best_line_held = false;
+
+bool several_lines() {
+  const EngineOption* option = engine_find_option(engine_link(), "MultiPV");
+  return option != nullptr && std::strtol(option->opt_value, nullptr, 10) > 1;
+}
+
 
 
 const char* on_off(bool flag) { return flag ? "true" : "false"; }
@@ -283,6 +292,7 @@ void go_line_clocks(const AdapterBoard* searched, char* buffer, int size) {
 
 void launch_search() {
   if (state.phase == WAIT) return;
+  best_line_held = false;
   EngineLink* link = engine_link();
   const XbSettings* xb = xb_settings();
   if (state.phase == THINK && book_in_use() && play_book_move()) return;
@@ -333,13 +343,22 @@ void engine_line_step() {
     xb->own_clock = clock < 0 ? 0 : clock;
     comp_move(link->found_move);
   }
-  if ((events & UCI_EV_PV) && link->pv_depth != 0) emit_thinking();
-  if (events & UCI_EV_OTHER_PV) emit_other_line();
+  if ((events & UCI_EV_PV) && link->pv_depth != 0) {
+    best_line_held = several_lines();
+    if (!best_line_held) emit_thinking();
+  }
+  if (events & UCI_EV_OTHER_PV) {
+    if (best_line_held) emit_thinking();
+    best_line_held = false;
+    emit_other_line();
+  }
 }
 
 void comp_move(Move move) {
   EngineLink* link = engine_link();
-  if (link->pv_depth != 0) emit_thinking();
+  // The last line again, as the move's reason; a set of several lines was shown whole already.
+  if (link->pv_depth != 0) emit_thinking(best_line_held || !several_lines());
+  best_line_held = false;
   if (move_allowed(move, &game.current)) {
     char text[MoveTextSize];
     if (move_castles(move, &game.current) && option_flag("Chess960")) {
@@ -446,7 +465,7 @@ void emit_other_line() {
   post_line(link->info_depth, link->info_score, link->info_mate, link->info_pv);
 }
 
-void emit_thinking() {
+void emit_thinking(bool post) {
   const EngineLink* link = engine_link();
   char pv[LineSize];
   if (!line_write_san(link->pv_line, &link->search_board, pv, sizeof pv)) pv[0] = '\0';
@@ -454,7 +473,7 @@ void emit_thinking() {
   bool pondering = state.phase == PONDER;
   bool expected_ok = expected_move_text(expected, sizeof expected);
   long long nodes = static_cast<long long>(link->info_nodes);
-  post_line(link->pv_depth, link->pv_score, link->pv_mate, link->pv_line);
+  if (post) post_line(link->pv_depth, link->pv_score, link->pv_mate, link->pv_line);
   bool kibitz = link->engine_searching
                     ? option_flag("KibitzPV") && link->info_time >= option_real("KibitzDelay")
                     : option_flag("KibitzMove");

@@ -50,7 +50,8 @@ void comp_move(Move move);
 void move_step(Move move);
 // The result line when the game has ended.
 void send_result_line();
-void emit_thinking();
+// The best line as thinking output (unless `post` is false) and as the kibitz the settings ask for.
+void emit_thinking(bool post = true);
 // Thinking output of a line after the first when the engine shows several ("multipv" 2 and up).
 void emit_other_line();
 // The one thinking line of an analysed position with no legal move: mated, or a draw.

@@ -40,6 +40,7 @@ int TCMove = 0;
 float tc_minutes = 0;
 float tc_increment = 0;
 float search_seconds = 5;
+int lines_shown = 1;
 bool position_refused = false;
 
 namespace {
@@ -1227,6 +1228,7 @@ void CmdLines() {
     return;
   }
   std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Lines=%d", lines);
+  lines_shown = lines;
   if (lines == 1)
     Tell("Showing the best line only\n");
   else
@@ -1311,6 +1313,7 @@ void RecordMoveSan(const char* san) {
 
 void ResetUserSettings() {
   depth_limit = 0;
+  lines_shown = 1;
   SetGameClock(0, 300, 0);
   search_seconds = 5;
 }

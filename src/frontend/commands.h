@@ -18,6 +18,7 @@ extern int TCMove;
 extern float tc_minutes;
 extern float tc_increment;  // seconds
 extern float search_seconds;  // solving time per EPD position
+extern int lines_shown;       // the best lines the thinking output shows at each depth ("lines")
 // Under an interface, a position was refused: moves are refused until "new", "edit" or a good
 // "setboard".
 extern bool position_refused;

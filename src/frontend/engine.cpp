@@ -190,6 +190,25 @@ bool IsThinkingLine(const char* line) {
   return FormatThinkingLine(line, 0, text, sizeof text);
 }
 
+// With several lines each depth's set comes in order, best first: each is numbered in its set
+// ("#2 depth 7 ..."); a new depth or a full set starts again at 1.
+void NumberAmongLines(const char* line, char* text, std::size_t size) {
+  static long last_depth = -1;
+  static int number = 0;
+  if (lines_shown <= 1) return;
+  const long depth = std::strtol(line, nullptr, 10);
+  number = depth == last_depth && number < lines_shown ? number + 1 : 1;
+  last_depth = depth;
+  char prefix[16];
+  const std::size_t prefix_length =
+      static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, "#%d ", number));
+  std::size_t length = strnlen(text, size - 1);
+  if (length + prefix_length >= size) length = size - 1 - prefix_length;
+  std::memmove(text + prefix_length, text, length);
+  std::memcpy(text, prefix, prefix_length);
+  text[prefix_length + length] = '\0';
+}
+
 // What the console shows for an adapter line: thinking and analysis status as labelled fields,
 // anything else as it came.
 const char* ConsoleText(const char* line) {
@@ -197,7 +216,10 @@ const char* ConsoleText(const char* line) {
   // The score is the searching side's: the side to move while the program thinks or analyses,
   // the program's side (not to move) while it ponders.
   const int score_side = (flags & ANALYZE) || awaiting_move ? board.side : board.side ^ 1;
-  if (FormatThinkingLine(line, score_side, text, sizeof text)) return text;
+  if (FormatThinkingLine(line, score_side, text, sizeof text)) {
+    NumberAmongLines(line, text, sizeof text);
+    return text;
+  }
   if (FormatStatusLine(line, text, sizeof text)) return text;
   // A message for the user: at the console the message itself is what the user reads.
   if (std::strncmp(line, "tellusererror ", 14) == 0) return line + 14;

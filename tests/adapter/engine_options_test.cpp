@@ -111,4 +111,36 @@ TEST(EngineSettings, EveryLineIsShownButOnlyTheFirstIsTheEnginesView) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+// With several lines the best line the engine reports as it improves within an iteration is not
+// shown: each depth shows its set once, best first, and the move brings no copy of it.
+TEST(EngineSettings, SeveralLinesShowEachDepthsSetOnce) {
+  Session s("KibitzMove=true", UciReplyWithSettings);
+  s.send("new");
+  s.send("post");
+  s.send("option Lines=2");
+  s.send("e2e4");
+  next_line(s.engine, "go");
+  s.engine_say("info depth 5 seldepth 7 multipv 1 score cp 10 time 50 nodes 2000 pv c7c5");
+  s.engine_say("info depth 5 seldepth 7 multipv 1 score cp 20 time 90 nodes 4000 pv e7e5 g1f3");
+  s.engine_say("info depth 5 seldepth 7 multipv 2 score cp 10 time 90 nodes 4000 pv c7c5");
+  s.engine_say("info depth 6 seldepth 9 multipv 1 score cp 30 time 150 nodes 9000 pv d7d5");
+  s.engine_say("bestmove d7d5");
+  EXPECT_EQ(next_line(s.replies, ""), "5 +20 9 4000 e5 Nf3");
+  EXPECT_EQ(next_line(s.replies, ""), "5 +10 9 4000 c5");
+  // A set cut short by the move: its best line is shown with the move, once.
+  EXPECT_EQ(next_line(s.replies, ""), "6 +30 15 9000 d5");
+  EXPECT_EQ(next_line(s.replies, ""), "tellall depth=6 time=0.15 node=9000 speed=0 score=+0.30 pv=\"d5\"");
+  EXPECT_EQ(next_line(s.replies, ""), "move d7d5");
+  s.send("g1f3");
+  next_line(s.engine, "go");
+  s.engine_say("info depth 4 seldepth 4 multipv 1 score cp 5 time 10 nodes 900 pv g8f6");
+  s.engine_say("info depth 4 seldepth 4 multipv 2 score cp 0 time 10 nodes 900 pv b8c6");
+  s.engine_say("bestmove g8f6");
+  EXPECT_EQ(next_line(s.replies, ""), "4 +5 1 900 Nf6");
+  EXPECT_EQ(next_line(s.replies, ""), "4 +0 1 900 Nc6");
+  EXPECT_EQ(next_line(s.replies, ""), "tellall depth=4 time=0.01 node=900 speed=0 score=+0.05 pv=\"Nf6\"");
+  EXPECT_EQ(next_line(s.replies, ""), "move g8f6");
+  EXPECT_EQ(s.finish(), 0);
+}
+
 }  // namespace

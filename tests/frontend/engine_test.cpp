@@ -103,6 +103,26 @@ TEST_F(LoopTest, OverLongLineIsRefusedWithThePromptAfterIt) {
   EXPECT_EQ(printed.substr(printed.find(refusal) + refusal.size()), "White (1) : ") << printed;
 }
 
+// With several lines each line of a depth's set says its place in it; one line alone is not
+// numbered.
+TEST_F(LoopTest, SeveralLinesAreNumberedInTheirSet) {
+  const std::string lines = "5 +20 9 4000 e5 Nf3\n5 +10 9 4000 c5\n6 +30 15 9000 d5\n"
+                            "6 +25 15 9000 c5\n6 +20 16 9100 Nf6\n";
+  for (const char* setting : {"lines 1", "lines 2"}) {
+    Type(std::string(setting) + "\npost\n");
+    for (int i = 0; i < 4; ++i) Pass();
+    Reply(lines);
+    std::string printed;
+    for (int i = 0; i < 12; ++i) printed += Pass();
+    const bool numbered = std::string(setting) == "lines 2";
+    for (const char* shown : {"#1 depth 5 ", "#2 depth 5 ", "#1 depth 6 ", "#2 depth 6 "})
+      EXPECT_EQ(printed.find(shown) != std::string::npos, numbered) << setting << shown << printed;
+    // A third line at a depth of two begins a set again.
+    EXPECT_EQ(printed.find("#1 depth 6  score -0.20") != std::string::npos, numbered) << printed;
+    EXPECT_EQ(printed.find("#3"), std::string::npos) << printed;
+  }
+}
+
 TEST_F(LoopTest, OverLongLineIsRefusedAndTheNextLineWorks) {
   flags = XBOARD;
   Type(std::string(3 * BUF_SIZE, 'a') + "\nhint\n");
