@@ -340,10 +340,12 @@ bool book_make_with(const BookMakeSettings* settings) {
   progress("%d entries.\n", kept);
   // What the filter keeps, said with its rule: a small file of one's own games keeps few moves.
   char few_games[64] = "";
-  if (games < settings->min_game) std::snprintf(few_games, sizeof few_games, " (the file has %d)", games);
-  progress("kept %d of %d entries: a move is kept when it was played in %d games or more%s from its "
-           "position and did not lose all of them\n",
-           kept, counted, settings->min_game, few_games);
+  if (games < settings->min_game)
+    std::snprintf(few_games, sizeof few_games, "; the file has only %d game%s", games, games == 1 ? "" : "s");
+  if (counted > 0)
+    progress("kept %d of %d entries: a move is kept when it was played from its position in %d games or more "
+             "and did not lose all of them%s\n",
+             kept, counted, settings->min_game, few_games);
   if (kept == 0) {
     // A book of no entry could not be opened: the book there, if any, is kept.
     make_error("book_make(): no entry to save: \"%s\" is left as it was\n", settings->book_file);

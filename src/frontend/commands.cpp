@@ -902,7 +902,7 @@ void CmdRemove() {
       TakeBackLastMove();
       ShowBoardUnlessXboard();
     }
-    if (GameFilesWanted()) WritePgn("game.log", "", true);
+    if (GameFilesWanted()) WritePgn("game.log", "", PgnFile::kOwnAppend);
   }
   refresh_prompt = 1;  // the prompt names the position reached
   Forward();

@@ -37,6 +37,9 @@ struct CountedGame {
 };
 CountedGame counted_game;
 
+// Why the log of a game against a named opponent could not be made; said when the game ends.
+std::string unrecorded_reason;
+
 // The opponent's name as a PGN string: quotes and backslashes escaped.
 std::string Escaped(const char* text) {
   std::string out;
@@ -95,13 +98,21 @@ void WriteMoveText(std::FILE* file) {
 
 void ClearPgnTags() { pgn_tags = PgnTags{}; }
 
-// Opens the file for appending as fopen's "a" does; with `refuse_links` a symbolic link at the
-// path is not followed.
-std::FILE* OpenForAppend(const char* path, bool refuse_links, bool replace = false) {
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (refuse_links ? O_NOFOLLOW : 0) |
-                          (replace ? O_TRUNC : 0),
-                0666);
+// Opens the file for writing at its end. The program's own files are never written through a
+// link: a symbolic link is not followed and a file with another name (a hard link) is refused; a
+// new one is created only where nothing is, and one replaced is emptied once it is known to be its own.
+std::FILE* OpenPgnFile(const char* path, PgnFile kind) {
+  const bool own = kind != PgnFile::kUserFile;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (own ? O_NOFOLLOW : 0);
+  flags |= kind == PgnFile::kOwnNew ? O_EXCL : kind == PgnFile::kOwnReplace ? 0 : O_APPEND;
+  int fd = open(path, flags, 0666);
   if (fd < 0) return nullptr;
+  struct stat info;
+  const bool refused = own && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1);
+  if (refused || (kind == PgnFile::kOwnReplace && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
   std::FILE* file = fdopen(fd, "a");
   if (file == nullptr) close(fd);
   return file;
@@ -133,8 +144,8 @@ std::string ResultReason(const char* result) {
   return reason.substr(first, reason.find_last_not_of(' ') - first + 1);
 }
 
-void WritePgn(const char* path, const char* result, bool refuse_links, bool replace) {
-  std::FILE* file = OpenForAppend(path, refuse_links, replace);
+void WritePgn(const char* path, const char* result, PgnFile kind) {
+  std::FILE* file = OpenPgnFile(path, kind);
   if (!file) {
     std::printf("Cannot write to file %s\n", path);
     return;
@@ -196,32 +207,43 @@ void OpenNextLogFile() {
   for (int n = 0; n < 1000; ++n) {
     std::snprintf(log_file_name, sizeof log_file_name, "log.%03d", n);
     std::snprintf(game_file_name, sizeof game_file_name, "game.%03d", n);
-    // Any entry of that name is taken, a dangling link too.
+    // Any entry of either name is taken, a dangling link too: the game file is made new as well.
     struct stat entry;
-    if (lstat(log_file_name, &entry) == 0) continue;
+    if (lstat(log_file_name, &entry) == 0 || lstat(game_file_name, &entry) == 0) continue;
     // A new file only: a link or file planted after the test is neither followed nor reused.
     int fd = open(log_file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
+    const int error = errno;
     // A log left open by an earlier name is finished first, so nothing of it is lost.
     CloseLogFile();
     log_stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    unrecorded_reason.clear();
     if (!log_stream) {
       if (fd >= 0) close(fd);
       log_stream = stdout;
+      unrecorded_reason = std::string("can't create ") + log_file_name + ": " + std::strerror(error);
+      std::printf("Cannot write to file %s: %s\n", log_file_name, std::strerror(error));
     }
     return;
   }
+  CloseLogFile();
+  unrecorded_reason = "log.000 to log.999 are all taken";
 }
 
 bool FinishGameLog(const char* result) {
-  if (!log_stream || log_stream == stdout) return false;
+  if (!log_stream || log_stream == stdout) {
+    // A game against a named opponent whose log could not be made: its end is not lost silently.
+    if (!unrecorded_reason.empty()) std::printf("The result is not recorded: %s\n", unrecorded_reason.c_str());
+    unrecorded_reason.clear();
+    return false;
+  }
   std::fprintf(log_stream, "result: %s\n", result);
   CloseLogFile();
   // A reopened game: its first end is taken back from the players list and its game file.
   const bool again = game_record.end_recorded && counted_game.log_file == log_file_name;
   if (again)
     UpdatePlayers(counted_game.name.c_str(), counted_game.result.c_str(), counted_game.side, true);
-  WritePgn(game_file_name, result, true, again);
+  WritePgn(game_file_name, result, again ? PgnFile::kOwnReplace : PgnFile::kOwnNew);
   UpdatePlayers(opponent_name, result, computer_side);
   counted_game = CountedGame{opponent_name, result, computer_side, log_file_name};
   game_record.end_recorded = true;
@@ -231,11 +253,9 @@ bool FinishGameLog(const char* result) {
 void ReopenGameLog() {
   if (!game_record.end_recorded || (log_stream && log_stream != stdout)) return;
   if (counted_game.log_file != log_file_name) return;
-  // The program's own file, appended to; a link put in its place is not followed.
-  int fd = open(log_file_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  // The program's own file, appended to; a link put in its place is not written through.
+  std::FILE* file = OpenPgnFile(log_file_name, PgnFile::kOwnAppend);
   if (file == nullptr) {
-    if (fd >= 0) close(fd);
     std::printf("Cannot write to file %s\n", log_file_name);
     return;
   }

@@ -20,10 +20,13 @@ extern std::FILE* log_stream;
 extern char log_file_name[24];
 extern char game_file_name[24];
 
-// Appends the current game to the file at `path`, with `result` after the moves. With
-// `refuse_links` (files whose names the program chose) a symbolic link there is not followed;
-// with `replace` the file holds only this game.
-void WritePgn(const char* path, const char* result, bool refuse_links = false, bool replace = false);
+// How a game file is opened: a file the user named is appended to as it is, a link followed; the
+// program's own files (names it chose) are never written through a link, and are appended to, made
+// new (nothing may be at the name) or replaced (emptied first).
+enum class PgnFile { kUserFile, kOwnAppend, kOwnNew, kOwnReplace };
+
+// Writes the current game at the end of the file at `path`, with `result` after the moves.
+void WritePgn(const char* path, const char* result, PgnFile kind = PgnFile::kUserFile);
 // The reason that follows a result's first word ("1-0 {Black resigns}" gives "Black resigns"),
 // braces or not, without a brace that would end its comment early; empty when there is none.
 std::string ResultReason(const char* result);

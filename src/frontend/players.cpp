@@ -2,6 +2,7 @@
 #include "frontend/players.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/engine.h"
@@ -44,12 +46,37 @@ bool ParseRecord(const char* line, PlayerRecord* record) {
          ReadCount(rest, &record->draws);
 }
 
+// Lines of the file that are no record (hand-edited, or from a later version): written back as
+// they were, after the records.
+std::vector<std::string> unread_lines;
+
+// The longest line kept as it was; the rest of a longer one is dropped.
+constexpr std::size_t kLongestKeptLine = 4096;
+
+// Reads one line without its line feed, at most kLongestKeptLine bytes of it; false at the end.
+bool ReadLine(FILE* file, std::string* line) {
+  line->clear();
+  char chunk[256];
+  bool any = false;
+  while (std::fgets(chunk, sizeof chunk, file) != nullptr) {
+    any = true;
+    std::size_t length = std::strlen(chunk);
+    const bool ended = length > 0 && chunk[length - 1] == '\n';
+    if (ended) --length;
+    line->append(chunk, std::min(length, kLongestKeptLine - std::min(line->size(), kLongestKeptLine)));
+    if (ended) break;
+  }
+  return any;
+}
+
 // Reads the list; false (with the list empty) when the name is there but is no file to read,
-// such as a directory or a pipe that would block.
+// such as a directory or a pipe that would block. A link at the name is not read through: the
+// list is the program's own file, and the rewrite replaces the link.
 bool ReadPlayers() {
   players_list.clear();
-  int fd = open(kPlayersFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  unread_lines.clear();
+  int fd = open(kPlayersFile, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -60,16 +87,13 @@ bool ReadPlayers() {
     close(fd);
     return false;
   }
-  char line[256];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    // A line longer than the buffer is one record: drop the rest of it.
-    if (std::strchr(line, '\n') == nullptr) {
-      int c;
-      while ((c = std::fgetc(file)) != EOF && c != '\n') {
-      }
-    }
+  std::string line;
+  while (ReadLine(file, &line)) {
     PlayerRecord record;
-    if (ParseRecord(line, &record)) players_list.push_back(record);
+    if (ParseRecord(line.c_str(), &record))
+      players_list.push_back(record);
+    else if (line.find_first_not_of(" \t\r") != std::string::npos)
+      unread_lines.push_back(line);
   }
   std::fclose(file);
   return true;
@@ -82,7 +106,7 @@ bool WritePlayers() {
   int fd = mkstemp(temp_name);
   if (fd < 0) return false;
   struct stat old_file;
-  fchmod(fd, stat(kPlayersFile, &old_file) == 0 ? (old_file.st_mode & 07777) : 0644);
+  fchmod(fd, lstat(kPlayersFile, &old_file) == 0 && S_ISREG(old_file.st_mode) ? (old_file.st_mode & 07777) : 0644);
   FILE* file = fdopen(fd, "w");
   if (file == nullptr) {
     close(fd);
@@ -92,12 +116,36 @@ bool WritePlayers() {
   bool written = true;
   for (const PlayerRecord& r : players_list)
     if (std::fprintf(file, "%s %d %d %d\n", r.name, r.wins, r.losses, r.draws) < 0) written = false;
+  for (const std::string& line : unread_lines)
+    if (std::fprintf(file, "%s\n", line.c_str()) < 0) written = false;
   written = written && std::fflush(file) == 0 && fsync(fd) == 0;
   if (std::fclose(file) != 0) written = false;
   if (written && std::rename(temp_name, kPlayersFile) == 0) return true;
   unlink(temp_name);
   return false;
 }
+
+// An exclusive lock on the directory that holds the list, from reading the list to replacing it,
+// so that programs ending games at the same moment in one directory each count theirs. Waits a
+// few seconds at most: a holder that hangs does not keep a result from being counted.
+class PlayersLock {
+ public:
+  PlayersLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    for (int tries = 0; tries < 500 && flock(fd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      usleep(10000);
+    }
+  }
+  ~PlayersLock() {
+    if (fd_ >= 0) close(fd_);  // closing the descriptor releases the lock
+  }
+  PlayersLock(const PlayersLock&) = delete;
+  PlayersLock& operator=(const PlayersLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Counts and scores are worked out in 64 bits: three ints of any value never overflow there.
 long long Games(const PlayerRecord& r) {
@@ -166,6 +214,7 @@ void UpdatePlayers(const char* name, const char* result, int computer_side, bool
   // A record must have a name word, or its line could not be read back.
   if (length == 0) std::snprintf(compact, sizeof compact, "%s", "Anonymous");
 
+  PlayersLock lock;
   // A list that cannot be read is not replaced by one that lacks its records.
   if (!ReadPlayers()) {
     std::printf("Cannot read file %s\n", kPlayersFile);

@@ -200,12 +200,13 @@ TEST_F(BookMakeTest, ThreeWinsGiveOneEntry) {
   EXPECT_EQ(entries[0].learn_sum, 0);
   EXPECT_EQ(output,
             "inserting games ...\n3 games.\n2 entries.\nfiltering entries ...\n1 entries.\n"
-            "kept 1 of 2 entries: a move is kept when it was played in 3 games or more from its position "
+            "kept 1 of 2 entries: a move is kept when it was played from its position in 3 games or more "
             "and did not lose all of them\n"
             "sorting entries ...\nsaving entries ...\nall done!\n");
   // A file of fewer games than the rule asks for says so.
   ASSERT_FALSE(make("1. e4 *\n", &entries, 1024, &output));
-  EXPECT_NE(output.find("kept 0 of 1 entries: a move is kept when it was played in 3 games or more (the file has 1) "),
+  EXPECT_NE(output.find("kept 0 of 1 entries: a move is kept when it was played from its position in 3 games or "
+                        "more and did not lose all of them; the file has only 1 game\n"),
             std::string::npos) << output;
 }
 

@@ -1,10 +1,12 @@
 // The players list in "players.dat": counting results, names, sort keys and the paged listing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console_fixture.h"
 #include "frontend/engine.h"
@@ -110,6 +112,52 @@ TEST_F(PlayersTest, RewriteKeepsEveryRecordAndTheFileMode) {
   struct stat info;
   ASSERT_EQ(stat("players.dat", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Lines that are no record are written back as they were, after the records.
+TEST_F(PlayersTest, LinesThatAreNoRecordAreKept) {
+  const std::string long_name(300, 'x');
+  WriteFile("players.dat", "bob 1 1 0\nbroken line\n\n" + long_name + " 1 0 0\n# a note\n");
+  UpdatePlayers("amy", "1-0", WHITE);
+  EXPECT_EQ(ReadFile("players.dat"), "amy 1 0 0\nbob 1 1 0\nbroken line\n" + long_name + " 1 0 0\n# a note\n");
+}
+
+// Programs that end games at the same moment in one directory each have theirs counted.
+TEST_F(PlayersTest, UpdatesFromSeveralProgramsAtOnceAreAllCounted) {
+  constexpr int kPrograms = 10, kGames = 10;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::fflush(stdout);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kPrograms; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(start[1]);
+      char go;
+      if (read(start[0], &go, 1) < 0) _exit(2);  // all start when the pipe is closed
+      char name[16];
+      std::snprintf(name, sizeof name, "p%d", i);
+      for (int game = 0; game < kGames; ++game) UpdatePlayers(name, "1-0", WHITE);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string file = ReadFile("players.dat");
+  for (int i = 0; i < kPrograms; ++i) {
+    char record[32];
+    std::snprintf(record, sizeof record, "p%d %d 0 0\n", i, kGames);
+    EXPECT_NE(file.find(record), std::string::npos) << file;
+  }
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), kPrograms) << file;
 }
 
 // A name that is no readable file is left alone, and the failure is said.
