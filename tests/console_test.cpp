@@ -486,8 +486,9 @@ TEST(Console, BookThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
                                dir.path + "/learning.bin");
     std::ofstream(dir.path + "/tarvikchess.ini")
         << "Book = true\nBookFile = learning.bin\nBookLearn = true\n[engine]\n";
-    // The program inherits the limit; the signal it would raise is ignored, so writes just fail.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // The program inherits the limit, and the signal it raises at its default action: the program
+    // itself turns it into failed writes.
+    std::signal(SIGXFSZ, SIG_DFL);
     rlimit unlimited{};
     getrlimit(RLIMIT_FSIZE, &unlimited);
     rlimit none = unlimited;
@@ -495,7 +496,6 @@ TEST(Console, BookThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
     setrlimit(RLIMIT_FSIZE, &none);
     e2e::Process p({c.xboard ? "--xboard" : "-q"}, {kDataDir}, dir.path);
     setrlimit(RLIMIT_FSIZE, &unlimited);
-    std::signal(SIGXFSZ, SIG_DFL);
     const std::string answer = c.xboard ? "\nmove " : "My move is : ";
     p.Write(c.start + c.move);
     ASSERT_TRUE(p.WaitFor(answer, 30)) << p.output();  // a book reply: learning writes

@@ -3,6 +3,7 @@
 #include "adapter/book_make.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -220,35 +221,62 @@ bool book_insert(MakeStore* store, const BookMakeSettings* settings, int* games)
 }
 
 // The temporary book being written, removed when a signal ends the program meanwhile, which then
-// ends as the signal would have ended it.
+// ends as the signal asks. A signal that comes while the file is being made waits for the maker,
+// which alone knows whether the file exists.
+enum TemporaryState : int { NoTemporary, MakingTemporary, TemporaryMade };
 char temporary_name[4096];
-volatile sig_atomic_t temporary_written = 0;
+std::atomic<int> temporary_state{NoTemporary};
+std::atomic<int> pending_signal{0};
 constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
 struct sigaction previous_actions[std::size(EndingSignals)];
 
-extern "C" void remove_temporary_and_end(int signal_number) {
-  if (temporary_written) unlink(temporary_name);
-  raise(signal_number);  // the handler was reset: delivered once this one returns
+// Only async-signal-safe calls: it runs in a signal handler.
+void end_by_signal(int signal_number) {
+  if (temporary_state == TemporaryMade) unlink(temporary_name);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  raise(signal_number);  // delivered, with the default action, once the handler returns
 }
 
-// While a temporary file exists, the signals that end the program remove it first; a signal the
-// program was started to ignore stays ignored.
-void guard_temporary(const std::string& name) {
-  std::snprintf(temporary_name, sizeof temporary_name, "%s", name.c_str());
-  temporary_written = 1;
+extern "C" void on_ending_signal(int signal_number) {
+  if (temporary_state == MakingTemporary) {
+    pending_signal = signal_number;
+    if (temporary_state == MakingTemporary) return;  // the maker ends the program once it knows
+  }
+  end_by_signal(signal_number);
+}
+
+// Makes the temporary file for `path` (its name in temporary_name) while the signals that end the
+// program remove it first; a signal the program was started to ignore stays ignored. -1 when it
+// cannot be made.
+int make_guarded_temporary(const char* path) {
+  if (std::snprintf(temporary_name, sizeof temporary_name, "%s.XXXXXX", path) >= static_cast<int>(sizeof temporary_name)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   struct sigaction action {};
-  action.sa_handler = remove_temporary_and_end;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_handler = on_ending_signal;
   sigemptyset(&action.sa_mask);
+  pending_signal = 0;
+  temporary_state = MakingTemporary;
   for (std::size_t i = 0; i < std::size(EndingSignals); i++) {
     sigaction(EndingSignals[i], nullptr, &previous_actions[i]);
     if (previous_actions[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &action, nullptr);
   }
+  const int fd = mkostemp(temporary_name, O_CLOEXEC);
+  const int error = errno;
+  temporary_state = fd >= 0 ? TemporaryMade : NoTemporary;
+  if (const int signal_number = pending_signal; signal_number != 0) end_by_signal(signal_number);
+  errno = error;
+  return fd;
 }
 
+// The temporary file is gone (renamed into place or removed): signals act as before.
 void release_temporary() {
+  temporary_state = NoTemporary;
   for (std::size_t i = 0; i < std::size(EndingSignals); i++) sigaction(EndingSignals[i], &previous_actions[i], nullptr);
-  temporary_written = 0;
 }
 
 // Writes the book to a new file of its own beside its final name, pushes it to the disk and
@@ -259,11 +287,12 @@ bool book_save(const MakeStore* store, const char* path) {
   struct stat status;
   const bool exists = lstat(path, &status) == 0;
   const bool replace = !exists || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = replace ? mkstemp(temporary.data()) : open(path, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 && replace) guard_temporary(temporary);
+  int fd = replace ? make_guarded_temporary(path) : open(path, O_WRONLY | O_CLOEXEC);
+  const int open_error = errno;
+  const std::string temporary = temporary_name;
+  if (fd < 0 && replace) release_temporary();
   if (fd < 0) {
-    make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(errno));
+    make_error("book_save(): can't open file \"%s\" for writing: %s\n", path, std::strerror(open_error));
     return false;
   }
   if (replace) {

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -393,6 +395,54 @@ TEST_F(BookTest, FailedLearningWriteStopsLearningAndTheBookGoesOn) {
     EXPECT_EQ(learned(), 1);
   }
   std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A file that cannot be opened for writing: by its mode, or, for a user who may write anything,
+// by the file system's immutable flag. False when neither holds here.
+bool make_unwritable(const std::string& path) {
+  chmod(path.c_str(), 0444);
+  if (access(path.c_str(), W_OK) != 0) return true;
+  const int fd = open(path.c_str(), O_RDONLY);
+  int attributes = 0;
+  const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 &&
+                   (attributes |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0);
+  if (fd >= 0) close(fd);
+  return set && open(path.c_str(), O_RDWR) < 0;
+}
+
+void make_writable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  int attributes = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & FS_IMMUTABLE_FL) != 0) {
+    attributes &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &attributes);
+  }
+  if (fd >= 0) close(fd);
+  chmod(path.c_str(), 0644);
+}
+
+// A learning book the program may read but not write is played from without learning, said in
+// the note; a book not to learn in needs no note.
+TEST_F(BookTest, BookThatCannotBeWrittenIsReadWithoutLearning) {
+  open_lines({{{"e2e4"}, 10}});
+  book_reset();
+  if (!make_unwritable(file_.path)) GTEST_SKIP() << "no way to make a file unwritable here";
+  std::string note = "left";
+  EXPECT_TRUE(book_open_for_play(file_.path.c_str(), false, &note));
+  EXPECT_EQ(note, "left");
+  EXPECT_TRUE(book_open_for_play(file_.path.c_str(), true, &note));
+  EXPECT_EQ(note, "book file \"" + file_.path + "\" is read only - playing without learning");
+  EXPECT_EQ(book_top_move(&start_), coord("e2e4"));
+  Game game;
+  game_reset(&game);
+  game_add_move(&game, move_read_coord("e2e4", &game.current));
+  std::string failure;
+  EXPECT_TRUE(learn(&game, true, false, 1, &failure));
+  EXPECT_EQ(failure, "");
+  make_writable(file_.path);
+  EXPECT_FALSE(book_open_for_play("/nonexistent/book.bin", true, &note));
+  EXPECT_EQ(note, "can't open book file \"/nonexistent/book.bin\"");
+  EXPECT_EQ(book_top_move(&start_), coord("e2e4")) << "the book open before stays";
 }
 
 TEST_F(BookTest, RelativePathsFallBackToTheDataDirectory) {

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -388,6 +390,55 @@ TEST_F(SettingsTest, UnopenableLogRunsWithoutLog) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "adapter log \"/nonexistent/dir/adapter.log\" can't be written: No such file or directory - no log\n");
   EXPECT_FALSE(log_is_open());
+}
+
+// The default log is the program's own file: a link planted at its name, live, dangling or hard,
+// is refused, so nothing is written where the link leads. A log the user names may be a link.
+TEST_F(SettingsTest, DefaultLogIsNotWrittenThroughALink) {
+  enum class Planted { kNothing, kOwnFile, kLiveLink, kDanglingLink, kHardLink };
+  struct Case {
+    const char* name;  // the log's name
+    Planted planted;   // what is at that name before
+    bool opened;
+  };
+  const Case cases[] = {
+      {DefaultLogFile, Planted::kNothing, true},       {DefaultLogFile, Planted::kOwnFile, true},
+      {DefaultLogFile, Planted::kLiveLink, false},     {DefaultLogFile, Planted::kDanglingLink, false},
+      {DefaultLogFile, Planted::kHardLink, false},     {"mine.log", Planted::kLiveLink, true},
+  };
+  char directory[] = "/tmp/tarvik_log_XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string dir = directory;
+  char* old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(directory), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.planted)));
+    for (const char* file : {"adapter.log", "mine.log", "victim"}) unlink(file);
+    if (c.planted != Planted::kDanglingLink && c.planted != Planted::kNothing) std::ofstream("victim") << "precious\n";
+    int planted = 0;  // 0 once planted
+    if (c.planted == Planted::kOwnFile) planted = rename("victim", c.name);
+    if (c.planted == Planted::kLiveLink || c.planted == Planted::kDanglingLink) planted = symlink("victim", c.name);
+    if (c.planted == Planted::kHardLink) planted = link("victim", c.name);
+    ASSERT_EQ(planted, 0);
+    errno = 0;
+    EXPECT_EQ(log_open(c.name), c.opened);
+    if (!c.opened) {
+      EXPECT_EQ(errno, ELOOP);
+    }
+    adapter_log("VESKAR line\n");
+    log_close();
+    struct stat victim;
+    if (c.planted == Planted::kDanglingLink) {
+      EXPECT_NE(lstat("victim", &victim), 0) << "the link's target was created";
+    } else if (c.planted != Planted::kNothing && c.planted != Planted::kOwnFile) {
+      std::ifstream in("victim");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, c.opened ? "precious\nVESKAR line\n" : "precious\n");
+    }
+  }
+  ASSERT_EQ(chdir(old), 0);
+  std::free(old);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SettingsTest, FullLogIsSaidOnceAndClosed) {
