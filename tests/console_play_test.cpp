@@ -121,4 +121,23 @@ TEST(ConsolePlay, NoProtocolLineReachesThePerson) {
   }
 }
 
+// A hint typed right before a move is the hint for the position it was asked in, shown before
+// the move is made.
+TEST(ConsolePlay, HintTypedBeforeAMoveAnswersItsPosition) {
+  e2e::WorkDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = true\n[engine]\n";
+  for (int run = 0; run < 3; ++run) {
+    e2e::Process p({"-q"}, {kDataDir}, dir.path);
+    p.Write("st 0.2\nhint\ne4\n");
+    ASSERT_TRUE(p.WaitFor("My move is : ", 30)) << p.output();
+    p.Write("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
+    const std::string& out = p.output();
+    const std::size_t hint = out.find("Hint: ");
+    ASSERT_NE(hint, std::string::npos) << out;
+    EXPECT_LT(hint, out.find("1. e4\n")) << out;
+    EXPECT_EQ(out.find("move e7"), std::string::npos) << out;
+  }
+}
+
 }  // namespace

@@ -59,6 +59,10 @@ bool prompt_on_screen = false;   // the prompt is the last thing shown: output a
 double last_reply_time = 0;      // when the last line from the adapter was handled
 int prompt_pings_sent = 0;       // pings sent to bring the prompt back after a reply
 int prompt_ping = 0;             // the one whose pong is awaited, 0 for none
+double prompt_ping_time = 0;     // when it was sent
+// How long a line typed ahead waits for the reply to the command before it (a hint, the book's
+// moves) before it is taken anyway.
+constexpr double kTypedAheadWaitSeconds = 5;
 int stale_pings_sent = 0;        // pings sent when a command left the analysed position
 int stale_ping = 0;              // thinking lines are dropped until its pong, 0 for none
 
@@ -392,6 +396,7 @@ int TakeLine(char* buffer, char* line) {
 const char* AskForPromptAfterReply() {
   static char text[32];
   prompt_ping = ++prompt_pings_sent;
+  prompt_ping_time = Now();
   std::snprintf(text, sizeof text, "ping prompt.%d", prompt_ping);
   return text;
 }
@@ -420,6 +425,10 @@ void NextUserCommand() {
     }
     return;
   }
+  // At the console a command's reply comes before the next line is taken: a hint typed before a
+  // move is the hint for the position it was asked in, shown before the move.
+  if (prompt_ping != 0 && !(flags & XBOARD) && Now() - prompt_ping_time < kTypedAheadWaitSeconds)
+    return;
   if (!TakeLine(pending_user_input, inputstr)) return;
   prompt_on_screen = false;  // the user's line ends the prompt's line
   Trace("USER >: %s\n", inputstr);
