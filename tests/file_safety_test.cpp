@@ -74,7 +74,7 @@ TEST(FileSafety, RefusedWritesAreReportedAndTheProgramGoesOn) {
   const Case cases[] = {
       {"book", 8 * 1024, "[engine]\n", {"-q", "--addbook", kGames}, {},
        "book_save(): can't write file \"book.bin\": File too large\n", 1},
-      {"adapter log", 4 * 1024, "Log = true\n[engine]\n", {"-q"}, two_moves,
+      {"adapter log", 2 * 1024, "Log = true\nBook = false\n[engine]\n", {"-q"}, two_moves,
        "adapter log: write failed: File too large - logging stopped\n", 0},
       {"game log", 1024, "[engine]\n", {"-q"},
        {{"name Bob\nforce\ne4\ne5\nNf3\nNc6\nBb5\na6\nBa4\nNf6\nO-O\nBe7\nresult 1-0\nquit\n", ""}},
