@@ -1,0 +1,190 @@
+// tarvik_tune: fits the tuned evaluation's weights to the results of PGN games and writes them as
+// the engine's source file.
+//
+//   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--skip PLIES] [--validate N]
+//               [--threads T] [--out FILE] GAMES.pgn...
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tune/tune.h"
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--skip PLIES] [--validate N]\n"
+               "                   [--threads T] [--out FILE] GAMES.pgn...\n"
+               "  fits the evaluation's weights to the games' results; writes them to FILE\n"
+               "  (src/engine/eval_weights.cpp for the engine) or to standard output\n"
+               "  --epochs N     passes of the gradient method (2000)\n"
+               "  --rate R       its step (1)\n"
+               "  --l2 L         weight of the squared weights in the error (0)\n"
+               "  --min-count C  terms seen in fewer positions keep their start values (0)\n"
+               "  --skip PLIES   the opening plies of each game left out (16)\n"
+               "  --validate N   every Nth game held out and its error reported\n"
+               "  --threads T    threads for the gradient; the weights are the same for any T (1)\n");
+}
+
+void report(int epoch, double error) { std::printf("epoch %d: error %.6f\n", epoch, error), std::fflush(stdout); }
+
+// Writes beside the target and renames over it: a link at the target is replaced, never followed.
+bool write_file(const std::string& path, const std::string& text) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) ok = false; else done += size_t(n);
+  }
+  ok = fchmod(fd, 0644) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool number_arg(const char* text, long low, long high, long* value) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tune::FitOptions options;
+  long skip = 16;
+  int validate = 0;
+  long min_count = 0;
+  std::string out;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    bool has_value = i + 1 < argc;
+    long n = 0;
+    if (arg == "--epochs" && has_value && number_arg(argv[i + 1], 0, 1000000, &n)) {
+      options.epochs = int(n);
+      i++;
+    } else if (arg == "--threads" && has_value && number_arg(argv[i + 1], 1, 64, &n)) {
+      options.threads = int(n);
+      i++;
+    } else if (arg == "--skip" && has_value && number_arg(argv[i + 1], 0, 1000, &n)) {
+      skip = n;
+      i++;
+    } else if (arg == "--validate" && has_value && number_arg(argv[i + 1], 2, 1000, &n)) {
+      validate = int(n);
+      i++;
+    } else if (arg == "--min-count" && has_value && number_arg(argv[i + 1], 0, 100000000, &n)) {
+      min_count = n;
+      i++;
+    } else if (arg == "--l2" && has_value) {
+      char* end = nullptr;
+      options.l2 = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(options.l2 >= 0 && options.l2 < 1)) {
+        usage();
+        return 2;
+      }
+    } else if (arg == "--rate" && has_value) {
+      char* end = nullptr;
+      options.rate = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(options.rate > 0 && options.rate < 1000)) {
+        usage();
+        return 2;
+      }
+    } else if (arg == "--out" && has_value) {
+      out = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-') {
+      files.push_back(argv[i]);
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    usage();
+    return 2;
+  }
+
+  auto started = std::chrono::steady_clock::now();
+  tune::tune_setup();
+  tune::DataSet data;
+  for (const char* file : files) {
+    std::string error;
+    long before = long(data.samples.size());
+    if (!tune::load_pgn(file, int(skip), &data, &error)) {
+      std::fprintf(stderr, "tarvik_tune: %s: %s\n", file, error.c_str());
+      return 1;
+    }
+    std::printf("%s: %ld quiet positions\n", file, long(data.samples.size()) - before);
+  }
+  if (data.samples.empty()) {
+    std::fprintf(stderr, "tarvik_tune: no quiet positions in the games\n");
+    return 1;
+  }
+  std::printf("%ld games, %ld positions after the first %ld plies, %zu quiet positions used\n", data.games,
+              data.positions_seen, skip, data.samples.size());
+
+  tune::DataSet held;
+  if (validate > 0) {
+    tune::DataSet kept;
+    tune::split_games(data, validate, &kept, &held);
+    data = std::move(kept);
+    std::printf("%zu positions of every %dth game held out to validate, %zu fitted\n", held.samples.size(),
+                validate, data.samples.size());
+  }
+
+  tune::Weights weights = tune::start_weights();
+  double k = tune::fit_scale(data, weights);
+  double held_before = tune::mean_error(held, weights, k);
+  double before = tune::mean_error(data, weights, k);
+  double compiled = tune::mean_error(data, tune::weights_of(engine::tuned_weights), k);
+  std::printf("K %.3f, error %.6f from the start weights (%.6f with the compiled ones)\n", k, before, compiled);
+  std::fflush(stdout);
+  options.active = tune::seen_weights(data, min_count);
+  long frozen = 0;
+  for (bool active : options.active) frozen += active ? 0 : 1;
+  if (frozen > 0) std::printf("%ld weights seen in fewer than %ld positions stay as they start\n", frozen, min_count);
+  options.report = options.epochs >= 10 ? options.epochs / 10 : 0;
+  options.progress = report;
+  tune::fit_weights(data, k, &weights, options);
+  double fitted_k = k;
+  tune::scale_to_pawn(&weights, &k);
+  double after = tune::mean_error(data, weights, k);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("error %.6f after %d epochs, %.1f s; scaled to a pawn of 100, K %.3f\n", after, options.epochs,
+              seconds, k);
+  double classic_k = 0;
+  double classic = tune::classic_error(validate > 0 ? held : data, &classic_k);
+  if (validate > 0) {
+    std::printf("held-out error %.6f before, %.6f after; the hand-set evaluation's %.6f (K %.3f)\n", held_before,
+                tune::mean_error(held, weights, k), classic, classic_k);
+  } else {
+    std::printf("the hand-set evaluation's error %.6f (K %.3f)\n", classic, classic_k);
+  }
+
+  char note[512];
+  std::snprintf(note, sizeof note,
+                "The tuned evaluation's weights, written by tarvik_tune: run the tuner again rather than edit them.\n"
+                "Fitted to %zu quiet positions of %ld games: K %.3f, error %.6f before and %.6f after %d epochs;\n"
+                "scaled to a pawn of 100 on average, K %.3f.",
+                data.samples.size(), data.games, fitted_k, before, after, options.epochs, k);
+  std::string source = tune::weights_source(weights, note);
+  if (out.empty()) {
+    std::fputs(source.c_str(), stdout);
+  } else if (!write_file(out, source)) {
+    std::fprintf(stderr, "tarvik_tune: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,375 @@
+#include "tune/tune.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "adapter/board.h"
+#include "adapter/notation.h"
+#include "adapter/pgn.h"
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/eval.h"
+#include "engine/fen.h"
+#include "engine/make_move.h"
+#include "engine/material.h"
+#include "engine/movegen.h"
+#include "engine/option.h"
+#include "engine/pawn.h"
+#include "engine/pst.h"
+#include "engine/see.h"
+
+namespace tune {
+
+namespace {
+
+using engine::Board;
+
+// Plain material, the same for every run, so that which positions count as quiet never depends
+// on the weights being fitted.
+int material_for_mover(const Board* board) {
+  static constexpr int Value[5] = {100, 325, 325, 500, 1000};
+  int score = 0;
+  for (int kind = 0; kind < 5; kind++) {
+    score += Value[kind] * (board->kind_count[2 * kind] - board->kind_count[2 * kind + 1]);
+  }
+  return board->turn == engine::White ? score : -score;
+}
+
+int capture_search(Board* board, int alpha, int beta) {
+  int stand = material_for_mover(board);
+  if (stand >= beta) return stand;
+  if (stand > alpha) alpha = stand;
+  engine::MoveList list;
+  engine::generate_captures(&list, board);
+  for (int i = 0; i < list.size; i++) {
+    engine::Move m = list.move[i];
+    if (engine::see_value(m, board) < 0 || !engine::pseudo_move_is_legal(m, board)) continue;
+    engine::UndoInfo undo;
+    engine::make_move(board, m, &undo);
+    int value = -capture_search(board, -beta, -alpha);
+    engine::unmake_move(board, m, &undo);
+    if (value > alpha) {
+      alpha = value;
+      if (alpha >= beta) break;
+    }
+  }
+  return alpha;
+}
+
+// The side to move has a move, and none of them mates.
+bool playable_and_undecided(Board* board) {
+  engine::MoveList list;
+  engine::generate_legal_moves(&list, board);
+  if (list.size == 0) return false;
+  for (int i = 0; i < list.size; i++) {
+    engine::UndoInfo undo;
+    engine::make_move(board, list.move[i], &undo);
+    bool mate = engine::board_in_check(board) && engine::is_checkmate(board);
+    engine::unmake_move(board, list.move[i], &undo);
+    if (mate) return false;
+  }
+  return true;
+}
+
+float result_of(const char* tag) {
+  if (std::strcmp(tag, "1-0") == 0) return 1.0f;
+  if (std::strcmp(tag, "0-1") == 0) return 0.0f;
+  if (std::strcmp(tag, "1/2-1/2") == 0) return 0.5f;
+  return -1.0f;
+}
+
+constexpr double Ln10 = 2.302585092994046;
+
+double logistic(double k, double score) { return 1.0 / (1.0 + std::exp(-k * Ln10 * score / 400.0)); }
+
+// The fixed chunks that the error and the gradient are summed over, in this order.
+constexpr int Chunks = 64;
+
+template <typename PerChunk>
+void for_chunks(size_t count, int threads, PerChunk per_chunk) {
+  auto run = [&](int first, int step) {
+    for (int chunk = first; chunk < Chunks; chunk += step) {
+      per_chunk(chunk, count * chunk / Chunks, count * (chunk + 1) / Chunks);
+    }
+  };
+  if (threads <= 1) {
+    run(0, 1);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++) pool.emplace_back(run, t, threads);
+  for (auto& thread : pool) thread.join();
+}
+
+}  // namespace
+
+void tune_setup() {
+  engine::options_reset();
+  engine::pst_build();
+  engine::pawn_setup();
+  engine::pawn_table_create();
+  engine::material_setup();
+  engine::material_table_create();
+  engine::evaluation_setup();
+  engine::tuned_evaluation_setup();
+  adapter::board_tables_init();
+}
+
+bool position_is_quiet(Board* board) {
+  if (engine::board_in_check(board)) return false;
+  int stand = material_for_mover(board);
+  return capture_search(board, -engine::ScoreInfinite, engine::ScoreInfinite) == stand;
+}
+
+void add_position(DataSet* data, const Board* board, float result) {
+  engine::EvalTrace trace;
+  engine::evaluate_trace(board, &trace);
+  if (trace.mul[0] == 0 && trace.mul[1] == 0) return;  // a draw whatever the weights
+  Sample sample{result, uint8_t(trace.phase), {uint8_t(trace.mul[0]), uint8_t(trace.mul[1])},
+                uint32_t(data->entries.size()), 0, uint32_t(data->games), 0};
+  int classic = engine::evaluate(board);
+  sample.classic = int16_t(board->turn == engine::White ? classic : -classic);
+  for (int i = 0; i < engine::term::Count; i++) {
+    if (trace.coeff[i] != 0) data->entries.push_back({uint16_t(i), trace.coeff[i]});
+  }
+  sample.size = uint16_t(data->entries.size() - sample.begin);
+  data->samples.push_back(sample);
+}
+
+bool load_pgn(const char* path, int skip_plies, DataSet* data, std::string* error) {
+  adapter::PgnReader reader;
+  if (!adapter::pgn_open(&reader, path)) {
+    *error = reader.error;
+    return false;
+  }
+  bool ok = true;
+  while (ok && adapter::pgn_next_game(&reader)) {
+    float result = result_of(reader.tag_result);
+    adapter::AdapterBoard game;
+    if (reader.tag_fen[0] != '\0') {
+      if (!adapter::board_parse_fen(&game, reader.tag_fen, nullptr)) {
+        *error = std::string("bad FEN tag \"") + reader.tag_fen + "\"";
+        ok = false;
+      }
+    } else {
+      adapter::board_set_initial(&game);
+    }
+    char text[adapter::PgnTextSize];
+    for (int ply = 0; adapter::pgn_next_move(&reader, text, sizeof text); ply++) {
+      if (!ok) continue;
+      adapter::Move move = adapter::move_read_san(text, &game);
+      if (move == adapter::NoMove || !adapter::move_allowed(move, &game)) {
+        char where[64];
+        std::snprintf(where, sizeof where, " at line %d, column %d", reader.last_move_line, reader.last_move_column);
+        *error = std::string("illegal move \"") + text + "\"" + where;
+        ok = false;
+        continue;
+      }
+      if (result >= 0 && ply >= skip_plies) {
+        char fen[256], fen_error[128];
+        Board board;
+        data->positions_seen++;
+        if (adapter::board_write_fen(&game, fen, sizeof fen) &&
+            engine::board_try_fen(&board, fen, fen_error, sizeof fen_error) && position_is_quiet(&board) &&
+            playable_and_undecided(&board)) {
+          add_position(data, &board, result);
+        }
+      }
+      adapter::board_apply(&game, move);
+    }
+    if (ok) data->games++;
+  }
+  if (ok && reader.failed) {
+    *error = reader.error;
+    ok = false;
+  }
+  adapter::pgn_finish(&reader);
+  return ok;
+}
+
+void split_games(const DataSet& data, int every, DataSet* kept, DataSet* held) {
+  for (const Sample& sample : data.samples) {
+    DataSet* to = every > 0 && sample.game % unsigned(every) == 0 ? held : kept;
+    Sample copy = sample;
+    copy.begin = uint32_t(to->entries.size());
+    to->entries.insert(to->entries.end(), data.entries.begin() + sample.begin,
+                       data.entries.begin() + sample.begin + sample.size);
+    to->samples.push_back(copy);
+  }
+}
+
+std::vector<bool> seen_weights(const DataSet& data, long min_count) {
+  std::vector<long> count(engine::term::Count, 0);
+  for (const Entry& entry : data.entries) count[entry.index]++;
+  std::vector<bool> active(2 * engine::term::Count);
+  for (int i = 0; i < engine::term::Count; i++) active[2 * i] = active[2 * i + 1] = count[i] >= min_count;
+  return active;
+}
+
+Weights start_weights() {
+  Weights weights(2 * engine::term::Count, 0.0);
+  const double material[5] = {100, 300, 300, 500, 900};
+  for (int kind = 0; kind < 5; kind++) {
+    weights[2 * (engine::term::Material + kind)] = material[kind];
+    weights[2 * (engine::term::Material + kind) + 1] = material[kind];
+  }
+  return weights;
+}
+
+Weights weights_of(const engine::TermPair* table) {
+  Weights weights(2 * engine::term::Count);
+  for (int i = 0; i < engine::term::Count; i++) {
+    weights[2 * i] = table[i].mg;
+    weights[2 * i + 1] = table[i].eg;
+  }
+  return weights;
+}
+
+double sample_score(const DataSet& data, const Sample& sample, const Weights& weights) {
+  double mg = 0, eg = 0;
+  const Entry* entry = data.entries.data() + sample.begin;
+  for (int i = 0; i < sample.size; i++) {
+    mg += entry[i].coeff * weights[2 * entry[i].index];
+    eg += entry[i].coeff * weights[2 * entry[i].index + 1];
+  }
+  double score = (mg * sample.phase + eg * (24 - sample.phase)) / 24.0;
+  return score * sample.mul[score > 0 ? 0 : 1] / 16.0;
+}
+
+double mean_error(const DataSet& data, const Weights& weights, double k) {
+  if (data.samples.empty()) return 0;
+  double sums[Chunks] = {};
+  for_chunks(data.samples.size(), 1, [&](int chunk, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      double diff = data.samples[i].result - logistic(k, sample_score(data, data.samples[i], weights));
+      sums[chunk] += diff * diff;
+    }
+  });
+  double total = 0;
+  for (double sum : sums) total += sum;
+  return total / double(data.samples.size());
+}
+
+double fit_scale(const DataSet& data, const Weights& weights) {
+  double best = 1.0, best_error = mean_error(data, weights, best);
+  for (double step = 0.1; step >= 0.001 - 1e-12; step /= 10) {
+    double centre = best;
+    for (int i = -10; i <= 10; i++) {
+      double k = centre + i * step;
+      if (k <= 0) continue;
+      double e = mean_error(data, weights, k);
+      if (e < best_error) {
+        best_error = e;
+        best = k;
+      }
+    }
+  }
+  return best;
+}
+
+double classic_error(const DataSet& data, double* k) {
+  auto error_at = [&](double scale) {
+    double sum = 0;
+    for (const Sample& s : data.samples) {
+      double diff = s.result - logistic(scale, s.classic);
+      sum += diff * diff;
+    }
+    return data.samples.empty() ? 0 : sum / double(data.samples.size());
+  };
+  double best = 1.0, best_error = error_at(best);
+  for (double step = 0.1; step >= 0.001 - 1e-12; step /= 10) {
+    double centre = best;
+    for (int i = -10; i <= 10; i++) {
+      double scale = centre + i * step;
+      if (scale <= 0) continue;
+      double e = error_at(scale);
+      if (e < best_error) {
+        best_error = e;
+        best = scale;
+      }
+    }
+  }
+  *k = best;
+  return best_error;
+}
+
+void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptions& options) {
+  const size_t n = weights->size();
+  if (data.samples.empty()) return;
+  std::vector<double> m(n, 0.0), v(n, 0.0);
+  std::vector<std::vector<double>> chunk_gradient(Chunks, std::vector<double>(n));
+  const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
+  const double factor = -2.0 * k * Ln10 / 400.0 / double(data.samples.size());
+  for (int epoch = 1; epoch <= options.epochs; epoch++) {
+    for_chunks(data.samples.size(), options.threads, [&](int chunk, size_t begin, size_t end) {
+      std::vector<double>& g = chunk_gradient[chunk];
+      std::fill(g.begin(), g.end(), 0.0);
+      for (size_t i = begin; i < end; i++) {
+        const Sample& s = data.samples[i];
+        double score = sample_score(data, s, *weights);
+        double p = logistic(k, score);
+        double d = factor * (s.result - p) * p * (1 - p) * s.mul[score > 0 ? 0 : 1] / 16.0;
+        double dmg = d * s.phase / 24.0, deg = d * (24 - s.phase) / 24.0;
+        const Entry* entry = data.entries.data() + s.begin;
+        for (int j = 0; j < s.size; j++) {
+          g[2 * entry[j].index] += dmg * entry[j].coeff;
+          g[2 * entry[j].index + 1] += deg * entry[j].coeff;
+        }
+      }
+    });
+    const double correction1 = 1 - std::pow(beta1, epoch), correction2 = 1 - std::pow(beta2, epoch);
+    for (size_t i = 0; i < n; i++) {
+      if (!options.active.empty() && !options.active[i]) continue;
+      double g = 0;
+      for (int chunk = 0; chunk < Chunks; chunk++) g += chunk_gradient[chunk][i];
+      if (i >= size_t(2 * engine::term::BishopPair)) g += 2 * options.l2 * (*weights)[i];
+      m[i] = beta1 * m[i] + (1 - beta1) * g;
+      v[i] = beta2 * v[i] + (1 - beta2) * g * g;
+      (*weights)[i] -= options.rate * (m[i] / correction1) / (std::sqrt(v[i] / correction2) + epsilon);
+    }
+    if (options.progress != nullptr && options.report > 0 && epoch % options.report == 0) {
+      options.progress(epoch, mean_error(data, *weights, k));
+    }
+  }
+}
+
+void scale_to_pawn(Weights* weights, double* k) {
+  const int pawn = 2 * engine::term::Material;
+  double pawn_value = ((*weights)[pawn] + (*weights)[pawn + 1]) / 2;
+  if (!(pawn_value > 1)) return;
+  double factor = engine::PawnValue / pawn_value;
+  for (double& w : *weights) w *= factor;
+  *k /= factor;
+}
+
+std::string weights_source(const Weights& weights, const std::string& note) {
+  std::string out;
+  size_t start = 0;
+  while (start < note.size()) {
+    size_t end = note.find('\n', start);
+    if (end == std::string::npos) end = note.size();
+    out += "// " + note.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  out += "#include \"engine/eval_tuned.h\"\n\nnamespace engine {\n\nconst TermPair tuned_weights[term::Count] = {\n";
+  for (const engine::TermBlock& block : engine::term_blocks) {
+    out += std::string("    // ") + block.name + "\n";
+    std::string line = "   ";
+    for (int i = block.offset; i < block.offset + block.size; i++) {
+      char item[48];
+      std::snprintf(item, sizeof item, " {%ld, %ld},", std::lround(weights[2 * i]), std::lround(weights[2 * i + 1]));
+      if (line.size() + std::strlen(item) > 110) {
+        out += line + "\n";
+        line = "   ";
+      }
+      line += item;
+    }
+    out += line + "\n";
+  }
+  out += "};\n\n}  // namespace engine\n";
+  return out;
+}
+
+}  // namespace tune
