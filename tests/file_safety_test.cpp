@@ -101,6 +101,61 @@ TEST(FileSafety, RefusedWritesAreReportedAndTheProgramGoesOn) {
   }
 }
 
+// Runs the program in `cwd` with `input`, its standard output on a full device; returns its exit
+// status (-1 for a signal) and what it wrote on standard error.
+std::pair<int, std::string> RunToFullOutput(std::vector<std::string> args, const std::string& input,
+                                            const std::string& cwd) {
+  int in[2], err[2];
+  if (pipe(in) != 0 || pipe(err) != 0) return {-2, ""};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(open("/dev/full", O_WRONLY), 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], err[0], err[1]}) close(fd);
+    std::vector<std::string> env = {kDataDir};
+    e2e::RunProgramInChild(args, env, cwd);
+  }
+  close(in[0]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (write(in[1], input.data(), input.size()) < 0) input.size();
+  close(in[1]);
+  std::string said;
+  while (e2e::ReadSome(err[0], said, 30000)) {
+  }
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// Output that cannot be written, in every mode, is a failure said on standard error.
+TEST(FileSafety, FullStandardOutputIsReported) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"-q"}, "e4\nquit\n"},
+      {{"--xboard"}, "xboard\nprotover 2\nquit\n"},
+      {{"--uci"}, "uci\nquit\n"},
+      {{"-q", "--addbook", "three.pgn"}, ""},
+  };
+  e2e::WorkDir dir;
+  std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
+  std::string three;
+  for (int i = 0; i < 3; ++i) three += "[Result \"1-0\"]\n\n1. a4 e5 1-0\n\n";
+  std::ofstream(dir.path + "/three.pgn") << three;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    auto [status, said] = RunToFullOutput(c.args, c.input, dir.path);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("tarvikchess: standard output could not be written"),
+              std::string::npos) << said;
+  }
+}
+
 // A signal that ends the program while it writes a book removes the part written; the program
 // then ends as the signal asks.
 TEST(FileSafety, SignalDuringBookMakingRemovesThePartWritten) {

@@ -250,8 +250,8 @@ void NoteOutputFailure(int error) {
 }
 
 void EndProgram(int status) {
-  std::fflush(stdout);
-  if (std::ferror(stdout)) NoteOutputFailure(-1);
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure(errno != 0 ? errno : -1);
   if (const int error = output_error.load(); error != 0) {
     // Lost output is a failure, said where it can still be read.
     std::fprintf(stderr, "tarvikchess: standard output could not be written%s%s\n", error > 0 ? ": " : "",
