@@ -31,6 +31,13 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// Three games of 1. a4: a book of one entry.
+std::string ThreeGamesOfA4() {
+  std::string games;
+  for (int i = 0; i < 3; ++i) games += "[Result \"1-0\"]\n\n1. a4 e5 1-0\n\n";
+  return games;
+}
+
 // The entries of `dir` whose names begin with `stem`.
 std::vector<std::string> EntriesStartingWith(const std::string& dir, const std::string& stem) {
   std::vector<std::string> found;
@@ -144,9 +151,7 @@ TEST(FileSafety, FullStandardOutputIsReported) {
   };
   e2e::WorkDir dir;
   std::ofstream(dir.path + "/tarvikchess.ini") << "Book = false\n[engine]\n";
-  std::string three;
-  for (int i = 0; i < 3; ++i) three += "[Result \"1-0\"]\n\n1. a4 e5 1-0\n\n";
-  std::ofstream(dir.path + "/three.pgn") << three;
+  std::ofstream(dir.path + "/three.pgn") << ThreeGamesOfA4();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
     auto [status, said] = RunToFullOutput(c.args, c.input, dir.path);
@@ -215,9 +220,7 @@ TEST(FileSafety, BookMakingSpeaksPlainlyAndTheNewBookIsUsed) {
   e2e::WorkDir dir;
   std::ofstream(dir.path + "/tarvikchess.ini") << "Book = true\nBookFile = book.bin\n[engine]\n";
   std::ofstream(dir.path + "/book.bin", std::ios::binary) << ReadFile(std::string(TARVIK_SOURCE_DATA) + "/book_small.bin");
-  std::string three;
-  for (int i = 0; i < 3; ++i) three += "[Result \"1-0\"]\n\n1. a4 e5 1-0\n\n";
-  std::ofstream(dir.path + "/three.pgn") << three << "[Result \"0-1\"]\n\n1. e4 e5 2. Ke3 0-1\n\n";
+  std::ofstream(dir.path + "/three.pgn") << ThreeGamesOfA4() << "[Result \"0-1\"]\n\n1. e4 e5 2. Ke3 0-1\n\n";
   std::ofstream(dir.path + "/one.pgn") << "[Result \"1-0\"]\n\n1. h4 e5 1-0\n\n";
 
   e2e::Process console({"-q"}, {kDataDir}, dir.path);
