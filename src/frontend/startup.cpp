@@ -229,13 +229,18 @@ void AwaitAdapterEnd() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     seen.append(buffer, static_cast<std::size_t>(n));
-    const std::size_t answer = seen.find("pong 1\n");
-    // The answer itself is not shown: it is the adapter's word that the book is done.
-    const std::size_t shown = answer == std::string::npos ? seen.size() : answer;
-    lines.Copy(seen.data(), shown, true);
-    seen.erase(0, shown);
-    if (answer != std::string::npos) break;
+    // Whole lines only, so that the answer is known however the reads cut it. The answer itself
+    // is not shown: it is the adapter's word that the book is done.
+    bool answered = false;
+    std::size_t start = 0;
+    for (std::size_t end; !answered && (end = seen.find('\n', start)) != std::string::npos; start = end + 1) {
+      answered = seen.compare(start, end - start, "pong 1") == 0;
+      if (!answered) lines.Copy(seen.data() + start, end + 1 - start, true);
+    }
+    seen.erase(0, start);
+    if (answered) break;
   }
+  lines.Copy(seen.data(), seen.size(), true);
   lines.Finish();
   if (lines.told_error()) EndProgram(1);
   SendTextToEngine("quit");
