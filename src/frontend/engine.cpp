@@ -152,10 +152,16 @@ int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
   std::_Exit(1);
 }
 
+// At the console a command's reply comes before the next line is taken: a hint typed before a
+// move is the hint for the position it was asked in, shown before the move.
+bool TypedAheadHeld() {
+  return prompt_ping != 0 && !(flags & XBOARD) && Now() - prompt_ping_time < kTypedAheadWaitSeconds;
+}
+
 // Waits briefly for a byte from the user or the adapter when the loop has nothing else to do,
 // so that the console does not spin while it waits.
 void WaitForAnyInput() {
-  if (std::strchr(pending_user_input, '\n') != nullptr ||
+  if ((std::strchr(pending_user_input, '\n') != nullptr && !TypedAheadHeld()) ||
       std::strchr(pending_adapter_output, '\n') != nullptr)
     return;
   if (show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
@@ -425,10 +431,7 @@ void NextUserCommand() {
     }
     return;
   }
-  // At the console a command's reply comes before the next line is taken: a hint typed before a
-  // move is the hint for the position it was asked in, shown before the move.
-  if (prompt_ping != 0 && !(flags & XBOARD) && Now() - prompt_ping_time < kTypedAheadWaitSeconds)
-    return;
+  if (TypedAheadHeld()) return;
   if (!TakeLine(pending_user_input, inputstr)) return;
   prompt_on_screen = false;  // the user's line ends the prompt's line
   Trace("USER >: %s\n", inputstr);
