@@ -353,9 +353,9 @@ const char* const help_table[] = {
     " 518 is the standard array), or from a random one without N.\n"
     " Castle with O-O or O-O-O, or move the king onto its rook.\n"
     " 'variant normal' sets up a new game of standard chess.",
-    "time",
+    "time N",
     " Inputs time left in game for computer in hundredths of a second.\n"
-    " Mostly used by Internet Chess Server.",
+    " Mostly used by Internet Chess Server. 'otim N' sets the opponent's.",
     "hash",
     " on - enables using the memory hash table to speed up search",
     " off - disables the memory hash table",
@@ -383,7 +383,9 @@ const char* const help_table[] = {
     " that does not allow that depth, then it will not be.",
     "level MOVES MINUTES INCREMENT",
     " Sets time control to be MOVES in MINUTES, with each move giving\n"
-    " an INCREMENT (in seconds, i.e. a Fischer-style clock).",
+    " an INCREMENT (in seconds, i.e. a Fischer-style clock). MOVES 0 is\n"
+    " the whole game; MINUTES may be MINUTES:SECONDS (level 0 2:30 1).\n"
+    " Both clocks start full, and again at every new game.",
     "load", "epdload", " Loads a position in EPD format from disk into memory.",
     "save", "epdsave", " Saves game position into EPD format from memory to disk.",
     "switch", " Switches side to move (the game so far is kept as a set-up position).",
@@ -406,7 +408,9 @@ const char* const help_table[] = {
     "hint",
     " Suggests a move: the opening book's best move here, or out of book\n"
     " the reply the program expected to its last move.",
-    "st SECONDS", " Sets the time to think per move, in seconds.",
+    "st SECONDS",
+    " Sets the time to think per move, in seconds (0.1 to 86400);\n"
+    " it replaces a level, as a level replaces it.",
     "analyze",
     " The program thinks about the position without moving; you may\n"
     " enter moves and take them back. 'exit' ends the analysis, and the\n"
