@@ -2,6 +2,7 @@
 // book making's messages as a person reads them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -182,6 +183,9 @@ TEST(FileSafety, SignalDuringBookMakingRemovesThePartWritten) {
       if (child == 0) {
         const int null = open("/dev/null", O_RDWR);
         for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+        // As from a terminal: a test run in the background would have SIGINT ignored.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         std::vector<std::string> args = {"-q", "--addbook", "big.pgn"};
         std::vector<std::string> env = {kDataDir};
         e2e::RunProgramInChild(args, env, dir.path);
@@ -190,6 +194,8 @@ TEST(FileSafety, SignalDuringBookMakingRemovesThePartWritten) {
       char events[4096];
       bool created = false;
       while (!created) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 60000) <= 0) break;  // the program ended without making a book
         const ssize_t n = read(watch, events, sizeof events);
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
