@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "frontend/board.h"
+#include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
 #include "frontend/epd.h"
@@ -552,7 +553,13 @@ bool SolvePosition(char* solution, const char* epd) {
   while (length > 0 && (epd[length - 1] == '\n' || epd[length - 1] == '\r')) --length;
   std::snprintf(line, sizeof line - 2, "setboard %.*s", static_cast<int>(length), epd);
   SendToEngine(line);
-  std::snprintf(line, sizeof line - 2, "st %d\ngo", static_cast<int>(std::lround(search_seconds)));
+  // The solving time is given for this search only: the game's own control follows the "go".
+  char setting[64] = "";
+  if (!(flags & XBOARD)) {
+    setting[0] = '\n';
+    FormatTimeSetting(setting + 1, sizeof setting - 1);
+  }
+  std::snprintf(line, sizeof line - 2, "st %g\ngo%s", static_cast<double>(search_seconds), setting);
   SendToEngine(line);
 
   // The adapter's own clock governs the search; give up only when it stays silent far too long.

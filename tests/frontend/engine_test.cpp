@@ -221,6 +221,25 @@ TEST_F(LoopTest, SolvePositionSendsThePositionAndTakesTheMove) {
   EXPECT_EQ(printed.find("pong"), std::string::npos) << printed;
 }
 
+// At the console the solving time is for the solving search only: the game's control follows it.
+TEST_F(LoopTest, SolvingTimeLeavesTheGamesControl) {
+  for (const char* control : {"level 0 1 0", "st 2"}) {
+    ResetChannel();  // the ping below is prompt.1 again
+    Type(std::string(control) + "\n");
+    for (int i = 0; i < 3; ++i) Pass();
+    Sent();
+    Reply("move e7e5\npong prompt.1\n");
+    char solution[8] = "";
+    const char* line = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5;\n";
+    ASSERT_EQ(ReadEpdFields(line), 0);
+    ::testing::internal::CaptureStdout();
+    SolvePosition(solution, line);
+    ::testing::internal::GetCapturedStdout();
+    const std::string sent = Sent();
+    EXPECT_NE(sent.find("\ngo\n" + std::string(control) + "\n"), std::string::npos) << sent;
+  }
+}
+
 TEST_F(LoopTest, SolvePositionGivesUpWhenTheAdapterIsGone) {
   close(from_adapter[1]);
   from_adapter[1] = -1;
