@@ -828,6 +828,10 @@ void CmdPing() {
 }
 
 void CmdName() {
+  if (cmd_args[0] == '\0' && !(flags & XBOARD)) {
+    std::printf("Usage: name NAME, your name for the game files and the players list\n");
+    return;
+  }
   std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
   if (GameFilesWanted()) OpenNextLogFile();
   Forward();
@@ -912,7 +916,13 @@ void CmdRemove() {
   Forward();
 }
 
-void CmdUsermove() { UserMove(cmd_args, true); }
+void CmdUsermove() {
+  if (cmd_args[0] == '\0' && !(flags & XBOARD)) {
+    std::printf("Usage: usermove MOVE\n");
+    return;
+  }
+  UserMove(cmd_args, true);
+}
 
 // A game that starts from a set-up position keeps that position in the PGN it is saved as;
 // without it the saved moves could not be replayed. The half-move clock is the set-up text's.

@@ -107,6 +107,8 @@ TEST_F(CommandsTest, RefusalsSayWhy) {
     const char* said;  // the start of what is printed
   } cases[] = {
       {"ping", "Usage: ping N: the program answers \"pong N\""},
+      {"name", "Usage: name NAME, your name"},
+      {"usermove", "Usage: usermove MOVE\n"},
       {"memory abc", "Usage: memory N, the hash table size in megabytes"},
       {"memory -5", "Usage: memory N, the hash table size in megabytes"},
       {"e9", "Illegal move: e9\n"},
