@@ -940,6 +940,7 @@ void RememberSetUpPosition(int halfmove_clock = 0) {
 // program has been told to stop moving (an interface's "setboard" keeps the protocol's meaning:
 // the interface says "go" itself).
 void AfterSetUp() {
+  if (!(flags & XBOARD)) RefillClocks();  // a game from a set-up position starts on full clocks
   replay_mode = 0;
   refresh_prompt = 1;
   ForgetAwaitedMove();
@@ -965,7 +966,6 @@ void CmdSetboard() {
   RememberSetUpPosition(epd_halfmove);
   AfterSetUp();
   if (flags & XBOARD) auto_go = 0;
-  else RefillClocks();
   // A Chess960 position read here makes the adapter's game Chess960 too.
   const char* variant =
       board.chess960 && !before.chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";

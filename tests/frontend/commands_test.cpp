@@ -282,7 +282,9 @@ TEST_F(CommandsTest, ClocksRunAndRefill) {
   Run("otim 1234");
   EXPECT_FLOAT_EQ(TimeLimit[BLACK], 42.0f);
   EXPECT_FLOAT_EQ(TimeLimit[WHITE], 12.34f);
-  for (const char* start : {"new", "variant normal", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"}) {
+  WriteFile("one.pgn", "[Result \"*\"]\n\n1. e4 e5 *\n");
+  for (const char* start : {"new", "variant normal", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+                            "pgnload one.pgn"}) {
     Run("time 4200");
     Run(start);
     EXPECT_FLOAT_EQ(TimeLimit[WHITE], 60.0f) << start;
