@@ -761,13 +761,16 @@ void CmdLevel() {
 
 // "time N" and "otim N": the program's and its opponent's clocks, in centiseconds.
 void SetClock(int side) {
+  if (flags & XBOARD) {  // an interface's clocks pass as sent (a fallen flag's may be negative)
+    Forward();
+    return;
+  }
   double centiseconds = 0;
   if (!ReadWholeNumber(cmd_args, centiseconds) || centiseconds < 0 || centiseconds > 1e11) {
-    if (!(flags & XBOARD))
-      std::printf("Usage: %.*s N, the %s clock in hundredths of a second (0 or more)%s%s\n",
-                  static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line,
-                  side == computer_side ? "program's" : "opponent's",
-                  cmd_args[0] != '\0' ? ": " : "", cmd_args);
+    std::printf("Usage: %.*s N, the %s clock in hundredths of a second (0 or more)%s%s\n",
+                static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line,
+                side == computer_side ? "program's" : "opponent's",
+                cmd_args[0] != '\0' ? ": " : "", cmd_args);
     return;
   }
   TimeLimit[side] = static_cast<float>(centiseconds / 100);

@@ -180,7 +180,7 @@ TEST_F(CommandsTest, NoThinkingAfterAMateOrStalemate) {
 TEST_F(CommandsTest, InterfaceClockCommandsPassAsSent) {
   flags = XBOARD;
   for (const char* typed : {"st 10", "level 0 5 0", "level 40 0:30 3", "time 12345", "otim 7",
-                            "depth 7"}) {
+                            "time -250", "depth 7"}) {
     const std::string printed = Printed(typed);
     EXPECT_EQ(printed, "") << typed;
     EXPECT_EQ(std::string(command_for_adapter), typed[0] == 'd' ? "sd 7" : typed);
