@@ -199,10 +199,6 @@ int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv) {
   return depth - 1;
 }
 
-namespace {
-
-// Keeps the `wanted` best root moves of the iteration, best first; a move that only ties the
-// last of a full set stays out.
 void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* child_pv) {
   if (lines->count == wanted && value <= lines->line[wanted - 1].value) return;
   int i = lines->count < wanted ? lines->count++ : wanted - 1;
@@ -213,8 +209,6 @@ void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* c
   lines->line[i].value = value;
   pv_prepend(lines->line[i].pv, m, child_pv);
 }
-
-}  // namespace
 
 int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   search_count_node(0);

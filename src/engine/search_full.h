@@ -7,6 +7,8 @@
 
 namespace engine {
 
+struct RootLines;
+
 constexpr int ScoreNone = -32767;
 constexpr int PlyLimit = 256;
 
@@ -19,6 +21,9 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode);
 int node_search(Board* board, int alpha, int beta, int depth, int height, Move* pv, int kind);
 int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv);
 int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv);
+// Keeps the `wanted` best root moves of the iteration, best first; a move that only ties the
+// last of a full set stays out.
+void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* child_pv);
 // Writes the moves of a principal variation into the transposition table, deepest first.
 void pv_to_table(const Move* pv, Board* board);
 // A lone king in a corner, not in check, with every way out attacked.

@@ -307,6 +307,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int 
     ply(height).piece_to = piece_to_of(m, board);
     UndoInfo undo;
     make_move(board, m, &undo);
+    if (ctx.table_enabled) tt_prefetch(board->key);
     const int value = -quiesce_modern(board, -beta, -alpha, height + 1, child_pv, qs_ply + 1);
     unmake_move(board, m, &undo);
     if (value > best) {
@@ -507,6 +508,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
     ply(height).piece_to = piece_to_of(m, board);
     UndoInfo undo;
     make_move(board, m, &undo);
+    if (ctx.table_enabled) tt_prefetch(board->key);
     int value;
     const bool good_capture = !quiet && score >= OrderGoodCapture / 2;
     if (UseReductions && ctx.reductions_enabled && depth >= 3 && move_count > 1 + (pv_node ? 1 : 0) &&
@@ -564,18 +566,6 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   }
   store(board, best_move, depth, best, old_alpha, beta, height);
   return best;
-}
-
-// Keeps the `wanted` best root moves of the iteration, best first.
-void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* child_pv) {
-  if (lines->count == wanted && value <= lines->line[wanted - 1].value) return;
-  int i = lines->count < wanted ? lines->count++ : wanted - 1;
-  while (i > 0 && lines->line[i - 1].value < value) {
-    lines->line[i] = lines->line[i - 1];
-    i--;
-  }
-  lines->line[i].value = value;
-  pv_prepend(lines->line[i].pv, m, child_pv);
 }
 
 int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {

@@ -158,6 +158,10 @@ bool tt_probe(uint64_t key, TableProbe& out) {
   return false;
 }
 
+void tt_prefetch(uint64_t key) {
+  if (table.entries != nullptr) __builtin_prefetch(table.entries + (static_cast<uint32_t>(key) & table.mask));
+}
+
 void tt_store(uint64_t key, Move move, int depth, int lower, int upper) {
   if (table.entries == nullptr) return;
   const uint32_t lock = static_cast<uint32_t>(key >> 32);

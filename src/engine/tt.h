@@ -37,6 +37,8 @@ void tt_release();
 void tt_clear();
 void tt_new_search();
 bool tt_probe(uint64_t key, TableProbe& out);
+// Starts loading the key's cluster into the cache, for a probe that follows soon.
+void tt_prefetch(uint64_t key);
 void tt_store(uint64_t key, Move move, int depth, int lower, int upper);
 // Prints "info hashfull" in per mille of the entries written this generation.
 void tt_report_fill();
