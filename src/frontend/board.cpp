@@ -449,8 +449,6 @@ void StartNewGame() {
 
   SetFlag(HASH);
   SetFlag(NULLMOVE);
-  prompt_ply = -1;
-  prompt_side = WHITE;
   computer_side = BLACK;
   ClearPgnTags();
 }
@@ -518,7 +516,6 @@ void ResetGameState(int first_move_number) {
   game_record.last_ply = -1;
   game_record.first_move_number = first_move_number > 0 ? first_move_number : 1;
   game_record.first_side = board.side;
-  prompt_ply = -1;
   game_record.result[0] = '\0';
   game_record.end_recorded = false;
   // Moves kept for a replay belong to the position before the set-up.

@@ -37,8 +37,6 @@ int user_move_entered = 0;
 int refresh_prompt = 0;
 int auto_go = 0;
 int show_prompt = 1;
-int prompt_ply = -1;
-int prompt_side = 0;
 
 namespace {
 
@@ -253,8 +251,6 @@ void AnnounceResignation() {
   SendTextToEngine(line);
   show_prompt = 1;
   prompt_on_screen = false;
-  prompt_ply = game_record.last_ply;
-  prompt_side = board.side;
 }
 
 // Interprets one line the adapter sent; returns 1 when it was a move that was made.
@@ -309,8 +305,6 @@ int HandleAdapterLine(const char* line) {
       }
       EndGame(ended.c_str());
       show_prompt = 1;
-      prompt_ply = game_record.last_ply;
-      prompt_side = board.side;
     }
     return 0;
   }
@@ -339,8 +333,6 @@ int HandleAdapterLine(const char* line) {
   }
   show_prompt = 1;
   prompt_on_screen = false;
-  prompt_ply = game_record.last_ply;
-  if (refresh_prompt) prompt_side = board.side;
   return 1;
 }
 
@@ -461,15 +453,7 @@ void NextUserCommand() {
     }
   }
   show_prompt = expect_reply ? 0 : 1;
-  if ((flags & MANUAL) && user_move_entered) {
-    show_prompt = 1;
-    prompt_ply = game_record.last_ply;
-    prompt_side = board.side;
-  }
-  if (refresh_prompt) {
-    prompt_ply = game_record.last_ply;
-    prompt_side = board.side;
-  }
+  if ((flags & MANUAL) && user_move_entered) show_prompt = 1;
   std::fflush(stdout);
 }
 

@@ -21,11 +21,9 @@ extern char command_for_adapter[BUF_SIZE];
 // Per-command flags, cleared by parse_input at the start of each command.
 extern int expect_reply;       // the adapter will answer: no prompt after the command
 extern int user_move_entered;  // the command was a move the user entered
-extern int refresh_prompt;     // take the prompt's side and number from the board
+extern int refresh_prompt;     // the command left the position shown (an analysis restarts)
 extern int auto_go;            // feed "go" back after the next user move
 extern int show_prompt;
-extern int prompt_ply;   // ply index for the prompt's move number, -1 at a new game
-extern int prompt_side;  // 0 White, 1 Black
 
 // Appends a newline to `line` (the buffer needs two bytes of room) and writes it to the adapter.
 int SendToEngine(char* line);
