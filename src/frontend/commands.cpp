@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "frontend/annotate.h"
 #include "frontend/board.h"
 #include "frontend/clock.h"
 #include "frontend/display.h"
@@ -418,6 +419,15 @@ const char* const help_table[] = {
     " White's side, the time in seconds, the nodes and the line; '.'\n"
     " shows the status.",
     ".", " In analysis, shows its depth, time, nodes and the move being searched.",
+    "annotate [FILE] [graph FILE.svg] [time SECONDS] [depth N]",
+    " Reviews the game so far (or loads FILE's first game and reviews it):\n"
+    " every position searched (1 second each by default; the books are not\n"
+    " used), each move given its evaluation, and a per-side summary and a\n"
+    " graph shown. A move that lowers the mover's expected score (its winning\n"
+    " chances from the evaluation, 0 to 100%) by 5 points is an inaccuracy\n"
+    " (?!), by 10 a mistake (?), by 15 a blunder (?\?); each gets the better\n"
+    " line. 'graph' also writes the graph as an SVG picture; 'pgnsave' keeps\n"
+    " the review: evaluations as [%eval] comments, NAGs and variations.",
     "?", " Makes the program move now, with the best move found so far.",
     "easy", " Turns pondering (thinking on your time) off.",
     "hard", " Turns pondering on (default).",
@@ -1125,6 +1135,25 @@ void CmdPgnsave() {
   if (cmd_args[0] != '\0') WritePgn(cmd_args, game_record.result);
 }
 
+// "annotate [FILE] [graph FILE.svg] ...": reviews the game so far, or the file's first game,
+// which it loads as pgnload does.
+void CmdAnnotate() {
+  if (flags & XBOARD) return;
+  std::string file, graph;
+  ReviewLimits limits;
+  if (!ReadAnnotateArguments(cmd_args, &file, &graph, &limits)) return;
+  if (!file.empty()) {
+    const char* const typed = cmd_args;
+    cmd_args = file.c_str();
+    const bool loaded = LoadPgnAndSend(0) != nullptr;
+    cmd_args = typed;
+    if (!loaded) return;
+    replay_mode = 0;
+  }
+  // The review leaves the adapter on the game with all its moves.
+  if (ReviewConsoleGame(graph, limits)) command_for_adapter[0] = '\0';
+}
+
 void CmdSolve() {
   if (cmd_args[0] == '\0') {
     std::printf("%.*s: an EPD file name is needed\n",
@@ -1289,7 +1318,7 @@ struct Command {
 
 constexpr Command command_table[] = {
     {"?", CmdQuestion},       {"accepted", CmdForward}, {"activate", NotAvailable},
-    {"analyze", CmdAnalyze},  {"bk", CmdBk},            {"black", CmdBlack},
+    {"analyze", CmdAnalyze},  {"annotate", CmdAnnotate}, {"bk", CmdBk},            {"black", CmdBlack},
     {"book", CmdBook},        {"classic", CmdClassic},  {"cores", CmdCores},      {"depth", CmdDepth},
     {"easy", CmdEasy},     {"elo", CmdElo},
     {"edit", CmdEdit},        {"epdload", CmdEpdload},  {"epdsave", CmdEpdsave},
@@ -1313,7 +1342,7 @@ constexpr Command command_table[] = {
     {"usage", CmdUsage},      {"usermove", CmdUsermove}, {"variant", CmdVariant},
     {"version", CmdVersion},  {"white", CmdWhite},    {"xboard", CmdXboard},
 };
-static_assert(sizeof command_table / sizeof command_table[0] == 70);
+static_assert(sizeof command_table / sizeof command_table[0] == 71);
 
 }  // namespace
 

@@ -592,6 +592,10 @@ bool SolvePosition(char* solution, const char* epd) {
   return true;
 }
 
+bool TakeAdapterLineWithin(double seconds, char* line) {
+  return TakeAdapterLineBefore(Now() + seconds, line);
+}
+
 void ResetChannel() {
   user_input = Pending{};
   adapter_output = Pending{};

@@ -55,6 +55,10 @@ void DeliverRepliesBeforeQuit();
 // (quit, or the end of input).
 bool SolvePosition(char* solution, const char* epd);
 
+// Waits up to `seconds` for the adapter's next complete line (with its newline); false when none
+// comes or the adapter's output has closed. For commands that talk to the adapter themselves.
+bool TakeAdapterLineWithin(double seconds, char* line);
+
 // Empties both pending buffers and forgets an earlier end of input (a session on new descriptors).
 void ResetChannel();
 

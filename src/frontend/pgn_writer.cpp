@@ -150,6 +150,12 @@ void WritePgn(const char* path, const char* result, PgnFile kind) {
     std::printf("Cannot write to file %s\n", path);
     return;
   }
+  WritePgnTo(file, result);
+  bool failed = std::ferror(file) != 0;
+  if (std::fclose(file) != 0 || failed) std::printf("Cannot write to file %s\n", path);
+}
+
+void WritePgnTo(std::FILE* file, const char* result) {
   const PgnTags& t = pgn_tags;
   WriteTag(file, "Event", t.event);
   WriteTag(file, "Site", t.site);
@@ -189,8 +195,6 @@ void WritePgn(const char* path, const char* result, PgnFile kind) {
   const std::string reason = ResultReason(result);
   if (!reason.empty()) std::fprintf(file, "{%s} ", reason.c_str());
   std::fprintf(file, "%s\n\n", marker.c_str());
-  bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) std::printf("Cannot write to file %s\n", path);
 }
 
 // Closes an open log file, saying so when some of it could not be written.

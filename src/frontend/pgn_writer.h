@@ -27,6 +27,8 @@ enum class PgnFile { kUserFile, kOwnAppend, kOwnNew, kOwnReplace };
 
 // Writes the current game at the end of the file at `path`, with `result` after the moves.
 void WritePgn(const char* path, const char* result, PgnFile kind = PgnFile::kUserFile);
+// Writes the current game to an open stream, as WritePgn writes it to a file.
+void WritePgnTo(std::FILE* file, const char* result);
 // The reason that follows a result's first word ("1-0 {Black resigns}" gives "Black resigns"),
 // braces or not, without a brace that would end its comment early; empty when there is none.
 std::string ResultReason(const char* result);

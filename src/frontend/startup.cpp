@@ -21,6 +21,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "frontend/annotate.h"
 #include "frontend/board.h"
 #include "frontend/engine.h"
 #include "frontend/pgn_writer.h"
@@ -315,6 +316,12 @@ void PrintUsage() {
       {"-g, --graphic", "the coloured board with chess symbols"},
       {"-M N, --memory N", "hash table size in megabytes"},
       {"-a FILE, --addbook FILE", "compile the opening book from the PGN file FILE and exit"},
+      {"--annotate FILE", "review every game of the PGN file FILE: the games with evaluations,"},
+      {"", "  graded moves and better lines on standard output, then exit"},
+      {"--time SECONDS", "with --annotate: the search time per position (default 1)"},
+      {"--depth N", "with --annotate: search each position to depth N instead"},
+      {"--threads N", "with --annotate: search on N threads"},
+      {"--graph FILE.svg", "with --annotate: draw the games' evaluations in FILE.svg"},
   };
   std::printf("\nUsage: tarvikchess [options]\n\n");
   for (const auto& option : kOptions) std::printf("  %-24s %s\n", option[0], option[1]);
@@ -352,6 +359,11 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
       {"post", no_argument, nullptr, 'p'},         {"easy", no_argument, nullptr, 'e'},
       {"manual", no_argument, nullptr, 'm'},       {"uci", no_argument, nullptr, 'u'},
       {"addbook", required_argument, nullptr, 'a'}, {"graphic", no_argument, nullptr, 'g'},
+      {"annotate", required_argument, nullptr, kAnnotateOption},
+      {"graph", required_argument, nullptr, kGraphOption},
+      {"time", required_argument, nullptr, kTimeOption},
+      {"threads", required_argument, nullptr, kThreadsOption},
+      {"depth", required_argument, nullptr, kDepthOption},
       {nullptr, 0, nullptr, 0}};
   int c;
   while ((c = getopt_long(argc, argv, "qehmpvxgM:ua:", long_options, nullptr)) != -1) {
@@ -383,6 +395,13 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
       case 'm': manual = 1; break;
       case 'u': uci = 1; break;
       case 'g': graphic = 1; break;
+      case kAnnotateOption:
+      case kGraphOption:
+      case kTimeOption:
+      case kThreadsOption:
+      case kDepthOption:
+        if (!ReadAnnotateOption(c, optarg)) return 1;
+        break;
       case '?':
       case ':': help = 1; break;
       default:
@@ -400,7 +419,9 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   if (post) SetFlag(POST);
   if (manual) SetFlag(MANUAL);
 
-  PrintVersion();
+  // A review's standard output is its PGN alone.
+  if (AnnotateRequested() && !help && !version) quiet = 1;
+  if (!AnnotateRequested() || help || version) PrintVersion();
   if (version) return 0;
   if (!(flags & XBOARD) && !quiet && !uci) PrintNotice();
   if (help) {
@@ -423,6 +444,10 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   } else {
     start.adapter_and_engine();
     if (book_name[0] != '\0') MakeBookAndEnd(book_name);
+    if (AnnotateRequested()) {
+      if (memory > 0) SendTextToEngine(("memory " + std::to_string(memory)).c_str());
+      EndProgram(AnnotateFromCommandLine());
+    }
     if (easy)
       SendTextToEngine("easy");
     else
