@@ -33,10 +33,7 @@ void reset_front_end() {
   frontend::ResetGameState();
   frontend::flags = 0;
   frontend::graphic_mode = 0;
-  frontend::TimeLimit[0] = frontend::TimeLimit[1] = 0;
-  frontend::TCMove = 0;
-  frontend::tc_minutes = 0;
-  frontend::tc_increment = 0;
+  frontend::ResetUserSettings();  // the time control, depth and lines typed in an earlier run
   frontend::replay_mode = 0;
   frontend::auto_go = 0;
   frontend::search_seconds = 0;
