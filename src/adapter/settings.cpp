@@ -45,6 +45,10 @@ Setting settings[] = {
 };
 
 constexpr const char* IniName = "tarvikchess.ini";
+// What the engine keeps back of a fixed time per move for the way through the front end, the
+// adapter and the interface, so that an interface that flags at once (xboard's -st 1 -autoflag)
+// never sees the move late; an INI file's own value wins.
+constexpr int InterfaceMoveOverheadMs = 100;
 
 int hash_megabytes = 0;
 // The range of the engine's "Hash" option as it declared it; the size it uses lies within.
@@ -470,6 +474,7 @@ void parse_option(int engine_in, int engine_out) {
   EngineLink* link = engine_link();
   engine_link_open(link, engine_channel());
 
+  bool overhead_set = false;
   if (file != nullptr) {
     bool in_engine_section = true;
     while (file_read_whole_line(file, &line)) {
@@ -486,10 +491,12 @@ void parse_option(int engine_in, int engine_out) {
       }
       std::string name, value;
       if (in_engine_section && take_assignment(&report, line, &name, &value)) {
+        overhead_set = overhead_set || text_equal_nocase(name.c_str(), "Move Overhead");
         take_engine_option(&report, link, name, value);
       }
     }
   }
+  if (!overhead_set) engine_set_option(link, "Move Overhead", "%d", InterfaceMoveOverheadMs);
 
   if (const EngineOption* own_book = engine_find_option(link, "OwnBook")) {
     own_book_setting = own_book->opt_value;

@@ -324,6 +324,31 @@ TEST_F(SettingsTest, EngineOptionsSentOnlyWhenDeclaredAndChanged) {
                                       "isready"}));
 }
 
+// The adapter gives the engine the overhead its interfaces need, unless the INI file sets one.
+TEST_F(SettingsTest, MoveOverheadIsTheInterfacesOrTheIniFiles) {
+  const std::string reply = std::string(EngineReply) +
+                            "option name Move Overhead type spin default 10 min 0 max 5000\n";
+  struct Case {
+    const char* ini;
+    const char* sent;
+  } cases[] = {
+      {"[engine]\n", "setoption name Move Overhead value 100"},
+      {"[engine]\nmove overhead = 250\n", "setoption name move overhead value 250"},
+      {"[engine]\nMove Overhead = 10\n", nullptr},  // the engine's own value: nothing to send
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    base_test::fresh_adapter();
+    FakeEngine engine(reply);
+    TempFile ini(c.ini);
+    EXPECT_EQ(parse(&engine, ini), -1);
+    std::vector<std::string> expected = {"uci"};
+    if (c.sent != nullptr) expected.push_back(c.sent);
+    expected.push_back("isready");
+    EXPECT_EQ(engine_lines(&engine), expected);
+  }
+}
+
 TEST_F(SettingsTest, HashAssignmentIsCaseSensitiveForHashSize) {
   FakeEngine engine(EngineReply);
   TempFile ini("[engine]\nHASH = 128\n");
