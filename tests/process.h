@@ -41,7 +41,7 @@ class Process {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    close(stdout_);
+    if (stdout_ >= 0) close(stdout_);
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -57,6 +57,24 @@ class Process {
   void CloseInput() {
     if (stdin_ >= 0) close(stdin_);
     stdin_ = -1;
+  }
+  // Stops reading the program's output, as an interface that closed its end of the pipe.
+  void CloseOutput() {
+    if (stdout_ >= 0) close(stdout_);
+    stdout_ = -1;
+  }
+  // Waits for the program to end without reading its output; its exit status, -1 on a time-out
+  // or a signal.
+  int WaitExit(double seconds = 10) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
   }
 
   // Reads until `needle` appears in the output after position `from` (or the time-out passes);

@@ -162,6 +162,33 @@ TEST(XboardMode, InterfaceGoingAwayDuringASearchEndsTheProgram) {
   EXPECT_EQ(p.Wait(5), 0) << p.output();
 }
 
+// An interface that stops reading the program's output can ask for nothing more: a search that
+// would run until told to stop ends with the program.
+TEST(XboardMode, ClosedOutputEndsARunningSearch) {
+  for (const char* start : {"analyze\n", "st 600\ngo\n"}) {
+    SCOPED_TRACE(start);
+    WorkDir dir;
+    e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+    p.Write(std::string("xboard\nprotover 2\nnew\npost\n") + start);
+    ASSERT_TRUE(p.WaitFor("\n6 ", 20)) << p.output();
+    p.CloseOutput();
+    EXPECT_NE(p.WaitExit(5), -1);  // ended, long before the search would
+  }
+}
+
+// "quit" ends the program only once every line before it is answered; "exit" outside an analysis
+// ends nothing.
+TEST(XboardMode, LinesBeforeQuitAreAnswered) {
+  WorkDir dir;
+  e2e::Process p({"--xboard"}, {dir.env()}, dir.path);
+  p.Write("xboard\nprotover 2\nnew\nexit\nping 5\nsd 2\nusermove e2e4\nping 6\nquit\n");
+  EXPECT_EQ(p.Wait(20), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("pong 5\n"), std::string::npos) << out;
+  ASSERT_NE(out.find("pong 6\n"), std::string::npos) << out;
+  EXPECT_LT(out.find("pong 5\n"), out.find("pong 6\n")) << out;
+}
+
 TEST(XboardMode, AddBookStatusTellsWhetherABookWasMade) {
   WorkDir dir;
   {

@@ -373,6 +373,7 @@ void cmd_protover(char** args) {
   xboard_write("feature colors=0");
   xboard_write("feature draw=1");
   xboard_write("feature ics=1");
+  xboard_write("feature memory=1");
   xboard_write("feature myname=\"%s\"", quotable_name(option_get("EngineName")).c_str());
   xboard_write("feature name=1");
   xboard_write("feature pause=0");
@@ -647,7 +648,9 @@ void cmd_memory_set(char** args) {
     set_hash_size(megabytes);
     engine_set_option(engine_link(), "Hash", "%d", hash_size());
   }
-  engine_write("uci");
+  // The console shows the engine's options afresh; an interface, which sends "memory" before
+  // every game, wants no answer.
+  if (xb.protover < 2) engine_write("uci");
 }
 
 // Back to the engine's own default pruning, the one it plays best with.

@@ -415,8 +415,9 @@ TEST(XboardSession, FeatureListPingAndMemory) {
   s.send("protover 2");
   const char* features[] = {
       "feature done=0",          "feature analyze=1",   "feature colors=0",
-      "feature draw=1",          "feature ics=1",       "feature myname=\"Tarvik Chess\"",
-      "feature name=1",          "feature pause=0",     "feature ping=1",
+      "feature draw=1",          "feature ics=1",       "feature memory=1",
+      "feature myname=\"Tarvik Chess\"",                 "feature name=1",
+      "feature pause=0",         "feature ping=1",
       "feature playother=1",     "feature reuse=1",     "feature san=0",
       "feature setboard=1",      "feature sigint=0",    "feature sigterm=0",
       "feature time=1",          "feature usermove=1",  "feature variants=\"normal,fischerandom\"",
@@ -431,9 +432,9 @@ TEST(XboardSession, FeatureListPingAndMemory) {
   s.send("memory");
   EXPECT_EQ(next_line(s.replies, ""), "Current HashSize is 64 MB");
   EXPECT_EQ(next_line(s.engine, "setoption name Hash"), "setoption name Hash value 64");
-  EXPECT_EQ(next_line(s.engine, "uci"), "uci");
   s.send("nulloff");
-  EXPECT_EQ(next_line(s.engine, "setoption"), "setoption name NullMove Pruning value Never");
+  // An interface's "memory" sets the size only: the engine is not asked for its options again.
+  EXPECT_EQ(next_line(s.engine, ""), "setoption name NullMove Pruning value Never");
   EXPECT_EQ(s.finish(), 0);
 }
 
