@@ -47,6 +47,7 @@ def parse_args():
     parser.add_argument("--partner-elo", type=int, default=1500)
     parser.add_argument("--concurrency", type=int, default=4)
     parser.add_argument("--analysis-seconds", type=float, default=0.5)
+    parser.add_argument("--analysis-depth", type=int, default=10, help="of the three-line analysis")
     parser.add_argument("--python-chess", default=os.environ.get("TARVIK_PYTHON_CHESS", default_python_chess()))
     parser.add_argument("--max-plies", type=int, default=400, help="a longer game is a draw")
     parser.add_argument("--seed", type=int, default=1)
@@ -202,16 +203,18 @@ async def analyse_checks(protocol):
     workdir = tempfile.mkdtemp(prefix="tarvik_client_")
     engine = await open_program(protocol, workdir)
     limit = chess.engine.Limit(time=args.analysis_seconds)
-    wait = args.analysis_seconds + 10
+    wait = args.analysis_seconds + 20
     try:
         board = chess.Board()
         board.push_san("e4")
+        # To a depth, so that the three lines come from one whole iteration.
+        lines_limit = chess.engine.Limit(depth=args.analysis_depth, time=wait - 5)
         if protocol == "uci":
-            infos = await asyncio.wait_for(engine.analyse(board, limit, multipv=3), wait)
+            infos = await asyncio.wait_for(engine.analyse(board, lines_limit, multipv=3), wait)
         else:
             # The xboard protocol has no line count of its own: the program offers it as an option.
             await engine.configure({"Lines": 3})
-            infos = [await asyncio.wait_for(engine.analyse(board, limit), wait)]
+            infos = [await asyncio.wait_for(engine.analyse(board, lines_limit), wait)]
             await engine.configure({"Lines": 1})
         moves = {info["pv"][0] for info in infos if info.get("pv")}
         check(protocol, len(moves) == len(infos) and all("score" in info for info in infos),
