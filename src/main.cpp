@@ -19,10 +19,6 @@ using frontend::from_engine;
 using frontend::to_adapter;
 using frontend::to_engine;
 
-// The deepest search with its quiescence needs a few megabytes of stack: do not depend on the
-// system's default thread stack for it.
-constexpr std::size_t EngineStackBytes = 32u << 20;
-
 pthread_mutex_t adapter_ready_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t adapter_ready_cond = PTHREAD_COND_INITIALIZER;
 bool adapter_ready = false;  // guards the one wait against a spurious wake-up
@@ -49,7 +45,7 @@ void start_engine_thread() {
   create_pipe(from_engine);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, EngineStackBytes);
+  pthread_attr_setstacksize(&attributes, engine::EngineStackBytes);
   pthread_t thread;
   pthread_create(&thread, &attributes, engine_thread, nullptr);
   pthread_attr_destroy(&attributes);

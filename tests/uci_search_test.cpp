@@ -2,6 +2,8 @@
 // middle of a search, and the bench command.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <regex>
 
 #include "process.h"
@@ -31,6 +33,23 @@ TEST(UciSearch, QuitOrEndOfInputEndsASearchAtOnce) {
     EXPECT_EQ(p.Wait(5), 0) << end;
     EXPECT_EQ(p.output().find("bestmove"), std::string::npos);
   }
+}
+
+// Helper threads get the engine thread's stack, not the system's default thread stack (which a
+// small stack limit makes too small for a deep search of a busy position).
+TEST(UciSearch, HelperThreadsSearchUnderASmallStackLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 128 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
+  e2e::Process p({"--uci"});  // inherits the limit
+  setrlimit(RLIMIT_STACK, &saved);
+  p.Write("setoption name Threads value 2\nsetoption name OwnBook value false\n"
+          "position fen 2k4r/1N3b2/2pnrbQ1/4pp2/ppPpPPpp/PP1P2PP/3B1R1R/1qn2KNB w - - 13 161\ngo depth 7\n");
+  EXPECT_TRUE(p.WaitFor("bestmove ", 60)) << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
 }
 
 TEST(UciSearch, BenchPrintsTheTotals) {

@@ -2,7 +2,13 @@
 // The engine component's entry: a UCI engine that reads commands from one descriptor and writes
 // its answers to another. It ends the process on "quit", at end of input, or on a fatal error.
 
+#include <cstddef>
+
 namespace engine {
+
+// The stack of the engine thread and of every search helper: the deepest search with its
+// quiescence needs a few megabytes; the system's default thread stack may be far smaller.
+constexpr std::size_t EngineStackBytes = 32u << 20;
 
 // Thread entry: runs the engine's start-up and its UCI command loop on the two descriptors.
 [[noreturn]] void engine_thread_main(int in_fd, int out_fd);

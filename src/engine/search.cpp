@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 
 #include "engine/attack.h"
 #include "engine/book.h"
@@ -173,8 +173,14 @@ std::mutex helper_results_lock;
 
 void helper_main(const HelperStart& start);
 
+void* helper_entry(void* argument) {
+  const std::unique_ptr<HelperStart> start(static_cast<HelperStart*>(argument));
+  helper_main(*start);
+  return nullptr;
+}
+
 // The helpers of one search: started with it, stopped and joined when it ends, also when it is
-// left by an exception.
+// left by an exception. Each gets the engine thread's stack, as deep a search needs as much.
 class HelperCrew {
  public:
   HelperCrew() = default;
@@ -185,37 +191,41 @@ class HelperCrew {
   void start(int count, const Board& board, const MoveList& moves, bool classic) {
     helpers_stop.store(false);
     helper_count = 0;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    pthread_attr_setstacksize(&attributes, EngineStackBytes);
     for (int i = 1; i <= count && i < MaxThreads; i++) {
       helper_nodes[i].store(0, std::memory_order_relaxed);
       {
         const std::lock_guard<std::mutex> guard(helper_results_lock);
         helper_results[i].depth = 0;
       }
-      HelperStart start_record;
-      board_duplicate(&start_record.board, &board);
-      list_duplicate(&start_record.moves, &moves);
-      start_record.index = i;
-      start_record.classic = classic;
-      try {
-        threads_[i - 1] = std::thread(helper_main, start_record);
-      } catch (const std::system_error&) {
+      auto start_record = std::make_unique<HelperStart>();
+      board_duplicate(&start_record->board, &board);
+      list_duplicate(&start_record->moves, &moves);
+      start_record->index = i;
+      start_record->classic = classic;
+      if (pthread_create(&threads_[i - 1], &attributes, helper_entry, start_record.get()) != 0) {
         break;  // no more threads to be had: search with the ones running
       }
+      start_record.release();  // the helper owns it now
       helper_count = i;
+      running_ = i;
     }
+    pthread_attr_destroy(&attributes);
   }
 
   void stop() {
     helpers_stop.store(true);
-    for (int i = 0; i < helper_count; i++) {
-      if (threads_[i].joinable()) threads_[i].join();
-    }
+    for (int i = 0; i < running_; i++) pthread_join(threads_[i], nullptr);
+    running_ = 0;
   }
 
   int count() const { return helper_count; }
 
  private:
-  std::thread threads_[MaxThreads - 1];
+  pthread_t threads_[MaxThreads - 1];
+  int running_ = 0;  // started and not yet joined
 };
 
 // Nodes of the current or last search, the helpers' included.
