@@ -52,6 +52,36 @@ TEST(UciSearch, HelperThreadsSearchUnderASmallStackLimit) {
   EXPECT_EQ(p.Wait(), 0);
 }
 
+// A client that stops reading ends the search and the program, with the failure told in the status.
+TEST(UciSearch, ClosedOutputEndsTheSearchAndTheProgram) {
+  e2e::Process p({"--uci"});
+  p.Write("setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  ASSERT_TRUE(p.WaitFor("info depth 2", 10));
+  p.CloseOutput();
+  EXPECT_EQ(p.WaitExit(5), 1);
+}
+
+// A hash the machine cannot give is halved until it fits, said in an info string, and play goes on.
+TEST(UciSearch, HashBeyondTheMemoryLimitIsHalvedUntilItFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 600000ull * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  e2e::Process p({"--uci"});  // inherits the limit
+  setrlimit(RLIMIT_AS, &saved);
+  p.Write("isready\nsetoption name Hash value 1024\nsetoption name OwnBook value false\nposition startpos\n"
+          "go depth 5\n");
+  EXPECT_TRUE(p.WaitFor("bestmove ", 20)) << p.output();
+  EXPECT_TRUE(std::regex_search(p.output(), std::regex(R"(\ninfo string hash of 1024 MB cannot be allocated, \d+ MB used\n)")))
+      << p.output();
+  p.Write("quit\n");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
 TEST(UciSearch, BenchPrintsTheTotals) {
   e2e::Process p({"--uci"});
   p.Write("bench 4\nquit\n");

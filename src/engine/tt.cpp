@@ -21,6 +21,7 @@ constexpr int NoLower = -ScoreInfinite;
 constexpr int NoUpper = ScoreInfinite;
 constexpr int ClusterSize = 4;
 constexpr int MaxHashMegabytes = 1024;
+constexpr uint64_t MinHashEntries = (1u << 20) / sizeof(TableEntry);  // the smallest table: 1 MB
 
 // An entry as it is kept: two 64-bit words, each read and written whole. The lock is kept mixed
 // with a hash of the second word, so that an entry read while another thread rewrites it fails the
@@ -107,11 +108,22 @@ void tt_allocate() {
   uint64_t bytes = static_cast<uint64_t>(target) << 20;
   uint64_t power = 1;
   while (power * 2 <= bytes) power *= 2;
-  uint64_t n = power / sizeof(TableEntry);
   tt_release();
-  table.entries = static_cast<StoredEntry*>(my_malloc((n + 3) * sizeof(StoredEntry)));
-  table.size = n + 3;
-  table.mask = n - 1;
+  // A size the machine cannot give is halved until one fits: play goes on with a smaller table.
+  for (uint64_t n = power / sizeof(TableEntry); n >= MinHashEntries; n /= 2) {
+    void* entries = std::malloc((n + 3) * sizeof(StoredEntry));
+    if (entries == nullptr) continue;
+    table.entries = static_cast<StoredEntry*>(entries);
+    table.size = n + 3;
+    table.mask = n - 1;
+    if (n * sizeof(TableEntry) < power) {
+      engine_print("info string hash of %d MB cannot be allocated, %llu MB used", target,
+                   static_cast<unsigned long long>((n * sizeof(TableEntry)) >> 20));
+    }
+    tt_clear();
+    return;
+  }
+  engine_print("info string hash of %d MB cannot be allocated, searching without a table", target);
   tt_clear();
 }
 

@@ -211,6 +211,36 @@ void apply_setoption(const char* line) {
   }
 }
 
+namespace {
+
+// "perft" counts on a copy, reading input between subtrees of this depth or less, so that it
+// answers "isready", "stop" and "quit" as a search does.
+constexpr int PerftPollDepth = 3;
+Board perft_board;
+bool perft_running = false;
+bool perft_stop = false;
+struct PerftStopped {};
+
+bool busy() { return search_busy() || perft_running; }
+
+unsigned long long perft_polled(Board* board, int depth) {
+  if (depth <= PerftPollDepth) return perft_count(board, depth);
+  while (!perft_stop && input_available()) uci_handle_line();
+  if (perft_stop) throw PerftStopped{};
+  MoveList list;
+  generate_legal_moves(&list, board);
+  unsigned long long total = 0;
+  for (int i = 0; i < list.size; ++i) {
+    UndoInfo undo;
+    make_move(board, list.move[i], &undo);
+    total += perft_polled(board, depth - 1);
+    unmake_move(board, list.move[i], &undo);
+  }
+  return total;
+}
+
+}  // namespace
+
 void apply_perft(const char* line) {
   // The number after "perft"; none reads as 0, and a huge one cannot overflow.
   const long asked = std::strtol(line + 5, nullptr, 10);
@@ -220,19 +250,27 @@ void apply_perft(const char* line) {
     engine_print("Nodes searched: 1");
     return;
   }
+  board_duplicate(&perft_board, &position);
   MoveList list;
-  generate_legal_moves(&list, &position);
+  generate_legal_moves(&list, &perft_board);
   unsigned long long total = 0;
-  for (int i = 0; i < list.size; ++i) {
-    UndoInfo undo;
-    make_move(&position, list.move[i], &undo);
-    const unsigned long long count = depth > 1 ? perft_count(&position, depth - 1) : 1;
-    unmake_move(&position, list.move[i], &undo);
-    char text[8];
-    move_to_text(list.move[i], text, sizeof text);
-    engine_print("%s: %llu", text, count);
-    total += count;
+  perft_running = true;
+  perft_stop = false;
+  try {
+    for (int i = 0; i < list.size; ++i) {
+      UndoInfo undo;
+      make_move(&perft_board, list.move[i], &undo);
+      const unsigned long long count = depth > 1 ? perft_polled(&perft_board, depth - 1) : 1;
+      unmake_move(&perft_board, list.move[i], &undo);
+      char text[8];
+      move_to_text(list.move[i], text, sizeof text);
+      engine_print("%s: %llu", text, count);
+      total += count;
+    }
+  } catch (const PerftStopped&) {
+    engine_print("info string perft stopped: the count is of the moves above only");
   }
+  perft_running = false;
   engine_print("%s", "");
   engine_print("Nodes searched: %llu", total);
 }
@@ -253,7 +291,7 @@ void run_command(const char* line) {
   if (is("debug")) {
     return;
   } else if (is("go")) {
-    if (search_busy()) return;
+    if (busy()) return;
     prepare_if_needed();
     if (refused_reason[0] != '\0') {
       // Never a move of the position kept from before: the client has moved on from it.
@@ -263,18 +301,18 @@ void run_command(const char* line) {
     }
     search_go(line, position);
   } else if (is("isready")) {
-    if (!search_busy()) prepare_if_needed();
+    if (!busy()) prepare_if_needed();
     engine_print("readyok");
   } else if (is("ponderhit")) {
     search_ponderhit();
   } else if (is("position")) {
-    if (search_busy()) return;
+    if (busy()) return;
     prepare_if_needed();
     apply_position(line);
   } else if (is("quit")) {
     engine_exit(0);
   } else if (is("setoption")) {
-    if (!search_busy()) {
+    if (!busy()) {
       apply_setoption(line);
     } else if (deferred_options.size() < MaxDeferredOptions) {
       deferred_options.emplace_back(line);
@@ -282,11 +320,12 @@ void run_command(const char* line) {
       engine_print("info string too many options set during the search, ignored: %s", shown_text(line).c_str());
     }
   } else if (is("stop")) {
+    if (perft_running) perft_stop = true;
     search_stop();
   } else if (is("uci")) {
     print_uci_reply();
   } else if (is("ucinewgame")) {
-    if (!search_busy() && engine_ready()) {
+    if (!busy() && engine_ready()) {
       tt_clear();
       histories_clear();
     }
@@ -295,10 +334,10 @@ void run_command(const char* line) {
   } else if (is("hashoff")) {
     search_use_table(false);
   } else if (is("perft")) {
-    if (search_busy()) return;
+    if (busy()) return;
     apply_perft(line);
   } else if (is("bench")) {
-    if (search_busy()) return;
+    if (busy()) return;
     prepare_if_needed();
     search_bench(line);
   }
@@ -309,7 +348,7 @@ void run_command(const char* line) {
 void uci_execute(const char* line) {
   run_command(line);
   // Options set during a search take effect once it has ended and its answer is out.
-  if (!deferred_options.empty() && !search_busy()) apply_deferred_options();
+  if (!deferred_options.empty() && !busy()) apply_deferred_options();
 }
 
 void uci_normalise_line(char* line) {

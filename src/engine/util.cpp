@@ -71,7 +71,8 @@ void engine_print(const char* format, ...) {
   if (length > 4095) length = 4095;
   buffer[length] = '\n';
   if (output_stream == nullptr) return;
-  std::fwrite(buffer, 1, length + 1, output_stream);
+  // No one reads the answers any more: a search or a command loop running on would be wasted.
+  if (std::fwrite(buffer, 1, length + 1, output_stream) != static_cast<std::size_t>(length + 1)) engine_exit(1);
 }
 
 bool my_file_read_line(std::FILE* stream, char* buffer, int size, bool* complete) {

@@ -655,7 +655,14 @@ void ForwardEngineOutputToUser() {
   if (!Readable(from_engine[0], "Error reading engine input.")) return;
   char buffer[BUF_SIZE];
   ssize_t n = read(from_engine[0], buffer, BUF_SIZE);
-  if (n > 0 && !WriteAll(1, buffer, static_cast<std::size_t>(n))) NoteOutputFailure(errno);
+  if (n > 0 && !WriteAll(1, buffer, static_cast<std::size_t>(n))) {
+    NoteOutputFailure(errno);
+    // No one reads the answers: end the engine (and its search) as the end of input does.
+    if (!user_input_closed) {
+      user_input_closed = true;
+      close(to_engine[1]);
+    }
+  }
 }
 
 bool PassThroughUserClosed() { return user_input_closed; }

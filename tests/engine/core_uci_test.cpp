@@ -120,6 +120,29 @@ TEST(UciLoop, EvaluationOptionsSetAfterPreparationRebuildTheTables) {
   engine::pst_build();
 }
 
+// A long perft answers "isready" and ends at "stop" with the count so far, or at "quit", as a search
+// does; the position it counted from is kept.
+TEST(UciLoop, PerftAnswersIsreadyStopAndQuit) {
+  {
+    EngineSession engine;
+    engine.Send("position startpos");
+    engine.Send("perft 8");
+    engine.Send("isready");
+    EXPECT_EQ(engine.WaitFor("readyok", 5.0), "readyok");
+    engine.Send("go depth 1");  // ignored while counting
+    engine.Send("stop");
+    EXPECT_EQ(engine.WaitFor("info string", 5.0), "info string perft stopped: the count is of the moves above only");
+    EXPECT_NE(engine.WaitFor("Nodes searched: ", 5.0), "");
+    EXPECT_EQ(perft1(engine), 20);
+    for (const std::string& line : engine.Lines()) EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  }
+  EngineSession engine;
+  engine.Send("perft 8");
+  engine.Send("quit");
+  EXPECT_TRUE(engine.WaitExit(5.0));
+  for (const std::string& line : engine.Lines()) EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+}
+
 TEST(UciLoop, PositionCommandsAndPerftSplit) {
   EngineSession engine;
   struct Case {

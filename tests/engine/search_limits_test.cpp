@@ -93,6 +93,35 @@ TEST(SearchLimits, TimeAndStopEndTheFirstIteration) {
   }
 }
 
+// The selective depth is never below the depth, also where draws and table cut-offs end every
+// line at once.
+TEST(SearchLimits, SeldepthIsNeverBelowTheDepth) {
+  EngineSession engine;
+  engine.Send("setoption name OwnBook value false");
+  const std::regex numbers(R"(info depth (\d+) seldepth (\d+) .*)");
+  struct Case {
+    const char* fen;
+    int depth;
+  } cases[] = {{"7k/8/8/8/8/8/8/K7 w - - 0 1", 40}, {"8/8/4k3/8/8/4K3/4P3/8 w - - 0 1", 20}};
+  for (const Case& c : cases) {
+    const std::string fen = c.fen;
+    for (int run = 0; run < 2; run++) {  // the second with the table of the first
+      engine.Send("position fen " + fen);
+      engine.Send("go depth " + std::to_string(c.depth));
+      std::vector<std::string> lines;
+      ASSERT_FALSE(ReadUntilBestmove(engine, lines).empty()) << fen;
+      int checked = 0;
+      for (const auto& line : lines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, numbers)) continue;
+        EXPECT_GE(std::stoi(m[2]), std::stoi(m[1])) << fen << ": " << line;
+        checked++;
+      }
+      EXPECT_GE(checked, c.depth) << fen;
+    }
+  }
+}
+
 // No legal move: a score that says mated or stalemated, then the empty move. A refused position:
 // the empty move and the reason, never a move of the position kept from before.
 TEST(SearchLimits, NoMoveOrNoPositionAnswersTheEmptyMove) {
