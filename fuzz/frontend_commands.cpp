@@ -43,7 +43,7 @@ void reset_front_end() {
 
 // File names with a '/' could reach files outside the run's directory.
 bool refused(const std::string& line) {
-  static const char* const file_commands[] = {"pgnload", "pgnreplay", "pgnsave", "epdload", "load",
+  static const char* const file_commands[] = {"pgnload", "pgnreplay", "pgnsave", "epdload", "load", "annotate",
                                               "epdsave", "save",      "solve",   "solveepd"};
   if (line.find('/') == std::string::npos) return false;
   size_t first = line.find_first_not_of(" \t");

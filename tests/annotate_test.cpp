@@ -113,7 +113,7 @@ TEST(Annotate, OddInputs) {
        {"2. g4 \n$4 {[%eval #-1]}", "Qh4# \n{[%eval #0]}", "0-1\n"}, {}, {}},
       {"own comments, NAGs and variations kept",
        "[Event \"Own\"]\n\n{Before} 1. e4 {[%eval 9.99] a good move} e5 $1 (1... c5 2. Nf3) 2. Nf3!? *\n", 0,
-       {"{Before}", "1. e4 \n{[%eval ", "a good move}", "$1 (1... c5 2. Nf3)", "Nf3 \n$5 {[%eval "},
+       {"\"]\n\n{Before}\n1. e4 \n{[%eval ", "a good move}", "$1 (1... c5 2. Nf3)", "Nf3 \n$5 {[%eval "},
        {"9.99", "Nf3!?"}, {}},
       {"bad game skipped, the others reviewed",
        "[Event \"One\"]\n\n1. e4 e5 *\n\n[Event \"Two\"]\n\n1. e4 e5 2. Qz9 Nc6 3. Bc4 *\n\n"

@@ -355,6 +355,7 @@ std::vector<std::string> reviewed_comments;
 
 struct Progress {
   bool shown = false;
+  int depth = 0;  // of the last search
   int game = 1, games = 1;
   long long positions_done = 0, positions_total = 0;
   double started = 0;
@@ -370,8 +371,10 @@ void ShowProgress(int move_index, int moves) {
     const long seconds = std::lround(spent / static_cast<double>(progress.positions_done) * static_cast<double>(left));
     std::snprintf(pace, sizeof pace, ", %ld:%02ld left", seconds / 60, seconds % 60);
   }
-  std::fprintf(stderr, "\rReviewing game %d of %d, move %d of %d%s\033[K", progress.game, progress.games,
-               std::min(move_index + 1, std::max(moves, 1)), moves, pace);
+  char depth[24] = "";
+  if (progress.depth > 0) std::snprintf(depth, sizeof depth, ", depth %d", progress.depth);
+  std::fprintf(stderr, "\rReviewing game %d of %d, move %d of %d%s%s\033[K", progress.game, progress.games,
+               std::min(move_index + 1, std::max(moves, 1)), moves, depth, pace);
   std::fflush(stderr);
 }
 
@@ -392,6 +395,9 @@ struct ReviewOutcome {
 ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview* review) {
   ReviewOutcome outcome;
   const int plies = game_record.last_ply + 1;
+  review->moves.clear();
+  review->depth_sum = 0;
+  review->searched = 0;
   const FrontBoard kept = board;
   // Back to the start position along the record.
   for (int i = plies - 1; i >= 0; --i) {
@@ -442,6 +448,11 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
     if (finished) search = before_answer;
     ++progress.positions_done;
     if (!ok) break;
+    if (!finished) {
+      progress.depth = search.depth;
+      review->depth_sum += search.depth;
+      ++review->searched;
+    }
     // The line shown for the position, read while the board stands there.
     const int number = MoveNumberOfPly(i);
     std::string line_comment;
@@ -467,7 +478,6 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
     return outcome;
   }
   // Grades and comments, move by move.
-  review->moves.clear();
   for (int i = 0; i < plies; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     const Search& before = searches[at];
@@ -556,6 +566,12 @@ void PrintSummary(const GameReview& review) {
       std::printf("\n");
     }
   }
+}
+
+void PrintSearchDepth(const GameReview& review) {
+  if (review.searched > 0)
+    std::printf("Positions searched to depth %.1f on average\n",
+                static_cast<double>(review.depth_sum) / review.searched);
 }
 
 void PrintGraph(const GameReview& review) {
@@ -837,6 +853,7 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
   reviewed_comments.clear();
   for (int i = 0; i <= game_record.last_ply; ++i) reviewed_comments.push_back(game_record.plies[i].comment);
   PrintSummary(review);
+  PrintSearchDepth(review);
   PrintGraph(review);
   if (!graph.empty()) {
     if (WriteSvgGraph(graph.c_str(), {review}))

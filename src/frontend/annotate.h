@@ -40,6 +40,8 @@ struct ReviewedMove {
 struct GameReview {
   std::string title;  // "White - Black"
   std::vector<ReviewedMove> moves;
+  long long depth_sum = 0;  // of the positions searched, for the average depth
+  int searched = 0;
 };
 
 // Long options of the command-line review, for the program's option table.

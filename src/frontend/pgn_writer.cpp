@@ -185,8 +185,10 @@ void WritePgnTo(std::FILE* file, const char* result) {
     WriteTag(file, "Variant", "Chess960");
   std::fputs(t.other_tags.c_str(), file);
   std::fputc('\n', file);
+  // The comment before the first move opens the move text: a blank line there would end the
+  // game for readers that take one as the end of a game.
   if (!t.leading_comment.empty()) {
-    std::fprintf(file, "\n%s\n", t.leading_comment.c_str());
+    std::fputs(t.leading_comment.c_str(), file);
     if (t.leading_comment.back() != '\n') std::fputc('\n', file);
   }
   WriteMoveText(file);

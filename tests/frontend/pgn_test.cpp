@@ -197,7 +197,8 @@ TEST_F(Pgn, RoundTripKeepsMovesTagsAndComments) {
   EXPECT_EQ(game_record.plies[4].comment, "$1");
   EXPECT_EQ(pgn_tags.other_tags, "[Annotator \"Me\"]\n[WhiteTitle \"GM\"]\n");
   const std::string first = Saved("0-1");
-  EXPECT_NE(first.find("[Result \"0-1\"]\n[Annotator \"Me\"]\n[WhiteTitle \"GM\"]\n\n\n{Before}\n"),
+  // One blank line ends the tags; none inside the move text, where readers take one as the end.
+  EXPECT_NE(first.find("[Result \"0-1\"]\n[Annotator \"Me\"]\n[WhiteTitle \"GM\"]\n\n{Before}\n1. e4"),
             std::string::npos)
       << first;
   EXPECT_NE(first.find("[WhiteELO \"2000\"]\n[BlackELO \"2100\"]\n"), std::string::npos);
