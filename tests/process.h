@@ -91,15 +91,7 @@ class Process {
       if (left <= 0) return -1;
       if (!ReadSome(stdout_, output_, static_cast<int>(left))) break;
     }
-    for (int i = 0; i < 200; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
+    return WaitExit(2);
   }
   const std::string& output() const { return output_; }
 

@@ -198,40 +198,46 @@ def check(protocol, condition, what, note):
         tally.add(protocol, what, note)
 
 
-async def analyse_checks(protocol):
-    """Three lines in a book position, then a mated and a stalemated position, each with a score."""
+async def with_program(protocol, fault, body):
+    """Runs body(engine) on a fresh program in a working directory of its own; a timeout or an
+    engine error is tallied as `fault`."""
     workdir = tempfile.mkdtemp(prefix="tarvik_client_")
     engine = await open_program(protocol, workdir)
-    limit = chess.engine.Limit(time=args.analysis_seconds)
-    wait = args.analysis_seconds + 20
     try:
-        board = chess.Board()
-        board.push_san("e4")
-        # To a depth, so that the three lines come from one whole iteration.
-        lines_limit = chess.engine.Limit(depth=args.analysis_depth, time=wait - 5)
-        if protocol == "uci":
-            infos = await asyncio.wait_for(engine.analyse(board, lines_limit, multipv=3), wait)
-        else:
-            # The xboard protocol has no line count of its own: the program offers it as an option.
-            await engine.configure({"Lines": 3})
-            infos = [await asyncio.wait_for(engine.analyse(board, lines_limit), wait)]
-            await engine.configure({"Lines": 1})
-        moves = {info["pv"][0] for info in infos if info.get("pv")}
-        check(protocol, len(moves) == len(infos) and all("score" in info for info in infos),
-              "analysis faults", f"three lines: {infos}")
-        check(protocol, all(info.get("depth", 0) > 1 for info in infos), "analysis faults",
-              f"a book position is searched, not answered from the book: {infos}")
-        finished = [("mated", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", chess.engine.Mate(0)),
-                    ("stalemated", "k7/8/1QK5/8/8/8/8/8 b - - 0 1", chess.engine.Cp(0))]
-        for name, fen, score in finished:
-            info = await asyncio.wait_for(engine.analyse(chess.Board(fen), limit), wait)
-            check(protocol, "score" in info and info["score"].relative == score, "analysis faults",
-                  f"{name}: {info}")
+        await body(engine)
     except (asyncio.TimeoutError, chess.engine.EngineError) as error:
-        tally.add(protocol, "analysis faults", repr(error))
+        tally.add(protocol, fault, repr(error))
     finally:
         await close(engine)
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+async def analyse_checks(protocol, engine):
+    """Three lines in a book position, then a mated and a stalemated position, each with a score."""
+    limit = chess.engine.Limit(time=args.analysis_seconds)
+    wait = args.analysis_seconds + 20
+    board = chess.Board()
+    board.push_san("e4")
+    # To a depth, so that the three lines come from one whole iteration.
+    lines_limit = chess.engine.Limit(depth=args.analysis_depth, time=wait - 5)
+    if protocol == "uci":
+        infos = await asyncio.wait_for(engine.analyse(board, lines_limit, multipv=3), wait)
+    else:
+        # The xboard protocol has no line count of its own: the program offers it as an option.
+        await engine.configure({"Lines": 3})
+        infos = [await asyncio.wait_for(engine.analyse(board, lines_limit), wait)]
+        await engine.configure({"Lines": 1})
+    moves = {info["pv"][0] for info in infos if info.get("pv")}
+    check(protocol, len(moves) == len(infos) and all("score" in info for info in infos),
+          "analysis faults", f"three lines: {infos}")
+    check(protocol, all(info.get("depth", 0) > 1 for info in infos), "analysis faults",
+          f"a book position is searched, not answered from the book: {infos}")
+    finished = [("mated", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", chess.engine.Mate(0)),
+                ("stalemated", "k7/8/1QK5/8/8/8/8/8 b - - 0 1", chess.engine.Cp(0))]
+    for name, fen, score in finished:
+        info = await asyncio.wait_for(engine.analyse(chess.Board(fen), limit), wait)
+        check(protocol, "score" in info and info["score"].relative == score, "analysis faults",
+              f"{name}: {info}")
 
 
 def other_value(option):
@@ -252,28 +258,20 @@ def other_value(option):
     return option.default
 
 
-async def configure_checks(protocol):
+async def configure_checks(protocol, engine):
     """Sets every option to another value and back, then plays a move."""
-    workdir = tempfile.mkdtemp(prefix="tarvik_client_")
-    engine = await open_program(protocol, workdir)
-    try:
-        for name, option in engine.options.items():
-            if option.is_managed() or option.type in ("string", "file", "path"):
-                continue  # the client sets these itself, or they name files
-            for value in (other_value(option), option.default):
-                if option.type == "button" and value is not None:
-                    continue
-                await asyncio.wait_for(engine.configure({name: value}), 10)
-            await asyncio.wait_for(engine.ping(), 10)
-            tally.add(protocol, "options set")
-        result = await asyncio.wait_for(engine.play(chess.Board(), chess.engine.Limit(time=0.2)), 15)
-        check(protocol, result.move in chess.Board().legal_moves, "illegal moves",
-              f"after configuring: {result.move}")
-    except (asyncio.TimeoutError, chess.engine.EngineError) as error:
-        tally.add(protocol, "option faults", repr(error))
-    finally:
-        await close(engine)
-        shutil.rmtree(workdir, ignore_errors=True)
+    for name, option in engine.options.items():
+        if option.is_managed() or option.type in ("string", "file", "path"):
+            continue  # the client sets these itself, or they name files
+        for value in (other_value(option), option.default):
+            if option.type == "button" and value is not None:
+                continue
+            await asyncio.wait_for(engine.configure({name: value}), 10)
+        await asyncio.wait_for(engine.ping(), 10)
+        tally.add(protocol, "options set")
+    result = await asyncio.wait_for(engine.play(chess.Board(), chess.engine.Limit(time=0.2)), 15)
+    check(protocol, result.move in chess.Board().legal_moves, "illegal moves",
+          f"after configuring: {result.move}")
 
 
 async def main():
@@ -296,8 +294,8 @@ async def main():
 
     started = time.monotonic()
     for protocol in ("xboard", "uci"):
-        await configure_checks(protocol)
-        await analyse_checks(protocol)
+        await with_program(protocol, "option faults", lambda engine: configure_checks(protocol, engine))
+        await with_program(protocol, "analysis faults", lambda engine: analyse_checks(protocol, engine))
     await asyncio.gather(*(game(protocol, number) for protocol in ("xboard", "uci")
                            for number in range(args.games)))
     elapsed = time.monotonic() - started
