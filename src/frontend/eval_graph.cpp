@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 namespace frontend {
@@ -172,6 +174,14 @@ bool WriteSvgGraph(const char* path, const std::vector<GameReview>& reviews) {
     for (int i = 0; i < plies; ++i)
       std::fprintf(file, " %.1f,%.1f", x_of(i), y_of(review.moves[static_cast<std::size_t>(i)].eval_after));
     std::fprintf(file, "\"/>\n");
+    // Each label takes the nearest place above or below its mark that overlaps no other label.
+    struct Box {
+      double left, right, baseline;
+    };
+    std::vector<Box> taken;
+    for (int i = 0; i < plies; ++i)
+      if (review.moves[static_cast<std::size_t>(i)].grade != Grade::None)
+        taken.push_back(Box{x_of(i) - 5, x_of(i) + 5, y_of(review.moves[static_cast<std::size_t>(i)].eval_after) + 4});
     for (int i = 0; i < plies; ++i) {
       const ReviewedMove& move = review.moves[static_cast<std::size_t>(i)];
       if (move.grade == Grade::None) continue;
@@ -185,8 +195,21 @@ bool WriteSvgGraph(const char* path, const std::vector<GameReview>& reviews) {
       std::fprintf(file, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"%s\" stroke=\"#333333\">"
                    "<title>%s (%s)%s</title></circle>\n", x, y, colour, label.c_str(),
                    XmlEscaped(move.eval_text).c_str(), better.c_str());
-      // The label stands on the side away from the zero line, inside the plot.
-      const double label_y = y <= zero ? std::max<double>(top + 11, y - 8) : std::min<double>(top + kPlot - 3, y + 16);
+      const double half_width = 3.0 * static_cast<double>(label.size()) + 2;
+      double label_y = std::clamp<double>(y - 8, top + 10, top + kPlot - 3);
+      for (int step = 0; step < 16; ++step) {
+        const double candidate = step % 2 == 0 ? y - 8 - 6.0 * step : y + 16 + 6.0 * (step - 1);
+        if (candidate < top + 10 || candidate > top + kPlot - 3) continue;
+        bool free = true;
+        for (const Box& box : taken)
+          free = free && (x + half_width < box.left || x - half_width > box.right ||
+                          std::abs(candidate - box.baseline) >= 11);
+        if (free) {
+          label_y = candidate;
+          break;
+        }
+      }
+      taken.push_back(Box{x - half_width, x + half_width, label_y});
       std::fprintf(file, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\" "
                    "fill=\"%s\">%s</text>\n", x, label_y, colour, label.c_str());
     }
