@@ -207,4 +207,18 @@ TEST(Annotate, ConsoleSummaryGraphAndSave) {
   EXPECT_EQ(q.output().find("Illegal"), std::string::npos) << q.output();
 }
 
+// A game longer than the channel takes in one text goes back to the adapter whole.
+TEST(Annotate, ConsoleGivesALongGameBackWhole) {
+  e2e::WorkDir dir("tarvik-annotate");
+  WriteFile(dir.path + "/long.pgn", ReadFile(std::string(TARVIK_SOURCE_DATA) + "/../tests/data/long_game.pgn"));
+  e2e::Process p({"-q"}, {kDataEnv}, dir.path);
+  p.Write("force\npgnload long.pgn\nannotate depth 1\nBd3\nquit\n");
+  p.CloseInput();
+  EXPECT_EQ(p.Wait(120), 0);
+  EXPECT_NE(p.output().find("Reviewing 320 moves"), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("worst move: "), std::string::npos) << p.output();
+  for (const char* fault : {"Illegal", "did not take the game back", "review stopped"})
+    EXPECT_EQ(p.output().find(fault), std::string::npos) << fault;
+}
+
 }  // namespace

@@ -36,6 +36,8 @@ constexpr int kMateCentipawns = 10000;
 constexpr int kLossCap = 1000;
 // Longest better line shown, in plies.
 constexpr int kLineLength = 10;
+// The most text sent to the adapter at once, well within the channel's buffer.
+constexpr std::size_t kChannelText = BUF_SIZE / 2;
 // How long the adapter may take to answer a ping before the review gives up.
 constexpr double kAnswerSeconds = 60;
 // With a fixed depth and no time given, the longest a position is searched.
@@ -139,7 +141,16 @@ bool IsRefusal(const char* line) {
 bool SendAndDrain(const std::string& text, Search* search, int depth_limit, std::string* refusal) {
   char ping[48];
   std::snprintf(ping, sizeof ping, "ping review.%d", ++pings_sent);
-  SendTextToEngine((text.empty() ? std::string(ping) : text + "\n" + ping).c_str());
+  // The channel takes a bounded text at a time: a long one (a whole game's moves) goes in parts
+  // of whole lines.
+  const std::string all = text.empty() ? std::string(ping) : text + "\n" + ping;
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.size();
+    if (end - at > kChannelText) end = all.rfind('\n', at + kChannelText);
+    if (end == std::string::npos || end <= at) end = std::min(all.size(), at + kChannelText);
+    SendTextToEngine(all.substr(at, end - at).c_str());
+    at = end + (end < all.size() && all[end] == '\n' ? 1 : 0);
+  }
   const std::string pong = std::string("pong ") + (ping + 5);
   const double deadline = Clock() + kAnswerSeconds;
   char line[BUF_SIZE];
@@ -844,7 +855,9 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
       restore += std::string("\nusermove ") + MoveToCoordinates(game_record.plies[i].move, true);
   }
   std::string failure;
-  SendAndDrain(restore, nullptr, 0, &failure);
+  if (!SendAndDrain(restore, nullptr, 0, &failure))
+    std::printf("The engine did not take the game back (%s): 'pgnsave', 'pgnload' set it up again.\n",
+                failure.c_str());
   if (!outcome.ok) {
     std::printf("The review stopped: %s.\n", outcome.failure.c_str());
     return true;
