@@ -210,6 +210,32 @@ void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* c
   pv_prepend(lines->line[i].pv, m, child_pv);
 }
 
+void root_note_raise(RootLines* lines, int value, int best) {
+  RootState* root = search_root_state();
+  if (lines == nullptr || value > best) {
+    root->changed = true;
+    root->easy = false;
+    root->done = false;
+  }
+  report_current_move();
+}
+
+void root_record(MoveList* list, int i, int depth, int value, int alpha, int beta, int best, RootLines* lines,
+                 int wanted, const Move* child_pv) {
+  const Move m = list->move[i];
+  list->value[i] = int16_t(value <= alpha ? -ScoreInfinite : (value >= beta ? ScoreInfinite : value));
+  if (lines != nullptr && value > alpha) lines_insert(lines, wanted, m, value, child_pv);
+  if (value > best && (best == ScoreNone || value > alpha)) {
+    BestLine* line = search_best_line();
+    line->move = m;
+    line->value = value;
+    line->bound = value <= alpha ? BoundUpper : (value >= beta ? BoundLower : BoundExact);
+    line->depth = depth;
+    pv_prepend(line->pv, m, child_pv);
+    report_best();
+  }
+}
+
 int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   search_count_node(0);
   if (list->size == 0) return ScoreNone;
@@ -248,26 +274,12 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     } else {
       value = -node_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, CutNode);
       if (value > alpha) {
-        if (lines == nullptr || value > best) {
-          root->changed = true;
-          root->easy = false;
-          root->done = false;
-        }
-        report_current_move();
+        root_note_raise(lines, value, best);
         value = -node_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
       }
     }
     unmake_move(board, m, &undo);
-    list->value[i] = int16_t(value <= alpha ? -ScoreInfinite : (value >= beta ? ScoreInfinite : value));
-    if (lines != nullptr && value > alpha) lines_insert(lines, wanted, m, value, child_pv);
-    if (value > best && (best == ScoreNone || value > alpha)) {
-      line->move = m;
-      line->value = value;
-      line->bound = value <= alpha ? BoundUpper : (value >= beta ? BoundLower : BoundExact);
-      line->depth = depth;
-      pv_prepend(line->pv, m, child_pv);
-      report_best();
-    }
+    root_record(list, i, depth, value, alpha, beta, best, lines, wanted, child_pv);
     if (value > best) {
       best = value;
       if (value > alpha) {

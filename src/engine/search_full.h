@@ -24,6 +24,13 @@ int next_depth(int depth, Move m, Board* board, bool single_reply, bool in_pv);
 // Keeps the `wanted` best root moves of the iteration, best first; a move that only ties the
 // last of a full set stays out.
 void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* child_pv);
+// At the root: a move that beat alpha in its zero-window search is searched again; the driver's
+// time rules learn that the iteration changed its mind.
+void root_note_raise(RootLines* lines, int value, int best);
+// At the root: the value of list move `i` goes into the list, the lines and, when it is the best
+// so far, the best line, which is reported.
+void root_record(MoveList* list, int i, int depth, int value, int alpha, int beta, int best, RootLines* lines,
+                 int wanted, const Move* child_pv);
 // Writes the moves of a principal variation into the transposition table, deepest first.
 void pv_to_table(const Move* pv, Board* board);
 // A lone king in a corner, not in check, with every way out attacked.

@@ -619,29 +619,13 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
         value = -node_modern(board, -alpha - 1, -alpha, new_depth, 1, child_pv, true);
       }
       if (value > alpha) {
-        if (lines == nullptr || value > best) {
-          root->changed = true;
-          root->easy = false;
-          root->done = false;
-        }
-        report_current_move();
+        root_note_raise(lines, value, best);
         value = -node_modern(board, -beta, -alpha, new_depth, 1, child_pv, false);
       }
     }
     unmake_move(board, m, &undo);
-    const int cut_alpha = all_open ? -ScoreInfinite : alpha;
-    const int cut_beta = all_open ? ScoreInfinite : beta;
-    list->value[i] =
-        int16_t(value <= cut_alpha ? -ScoreInfinite : (value >= cut_beta ? ScoreInfinite : value));
-    if (lines != nullptr && value > cut_alpha) lines_insert(lines, wanted, m, value, child_pv);
-    if (value > best && (best == ScoreNone || value > cut_alpha)) {
-      line->move = m;
-      line->value = value;
-      line->bound = value <= cut_alpha ? BoundUpper : (value >= cut_beta ? BoundLower : BoundExact);
-      line->depth = depth;
-      pv_prepend(line->pv, m, child_pv);
-      report_best();
-    }
+    root_record(list, i, depth, value, all_open ? -ScoreInfinite : alpha, all_open ? ScoreInfinite : beta, best,
+                lines, wanted, child_pv);
     if (value > best) {
       best = value;
       if (value > alpha && !all_open) {
