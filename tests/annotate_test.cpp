@@ -207,6 +207,20 @@ TEST(Annotate, ConsoleSummaryGraphAndSave) {
   EXPECT_EQ(q.output().find("Illegal"), std::string::npos) << q.output();
 }
 
+// "stop" typed during the review ends it at the next position; the game and the adapter go on.
+TEST(Annotate, ConsoleReviewStopsWhenAsked) {
+  e2e::WorkDir dir("tarvik-annotate");
+  WriteFile(dir.path + "/game.pgn", "1. e4 e5 2. Nf3 Qg5 3. d3 *\n");
+  e2e::Process p({"-q"}, {kDataEnv}, dir.path);
+  p.Write("force\npgnload game.pgn\nannotate time 0.5\nstop\nNc6\npgnsave saved.pgn\nquit\n");
+  p.CloseInput();
+  EXPECT_EQ(p.Wait(60), 0);
+  EXPECT_NE(p.output().find("Review stopped: the first 0 moves are reviewed."), std::string::npos)
+      << p.output();
+  EXPECT_EQ(p.output().find("Illegal"), std::string::npos) << p.output();
+  EXPECT_NE(ReadFile(dir.path + "/saved.pgn").find("3. d3 Nc6"), std::string::npos);
+}
+
 // A game longer than the channel takes in one text goes back to the adapter whole.
 TEST(Annotate, ConsoleGivesALongGameBackWhole) {
   e2e::WorkDir dir("tarvik-annotate");

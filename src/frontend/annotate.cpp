@@ -399,11 +399,13 @@ struct ReviewOutcome {
   bool ok = false;
   std::string failure;
   std::string start_fen;  // the position the game started from, as "setboard" takes it
+  bool stopped = false;   // by the user: only the moves before the stop are reviewed
 };
 
 // Searches every position of the game on the board (which ends where it was) and writes the
 // review into the record's comments and `review`.
-ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview* review) {
+ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stoppable,
+                         GameReview* review) {
   ReviewOutcome outcome;
   const int plies = game_record.last_ply + 1;
   review->moves.clear();
@@ -423,6 +425,7 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
   std::vector<std::string> sans(static_cast<std::size_t>(plies)), lines(static_cast<std::size_t>(plies) + 1);
   std::vector<std::string> bests(static_cast<std::size_t>(plies) + 1);
   std::vector<int> sides(static_cast<std::size_t>(plies) + 1);
+  int reviewed = plies;  // moves whose positions before and after were searched
   std::string failure;
   // One line per search: the review reads the best one.
   bool ok = SendAndDrain(std::string("post\noption Lines=1\nvariant ") + (board.chess960 ? "fischerandom" : "normal") +
@@ -442,9 +445,11 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
     } else {
       Collect(limits, time_given, &search);
     }
+    // "stop" typed at the console: the moves whose positions were both searched keep their review.
+    const bool stopped = stoppable && i < plies && TakeTypedWord("stop");
     std::string next = "exit";
     MoveEntry* entry = nullptr;
-    if (i < plies) {
+    if (i < plies && !stopped) {
       ListLegalMoves(1);
       entry = ListedMove(game_record.plies[i].move);
       if (entry == nullptr) {
@@ -459,6 +464,11 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
     if (finished) search = before_answer;
     ++progress.positions_done;
     if (!ok) break;
+    if (stopped) {
+      reviewed = i;
+      outcome.stopped = true;
+      break;
+    }
     if (!finished) {
       progress.depth = search.depth;
       review->depth_sum += search.depth;
@@ -489,7 +499,7 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, GameReview
     return outcome;
   }
   // Grades and comments, move by move.
-  for (int i = 0; i < plies; ++i) {
+  for (int i = 0; i < reviewed; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     const Search& before = searches[at];
     const Search& after = searches[at + 1];
@@ -748,7 +758,7 @@ int AnnotateFromCommandLine() {
     GameReview review;
     review.title = GameTitle();
     if (game_record.last_ply >= 0) {
-      const ReviewOutcome outcome = ReviewGame(command_line.limits, command_line.time_given, &review);
+      const ReviewOutcome outcome = ReviewGame(command_line.limits, command_line.time_given, false, &review);
       if (!outcome.ok) {
         EndProgress();
         std::fprintf(stderr, "tarvikchess: %s: game %d not reviewed: %s\n", path, number, outcome.failure.c_str());
@@ -837,13 +847,14 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
   progress.positions_total = game_record.last_ply + 2;
   progress.started = Clock();
   if (limits.depth > 0)
-    std::printf("Reviewing %d moves at depth %d...\n", game_record.last_ply + 1, limits.depth);
+    std::printf("Reviewing %d moves at depth %d ('stop' ends it)...\n", game_record.last_ply + 1, limits.depth);
   else
-    std::printf("Reviewing %d moves, %.1f s a position...\n", game_record.last_ply + 1, limits.seconds);
+    std::printf("Reviewing %d moves, %.1f s a position ('stop' ends it)...\n", game_record.last_ply + 1,
+                limits.seconds);
   std::fflush(stdout);
   GameReview review;
   review.title = GameTitle();
-  const ReviewOutcome outcome = ReviewGame(limits, true, &review);
+  const ReviewOutcome outcome = ReviewGame(limits, true, true, &review);
   EndProgress();
   // The adapter is given the game back, from its start, with every move.
   std::string restore = std::string(board.chess960 ? "variant fischerandom" : "variant normal");
@@ -862,6 +873,8 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
     std::printf("The review stopped: %s.\n", outcome.failure.c_str());
     return true;
   }
+  if (outcome.stopped)
+    std::printf("Review stopped: the first %zu moves are reviewed.\n", review.moves.size());
   own_comments = own;
   reviewed_comments.clear();
   for (int i = 0; i <= game_record.last_ply; ++i) reviewed_comments.push_back(game_record.plies[i].comment);

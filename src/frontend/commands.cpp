@@ -427,7 +427,8 @@ const char* const help_table[] = {
     " chances from the evaluation, 0 to 100%) by 5 points is an inaccuracy\n"
     " (?!), by 10 a mistake (?), by 15 a blunder (?\?); each gets the better\n"
     " line. 'graph' also writes the graph as an SVG picture; 'pgnsave' keeps\n"
-    " the review: evaluations as [%eval] comments, NAGs and variations.",
+    " the review: evaluations as [%eval] comments, NAGs and variations.\n"
+    " 'stop' typed during the review ends it with the moves reviewed so far.",
     "?", " Makes the program move now, with the best move found so far.",
     "easy", " Turns pondering (thinking on your time) off.",
     "hard", " Turns pondering on (default).",

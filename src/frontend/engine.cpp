@@ -592,6 +592,23 @@ bool SolvePosition(char* solution, const char* epd) {
   return true;
 }
 
+bool TakeTypedWord(const char* word) {
+  PollInto(0, user_input, "Error reading user input.", true);
+  const std::size_t length = std::strlen(word);
+  for (char* line = pending_user_input; *line != '\0';) {
+    char* end = std::strchr(line, '\n');
+    if (end == nullptr) break;
+    const char* p = line + std::strspn(line, " \t");
+    if (std::strncmp(p, word, length) == 0 &&
+        p + length + std::strspn(p + length, " \t\r") == end) {
+      std::memmove(line, end + 1, std::strlen(end + 1) + 1);
+      return true;
+    }
+    line = end + 1;
+  }
+  return false;
+}
+
 bool TakeAdapterLineWithin(double seconds, char* line) {
   return TakeAdapterLineBefore(Now() + seconds, line);
 }

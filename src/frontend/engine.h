@@ -59,6 +59,10 @@ bool SolvePosition(char* solution, const char* epd);
 // comes or the adapter's output has closed. For commands that talk to the adapter themselves.
 bool TakeAdapterLineWithin(double seconds, char* line);
 
+// Takes a line the user has typed that is `word` alone out of the pending input (what else is
+// pending stays); false when there is none. For a long command that can be stopped.
+bool TakeTypedWord(const char* word);
+
 // Empties both pending buffers and forgets an earlier end of input (a session on new descriptors).
 void ResetChannel();
 
