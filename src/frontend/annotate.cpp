@@ -771,6 +771,11 @@ int AnnotateFromCommandLine() {
     WritePgnTo(stdout, game_record.result);
     std::fflush(stdout);
     reviews.push_back(review);
+    // Nobody reads the games any more (a closed pipe): the rest would be searched for nothing.
+    if (std::ferror(stdout)) {
+      status = 1;
+      break;
+    }
   }
   std::fclose(file);
   EndProgress();
