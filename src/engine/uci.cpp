@@ -374,7 +374,11 @@ void uci_handle_line() {
 
 void uci_main_loop() {
   search_reset();
+  // A loop ended by an exit hook that returns by throwing (tests) may have left these set.
   refused_reason[0] = '\0';
+  deferred_options.clear();
+  perft_running = false;
+  perft_stop = false;
   board_from_fen(&position, StartFen);
   for (;;) uci_handle_line();
 }

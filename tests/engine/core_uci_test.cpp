@@ -125,21 +125,22 @@ TEST(UciLoop, EvaluationOptionsSetAfterPreparationRebuildTheTables) {
 TEST(UciLoop, PerftAnswersIsreadyStopAndQuit) {
   {
     EngineSession engine;
-    engine.Send("position startpos");
     engine.Send("perft 8");
-    engine.Send("isready");
-    EXPECT_EQ(engine.WaitFor("readyok", 5.0), "readyok");
-    engine.Send("go depth 1");  // ignored while counting
-    engine.Send("stop");
-    EXPECT_EQ(engine.WaitFor("info string", 5.0), "info string perft stopped: the count is of the moves above only");
-    EXPECT_NE(engine.WaitFor("Nodes searched: ", 5.0), "");
-    EXPECT_EQ(perft1(engine), 20);
+    engine.Send("quit");
+    EXPECT_TRUE(engine.WaitExit(5.0));
     for (const std::string& line : engine.Lines()) EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
   }
+  // The next session starts with no count running.
   EngineSession engine;
+  engine.Send("position startpos");
   engine.Send("perft 8");
-  engine.Send("quit");
-  EXPECT_TRUE(engine.WaitExit(5.0));
+  engine.Send("isready");
+  EXPECT_EQ(engine.WaitFor("readyok", 5.0), "readyok");
+  engine.Send("go depth 1");  // ignored while counting
+  engine.Send("stop");
+  EXPECT_EQ(engine.WaitFor("info string", 5.0), "info string perft stopped: the count is of the moves above only");
+  EXPECT_NE(engine.WaitFor("Nodes searched: ", 5.0), "");
+  EXPECT_EQ(perft1(engine), 20);
   for (const std::string& line : engine.Lines()) EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
 }
 
