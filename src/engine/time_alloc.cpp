@@ -22,14 +22,15 @@ constexpr double PonderBonus = 1.25;
 TimeAllocation allocate_time(const TimeRequest& request) {
   TimeAllocation limits;
   if (request.movetime >= 0.0) {
-    // The answer must arrive within the allowance: stop early by the overhead, held to a small
-    // share of the allowance.
+    // The answer must arrive within the allowance: stop early by the overhead. A game move (a
+    // clock beside the fixed time) keeps it whole, up to half of a short allowance, as the
+    // interface's flag may fall; a bare fixed time keeps it only up to a small share.
     const double overhead = std::max(request.overhead, 0.0);
+    const double kept = request.time >= 0.0 ? std::min(overhead, 0.5 * request.movetime)
+                                            : std::min(overhead, FixedTimeSlack + FixedTimeShare * request.movetime);
     limits.time_limited = true;
     limits.soft_limit = 5.0 * request.movetime;
-    limits.hard_limit =
-        request.movetime - std::min(overhead, FixedTimeSlack + FixedTimeShare * request.movetime);
-    limits.hard_limit = std::max(limits.hard_limit, 0.0);
+    limits.hard_limit = std::max(request.movetime - kept, 0.0);
     return limits;
   }
   if (request.time < 0.0) return limits;

@@ -42,7 +42,7 @@ TEST(TimeAlloc, LimitsFollowTheClock) {
       // A larger overhead is kept on every clock, a comfortable one too.
       {"10+0, overhead 5 s", {10, 0, 0, -1, false, 5.0}, 5.0 / 30, 1.25},
       {"1+0, no overhead", {1, 0, 0, -1, false, 0.0}, 0.5 / 30, 0.125},
-      // A fixed time per move stops early by the overhead, held to a 40th of it and 5 ms.
+      // A bare fixed time per move stops early by the overhead, held to a 40th of it and 5 ms.
       {"movetime 1", {-1, 0, 0, 1, false}, 5.0, 0.97},
       {"movetime 0.05", {-1, 0, 0, 0.05, false}, 0.25, 0.04375},
       {"movetime 0.01", {-1, 0, 0, 0.01, false}, 0.05, 0.00475},
@@ -50,7 +50,10 @@ TEST(TimeAlloc, LimitsFollowTheClock) {
       {"movetime 1, overhead 20 ms", {-1, 0, 0, 1, false, 0.02}, 5.0, 0.98},
       {"movetime 1, no overhead", {-1, 0, 0, 1, false, 0.0}, 5.0, 1.0},
       {"movetime 0", {-1, 0, 0, 0, false}, 0.0, 0.0},
-      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.97},
+      // With a clock beside it (a game move) the whole overhead, up to half of a short allowance.
+      {"movetime wins over the clock", {60, 1, 0, 1, false}, 5.0, 0.9},
+      {"movetime 0.15 with a clock", {60, 1, 0, 0.15, false}, 0.75, 0.075},
+      {"movetime 1 with a clock, overhead 20 ms", {60, 1, 0, 1, false, 0.02}, 5.0, 0.98},
   };
   for (const Case& c : cases) {
     const TimeAllocation limits = allocate_time(c.request);
