@@ -8,6 +8,7 @@
 #include "engine/board.h"
 #include "engine/book.h"
 #include "engine/eval.h"
+#include "engine/eval_tuned.h"
 #include "engine/key.h"
 #include "engine/make_move.h"
 #include "engine/material.h"
@@ -50,6 +51,7 @@ void engine_setup_evaluation() {
   material_table_create();
   pst_build();
   evaluation_setup();
+  tuned_evaluation_setup();
 }
 
 bool engine_ready() { return ready; }

@@ -15,7 +15,7 @@
 
 namespace engine {
 
-const std::array<TermBlock, 36> term_blocks = {{
+const std::array<TermBlock, 39> term_blocks = {{
     {"Material", term::Material, 5, GroupMaterial},
     {"BishopPair", term::BishopPair, 1, GroupMaterial},
     {"PawnPst", term::PawnPst, 32, GroupPawns},
@@ -51,6 +51,9 @@ const std::array<TermBlock, 36> term_blocks = {{
     {"PassedEnemyKing", term::PassedEnemyKing, 8, GroupPassed},
     {"PassedSafePath", term::PassedSafePath, 1, GroupPassed},
     {"PassedUnstoppable", term::PassedUnstoppable, 1, GroupPassed},
+    {"TrappedBishop", term::TrappedBishop, 2, GroupActivity},
+    {"BlockedBishop", term::BlockedBishop, 1, GroupActivity},
+    {"BlockedRook", term::BlockedRook, 1, GroupActivity},
     {"Tempo", term::Tempo, 1, GroupFixed},
 }};
 
@@ -377,6 +380,30 @@ void eval_pawns(const Board* board, const Sets& sets, int c, Sink& sink) {
   }
 }
 
+// Pieces shut in on fixed squares, given for White on either wing; Black's are the ranks mirrored.
+template <typename Sink>
+void eval_patterns(const Sets& sets, int c, Sink& sink) {
+  const int flip = c == White ? 0 : 56;
+  auto has = [&](Bits set, int s) { return (set & bit(s ^ flip)) != 0; };
+  const Bits bishops = sets.man[c][Bishop], rooks = sets.man[c][Rook], king = sets.man[c][King];
+  const Bits own_pawns = sets.man[c][Pawn], their_pawns = sets.man[opposite(c)][Pawn];
+  // Squares a..h of ranks 1..8 as numbers: a1 0, b1 1, ..., h8 63.
+  constexpr int A1 = 0, B1 = 1, C1 = 2, D2 = 11, E2 = 12, F1 = 5, G1 = 6, H1 = 7, A2 = 8, H2 = 15, D3 = 19,
+                E3 = 20, B5 = 33, G5 = 38, A6 = 40, B6 = 41, G6 = 46, H6 = 47, A7 = 48, C7 = 50, F7 = 53, H7 = 55,
+                B8 = 57, G8 = 62;
+  int trapped = (has(bishops, A7) && has(their_pawns, B6)) + (has(bishops, B8) && has(their_pawns, C7)) +
+                (has(bishops, H7) && has(their_pawns, G6)) + (has(bishops, G8) && has(their_pawns, F7));
+  sink.add(GroupActivity, term::TrappedBishop, c, trapped);
+  sink.add(GroupActivity, term::TrappedBishop + 1, c,
+           (has(bishops, A6) && has(their_pawns, B5)) + (has(bishops, H6) && has(their_pawns, G5)));
+  sink.add(GroupActivity, term::BlockedBishop, c,
+           (has(bishops, C1) && has(own_pawns, D2) && has(sets.all, D3)) +
+               (has(bishops, F1) && has(own_pawns, E2) && has(sets.all, E3)));
+  bool queen_side = (has(king, C1) || has(king, B1)) && (has(rooks, A1) || has(rooks, A2) || has(rooks, B1));
+  bool king_side = (has(king, F1) || has(king, G1)) && (has(rooks, H1) || has(rooks, H2) || has(rooks, G1));
+  sink.add(GroupActivity, term::BlockedRook, c, int(queen_side) + int(king_side));
+}
+
 template <typename Sink>
 void eval_material(const Sets& sets, int c, Sink& sink) {
   for (int kind = Pawn; kind <= Queen; kind++) sink.add(GroupMaterial, term::Material + kind, c, popcount(sets.man[c][kind]));
@@ -393,6 +420,7 @@ void eval_terms(const Board* board, Sink& sink) {
     eval_threats(sets, c, sink);
     eval_king(sets, c, sink);
     eval_pawns(board, sets, c, sink);
+    eval_patterns(sets, c, sink);
   }
   sink.add(GroupFixed, term::Tempo, board->turn, 1);
 }

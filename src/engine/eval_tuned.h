@@ -55,7 +55,10 @@ constexpr int PassedOwnKing = PassedFree + 8;          // times the own king's d
 constexpr int PassedEnemyKing = PassedOwnKing + 8;     // times the enemy king's distance to it
 constexpr int PassedSafePath = PassedEnemyKing + 8;    // every square to the queening square free
 constexpr int PassedUnstoppable = PassedSafePath + 1;  // the enemy king outside the pawn's square
-constexpr int Tempo = PassedUnstoppable + 1;
+constexpr int TrappedBishop = PassedUnstoppable + 1;  // on a7 (b8) by a pawn on b6 (c7), on a6 by one on b5
+constexpr int BlockedBishop = TrappedBishop + 2;      // on c1 behind a pawn on d2 that cannot move
+constexpr int BlockedRook = BlockedBishop + 1;        // shut in the corner by its own uncastled king
+constexpr int Tempo = BlockedRook + 1;
 constexpr int Count = Tempo + 1;
 }  // namespace term
 
@@ -67,7 +70,7 @@ struct TermBlock {
 };
 
 // The blocks of the weight table in order, as the tuner writes them.
-extern const std::array<TermBlock, 36> term_blocks;
+extern const std::array<TermBlock, 39> term_blocks;
 // The compiled weights (eval_weights.cpp, written by the tuner).
 extern const TermPair tuned_weights[term::Count];
 

@@ -10,6 +10,7 @@
 #include "engine/attack.h"
 #include "engine/endgame.h"
 #include "engine/eval.h"
+#include "engine/eval_tuned.h"
 #include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/option.h"
@@ -113,7 +114,9 @@ int reduction(int depth, int count) { return ReductionTable[std::min(depth, 63)]
 bool is_mate_value(int value) { return value > ScoreEvalLimit || value < -ScoreEvalLimit; }
 
 // The one place where this search asks for a static value.
-int static_value(const Board* board) { return evaluate(board); }
+// The tuned evaluation stays off until it plays better here than the hand-set one.
+constexpr bool UseTunedEvaluation = false;
+int static_value(const Board* board) { return UseTunedEvaluation ? evaluate_tuned(board) : evaluate(board); }
 
 int history_bonus(int depth) { return std::min(BonusMax, 24 * depth * depth + 100 * depth); }
 

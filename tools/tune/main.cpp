@@ -1,8 +1,8 @@
 // tarvik_tune: fits the tuned evaluation's weights to the results of PGN games and writes them as
 // the engine's source file.
 //
-//   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--skip PLIES] [--validate N]
-//               [--threads T] [--out FILE] GAMES.pgn...
+//   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--fix-material] [--skip PLIES]
+//               [--validate N] [--threads T] [--out FILE] GAMES.pgn...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +20,15 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--skip PLIES] [--validate N]\n"
-               "                   [--threads T] [--out FILE] GAMES.pgn...\n"
+               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--fix-material] [--skip PLIES]\n"
+               "                   [--validate N] [--threads T] [--out FILE] GAMES.pgn...\n"
                "  fits the evaluation's weights to the games' results; writes them to FILE\n"
                "  (src/engine/eval_weights.cpp for the engine) or to standard output\n"
                "  --epochs N     passes of the gradient method (2000)\n"
                "  --rate R       its step (1)\n"
                "  --l2 L         weight of the squared weights in the error (0)\n"
                "  --min-count C  terms seen in fewer positions keep their start values (0)\n"
+               "  --fix-material the piece values stay at 100, 300, 300, 500, 900\n"
                "  --skip PLIES   the opening plies of each game left out (16)\n"
                "  --validate N   every Nth game held out and its error reported\n"
                "  --threads T    threads for the gradient; the weights are the same for any T (1)\n");
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   long skip = 16;
   int validate = 0;
   long min_count = 0;
+  bool fix_material = false;
   std::string out;
   std::vector<const char*> files;
   for (int i = 1; i < argc; i++) {
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--min-count" && has_value && number_arg(argv[i + 1], 0, 100000000, &n)) {
       min_count = n;
       i++;
+    } else if (arg == "--fix-material") {
+      fix_material = true;
     } else if (arg == "--l2" && has_value) {
       char* end = nullptr;
       options.l2 = std::strtod(argv[++i], &end);
@@ -152,18 +156,18 @@ int main(int argc, char** argv) {
   std::printf("K %.3f, error %.6f from the start weights (%.6f with the compiled ones)\n", k, before, compiled);
   std::fflush(stdout);
   options.active = tune::seen_weights(data, min_count);
+  if (fix_material) {
+    for (int i = 0; i < 2 * 5; i++) options.active[2 * engine::term::Material + i] = false;
+  }
   long frozen = 0;
   for (bool active : options.active) frozen += active ? 0 : 1;
   if (frozen > 0) std::printf("%ld weights seen in fewer than %ld positions stay as they start\n", frozen, min_count);
   options.report = options.epochs >= 10 ? options.epochs / 10 : 0;
   options.progress = report;
   tune::fit_weights(data, k, &weights, options);
-  double fitted_k = k;
-  tune::scale_to_pawn(&weights, &k);
   double after = tune::mean_error(data, weights, k);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("error %.6f after %d epochs, %.1f s; scaled to a pawn of 100, K %.3f\n", after, options.epochs,
-              seconds, k);
+  std::printf("error %.6f after %d epochs, %.1f s\n", after, options.epochs, seconds);
   double classic_k = 0;
   double classic = tune::classic_error(validate > 0 ? held : data, &classic_k);
   if (validate > 0) {
@@ -176,9 +180,8 @@ int main(int argc, char** argv) {
   char note[512];
   std::snprintf(note, sizeof note,
                 "The tuned evaluation's weights, written by tarvik_tune: run the tuner again rather than edit them.\n"
-                "Fitted to %zu quiet positions of %ld games: K %.3f, error %.6f before and %.6f after %d epochs;\n"
-                "scaled to a pawn of 100 on average, K %.3f.",
-                data.samples.size(), data.games, fitted_k, before, after, options.epochs, k);
+                "Fitted to %zu quiet positions of %ld games: K %.3f, error %.6f before and %.6f after %d epochs.",
+                data.samples.size(), data.games, k, before, after, options.epochs);
   std::string source = tune::weights_source(weights, note);
   if (out.empty()) {
     std::fputs(source.c_str(), stdout);

@@ -295,9 +295,53 @@ double classic_error(const DataSet& data, double* k) {
   return best_error;
 }
 
+namespace {
+
+// A piece's value, its square table and its mobility table are counted once for each man, so a
+// constant moved from the tables to the value changes no score: the tables are held at a mean of
+// zero over the positions, which makes the material the average value of a man and gives the
+// rarely seen entries the average instead of whatever the fit drifted to.
+struct TableOfMan {
+  int offset, size, material;  // material: the term that takes the mean; -1 for none
+};
+constexpr TableOfMan ManTables[] = {
+    {engine::term::PawnPst, 32, engine::term::Material},
+    {engine::term::KnightPst, 32, engine::term::Material + 1},
+    {engine::term::BishopPst, 32, engine::term::Material + 2},
+    {engine::term::RookPst, 32, engine::term::Material + 3},
+    {engine::term::QueenPst, 32, engine::term::Material + 4},
+    {engine::term::KingPst, 32, -1},
+    {engine::term::KnightMobility, 9, engine::term::Material + 1},
+    {engine::term::BishopMobility, 14, engine::term::Material + 2},
+    {engine::term::RookMobility, 15, engine::term::Material + 3},
+    {engine::term::QueenMobility, 28, engine::term::Material + 4},
+};
+
+void centre_tables(const std::vector<double>& seen, const std::vector<bool>& active, Weights* weights) {
+  for (const TableOfMan& table : ManTables) {
+    for (int phase = 0; phase < 2; phase++) {
+      // A value held where it starts keeps its table as it is.
+      if (table.material >= 0 && !active.empty() && !active[2 * table.material + phase]) continue;
+      double sum = 0, count = 0;
+      for (int i = table.offset; i < table.offset + table.size; i++) {
+        sum += seen[i] * (*weights)[2 * i + phase];
+        count += seen[i];
+      }
+      if (count == 0) continue;
+      double mean = sum / count;
+      for (int i = table.offset; i < table.offset + table.size; i++) (*weights)[2 * i + phase] -= mean;
+      if (table.material >= 0) (*weights)[2 * table.material + phase] += mean;
+    }
+  }
+}
+
+}  // namespace
+
 void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptions& options) {
   const size_t n = weights->size();
   if (data.samples.empty()) return;
+  std::vector<double> seen(engine::term::Count, 0.0);
+  for (const Entry& entry : data.entries) seen[entry.index] += std::abs(entry.coeff);
   std::vector<double> m(n, 0.0), v(n, 0.0);
   std::vector<std::vector<double>> chunk_gradient(Chunks, std::vector<double>(n));
   const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
@@ -329,19 +373,11 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
       v[i] = beta2 * v[i] + (1 - beta2) * g * g;
       (*weights)[i] -= options.rate * (m[i] / correction1) / (std::sqrt(v[i] / correction2) + epsilon);
     }
+    centre_tables(seen, options.active, weights);
     if (options.progress != nullptr && options.report > 0 && epoch % options.report == 0) {
       options.progress(epoch, mean_error(data, *weights, k));
     }
   }
-}
-
-void scale_to_pawn(Weights* weights, double* k) {
-  const int pawn = 2 * engine::term::Material;
-  double pawn_value = ((*weights)[pawn] + (*weights)[pawn + 1]) / 2;
-  if (!(pawn_value > 1)) return;
-  double factor = engine::PawnValue / pawn_value;
-  for (double& w : *weights) w *= factor;
-  *k /= factor;
 }
 
 std::string weights_source(const Weights& weights, const std::string& note) {

@@ -69,7 +69,8 @@ Weights weights_of(const engine::TermPair* table);
 double sample_score(const DataSet& data, const Sample& sample, const Weights& weights);
 // The mean squared error between the results and the logistic of K * score / 400 (base 10).
 double mean_error(const DataSet& data, const Weights& weights, double k);
-// The K of least error for the weights, searched to three decimals.
+// The K of least error for the weights, searched to three decimals. Fitted for the start weights,
+// whose pawn is the exchange evaluator's 100, and then held, it keeps the fit on that scale.
 double fit_scale(const DataSet& data, const Weights& weights);
 // The error of the hand-set evaluation on the same positions, at the K of least error for it.
 double classic_error(const DataSet& data, double* k);
@@ -90,10 +91,6 @@ struct FitOptions {
 
 // Adam on the full set; deterministic: the gradient is summed in a fixed order whatever the threads.
 void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptions& options);
-
-// Scales every weight so that a pawn is worth 100 on average of its middlegame and endgame values,
-// the exchange evaluator's pawn, and `k` by the inverse: the error stays the same.
-void scale_to_pawn(Weights* weights, double* k);
 
 // The weights as the engine's source file, with `note` as the comment at its top.
 std::string weights_source(const Weights& weights, const std::string& note);
