@@ -106,14 +106,14 @@ TEST(Annotate, OddInputs) {
        "[Event \"960\"]\n[Variant \"Chess960\"]\n"
        "[FEN \"nrbkqbrn/pppppppp/8/8/8/8/PPPPPPPP/NRBKQBRN w GBgb - 0 1\"]\n\n"
        "1. e4 e5 2. Bc4 Bc5 3. Qe2 Qe7 4. O-O O-O *\n",
-       0, {"[Variant \"Chess960\"]", "4. O-O \n", "\nO-O \n", "[%eval "}, {}, {}},
+       0, {"[Variant \"Chess960\"]", "4. O-O \n", "4... O-O \n", "[%eval "}, {}, {}},
       {"no moves", "[Event \"Empty\"]\n[Result \"1/2-1/2\"]\n\n1/2-1/2\n", 0,
        {"[Event \"Empty\"]", "1/2-1/2\n"}, {"[%eval"}, {}},
       {"ends in mate", "[Event \"Mate\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n", 0,
        {"2. g4 \n$4 {[%eval #-1]}", "Qh4# \n{[%eval #0]}", "0-1\n"}, {}, {}},
       {"own comments, NAGs and variations kept",
        "[Event \"Own\"]\n\n{Before} 1. e4 {[%eval 9.99] a good move} e5 $1 (1... c5 2. Nf3) 2. Nf3!? *\n", 0,
-       {"\"]\n\n{Before}\n1. e4 \n{[%eval ", "a good move}", "$1 (1... c5 2. Nf3)", "Nf3 \n$5 {[%eval "},
+       {"\"]\n\n{Before}\n1. e4 \n{[%eval ", "a good move}\n1... e5 \n", "$1 (1... c5 2. Nf3)", "Nf3 \n$5 {[%eval "},
        {"9.99", "Nf3!?"}, {}},
       {"bad game skipped, the others reviewed",
        "[Event \"One\"]\n\n1. e4 e5 *\n\n[Event \"Two\"]\n\n1. e4 e5 2. Qz9 Nc6 3. Bc4 *\n\n"

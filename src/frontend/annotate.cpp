@@ -335,12 +335,13 @@ bool HoldsNag(const std::string& comment, const std::string& nag) {
 }
 
 // Breaks text into lines of about 80 characters at blanks outside brackets, so that no
-// [%eval] command is split.
+// [%eval] command is split, and never before a comment.
 std::string Wrapped(const std::string& text) {
   std::string out;
   std::size_t line_start = 0, last_blank = std::string::npos;
   int brackets = 0;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '[') ++brackets;
     if (c == ']' && brackets > 0) --brackets;
     if (c == '\n') {
@@ -349,7 +350,8 @@ std::string Wrapped(const std::string& text) {
       last_blank = std::string::npos;
       continue;
     }
-    if (c == ' ' && brackets == 0) last_blank = out.size();
+    // A comment stays on the line of the move it follows.
+    if (c == ' ' && brackets == 0 && (i + 1 == text.size() || text[i + 1] != '{')) last_blank = out.size();
     out += c;
     if (out.size() - line_start > 79 && last_blank != std::string::npos) {
       out[last_blank] = '\n';
@@ -427,8 +429,9 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
   std::vector<int> sides(static_cast<std::size_t>(plies) + 1);
   int reviewed = plies;  // moves whose positions before and after were searched
   std::string failure;
-  // One line per search: the review reads the best one.
-  bool ok = SendAndDrain(std::string("post\noption Lines=1\nvariant ") + (board.chess960 ? "fischerandom" : "normal") +
+  // One line per search: the review reads the best one (an engine without the option has one).
+  SendAndDrain("option Lines=1", nullptr, 0, nullptr);
+  bool ok = SendAndDrain(std::string("post\nvariant ") + (board.chess960 ? "fischerandom" : "normal") +
                              "\nsetboard " + outcome.start_fen + "\nanalyze",
                          nullptr, 0, &failure);
   for (int i = 0; ok && i <= plies; ++i) {

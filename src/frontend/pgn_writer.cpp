@@ -68,9 +68,10 @@ void WriteMoveText(std::FILE* file) {
   char number[16];
   for (int i = 0; i <= game_record.last_ply; ++i) {
     const GamePly& ply = game_record.plies[i];
-    // A game that starts with Black's move opens with "N... ".
+    // A game that starts with Black's move opens with "N... ", and so does Black's move after a
+    // comment or variation, as the export format has it.
     const bool white = ((i + game_record.first_side) & 1) == 0;
-    if (white || i == 0) {
+    if (white || i == 0 || !game_record.plies[i - 1].comment.empty()) {
       std::snprintf(number, sizeof number, white ? "%d. " : "%d... ", MoveNumberOfPly(i));
       line += number;
     }
