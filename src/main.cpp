@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "adapter/adapter.h"
 #include "engine/engine.h"
@@ -31,6 +32,23 @@ void create_pipe(int fds[2]) {
   }
 }
 
+// A thread the machine cannot give (a process limit, or no memory for its stack) ends the program
+// with a message: waiting for a component that never started would hang.
+void start_thread(void* (*body)(void*), std::size_t stack_bytes) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stack_bytes != 0) pthread_attr_setstacksize(&attributes, stack_bytes);
+  pthread_t thread;
+  int error = pthread_create(&thread, &attributes, body, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    std::printf("Error while creating threads: %s.\n", std::strerror(error));
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  pthread_detach(thread);
+}
+
 void signal_adapter_ready() {
   pthread_mutex_lock(&adapter_ready_mutex);
   adapter_ready = true;
@@ -43,13 +61,7 @@ void* engine_thread(void*) { engine::engine_thread_main(to_engine[0], from_engin
 void start_engine_thread() {
   create_pipe(to_engine);
   create_pipe(from_engine);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, engine::EngineStackBytes);
-  pthread_t thread;
-  pthread_create(&thread, &attributes, engine_thread, nullptr);
-  pthread_attr_destroy(&attributes);
-  pthread_detach(thread);
+  start_thread(engine_thread, engine::EngineStackBytes);
 }
 
 void* adapter_thread(void*) {
@@ -64,9 +76,7 @@ void start_adapter_and_engine() {
   create_pipe(to_adapter);
   create_pipe(from_adapter);
   pthread_mutex_lock(&adapter_ready_mutex);
-  pthread_t thread;
-  pthread_create(&thread, nullptr, adapter_thread, nullptr);
-  pthread_detach(thread);
+  start_thread(adapter_thread, 0);
   while (!adapter_ready) pthread_cond_wait(&adapter_ready_cond, &adapter_ready_mutex);
   pthread_mutex_unlock(&adapter_ready_mutex);
 }

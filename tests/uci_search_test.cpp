@@ -82,6 +82,31 @@ TEST(UciSearch, HashBeyondTheMemoryLimitIsHalvedUntilItFits) {
   EXPECT_EQ(p.Wait(), 0);
 }
 
+// A machine that cannot give the engine thread its stack gets a message and an end, not a program
+// waiting for an engine that never started.
+TEST(UciSearch, AThreadTheMachineCannotGiveEndsTheProgramWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  for (rlim_t kib : {30000, 40000}) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = kib * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    e2e::Process p({"--uci"});  // inherits the limit
+    setrlimit(RLIMIT_AS, &saved);
+    p.Write("uci\nquit\n");
+    int status = p.Wait(10);
+    if (p.output().find("uciok") == std::string::npos) {
+      EXPECT_EQ(status, 1) << kib << p.output();
+      EXPECT_NE(p.output().find("Error while creating threads: "), std::string::npos) << kib << p.output();
+    } else {
+      EXPECT_EQ(status, 0) << kib << p.output();
+    }
+  }
+}
+
 TEST(UciSearch, BenchPrintsTheTotals) {
   e2e::Process p({"--uci"});
   p.Write("bench 4\nquit\n");
