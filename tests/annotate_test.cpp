@@ -124,6 +124,9 @@ TEST(Annotate, OddInputs) {
        "[Event \"Bad FEN\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n\n[Event \"Good\"]\n\n1. e4 *\n",
        1, {"[Event \"Good\"]", "1. e4 \n{[%eval "}, {"Bad FEN"}, {"game 1 skipped: Error: bad FEN"}},
       {"empty file", "", 0, {}, {"[Event"}, {}},
+      {"control bytes in a bad game are not echoed",
+       "\x1b[2J\x01 junk\n\n[Event \"After\"]\n\n1. e4 *\n", 1, {"[Event \"After\"]"}, {},
+       {"game 1 skipped: Invalid character \\x1b in input stream."}},
   };
   e2e::WorkDir dir("tarvik-annotate");
   for (const Case& c : cases) {

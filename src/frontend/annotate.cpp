@@ -491,6 +491,7 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
           LineText(search.line, number, line_comment, &bests[static_cast<std::size_t>(i)]);
       ListLegalMoves(1);
       entry = ListedMove(game_record.plies[i].move);
+      if (entry == nullptr) break;  // cannot be: the line was played and taken back
       sans[static_cast<std::size_t>(i)] = MoveToSan(entry->move, 1);
       TrialUndo undo;
       PlayTrialMove(board.side, entry->move, &undo);
@@ -621,6 +622,21 @@ int ScanCatchingMessages(std::FILE* file, std::string* messages) {
   }
   if (caught != nullptr) std::fclose(caught);
   while (!messages->empty() && (messages->back() == '\n' || messages->back() == ' ')) messages->pop_back();
+  // The messages quote the file: its control bytes are shown as codes, never sent to a terminal.
+  std::string shown;
+  for (const char c : *messages) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "; ";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      shown += code;
+    } else {
+      shown += c;
+    }
+  }
+  *messages = shown;
   return status;
 }
 
@@ -842,6 +858,10 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
   }
   if (game_record.last_ply < 0) {
     std::printf("No moves to review.\n");
+    return false;
+  }
+  if (const char* problem = PositionProblem(); problem != nullptr) {
+    std::printf("No review of this position: %s.\n", problem);
     return false;
   }
   // A game reviewed before gets its own comments back first: the review replaces its own.
