@@ -153,6 +153,8 @@ TEST(Annotate, CommandLineErrors) {
       {{"--annotate", "x.pgn", "--time", "0"}, "--time takes"},
       {{"--annotate", "x.pgn", "--threads", "many"}, "--threads takes"},
       {{"--annotate", "x.pgn", "--depth", "0"}, "--depth takes"},
+      {{"--annotate", "x.pgn", "--uci"}, "cannot be combined"},
+      {{"xboard", "--annotate", "x.pgn"}, "cannot be combined"},
   };
   for (const Case& c : cases) {
     auto [status, out] = e2e::RunProgram(c.args, "", 20, {kDataEnv});
@@ -234,6 +236,7 @@ TEST(Annotate, ConsoleGivesALongGameBackWhole) {
   EXPECT_EQ(p.Wait(120), 0);
   EXPECT_NE(p.output().find("Reviewing 320 moves"), std::string::npos) << p.output();
   EXPECT_NE(p.output().find("worst move: "), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("(5 moves a column)"), std::string::npos) << p.output();
   for (const char* fault : {"Illegal", "did not take the game back", "review stopped"})
     EXPECT_EQ(p.output().find(fault), std::string::npos) << fault;
 }

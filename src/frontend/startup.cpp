@@ -419,6 +419,10 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   if (post) SetFlag(POST);
   if (manual) SetFlag(MANUAL);
 
+  if (AnnotateRequested() && (xboard || uci || (flags & XBOARD))) {
+    std::fprintf(stderr, "tarvikchess: --annotate cannot be combined with xboard or UCI mode\n");
+    return 1;
+  }
   // A review's standard output is its PGN alone.
   if (AnnotateRequested() && !help && !version) quiet = 1;
   if (!AnnotateRequested() || help || version) PrintVersion();
