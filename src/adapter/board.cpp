@@ -378,7 +378,6 @@ int cell_from_text(const char* text) {
 
 int piece_index(uint8_t piece) { return tables.index_of_piece[piece]; }
 
-uint8_t piece_from_index(int index) { return index >= 0 && index < 12 ? PieceCodes[index] : 0; }
 
 char piece_letter(uint8_t piece) {
   int index = tables.index_of_piece[piece];
@@ -717,9 +716,5 @@ int board_count_moves(const AdapterBoard* board) {
 }
 
 bool board_side_in_check(const AdapterBoard* board) { return king_hit(board, board->to_move); }
-
-bool board_side_mated(const AdapterBoard* board) {
-  return board_side_in_check(board) && !board_can_move(board);
-}
 
 }  // namespace adapter

@@ -82,7 +82,6 @@ bool cell_to_text(int cell, char* buffer);
 int cell_from_text(const char* text);
 
 int piece_index(uint8_t piece);      // 0-11 in the order "pPnNbBrRqQkK", -1 for none
-uint8_t piece_from_index(int index);
 char piece_letter(uint8_t piece);    // FEN letter, '-' for empty
 uint8_t piece_from_letter(char letter);  // 0 for an unknown letter
 inline bool piece_is_slider(uint8_t piece) { return (piece & (BishopFlag | RookFlag)) != 0; }
@@ -141,6 +140,5 @@ bool move_allowed(Move move, const AdapterBoard* board);
 bool board_can_move(const AdapterBoard* board);
 int board_count_moves(const AdapterBoard* board);
 bool board_side_in_check(const AdapterBoard* board);
-bool board_side_mated(const AdapterBoard* board);
 
 }  // namespace adapter

@@ -392,7 +392,6 @@ int option_int(const char* name) {
 
 double option_real(const char* name) { return std::strtod(option_get(name), nullptr); }
 
-const char* option_text(const char* name) { return option_get(name); }
 
 std::string data_dir() {
   const char* dir = std::getenv("TARVIKCHESS_PKGDATADIR");

@@ -20,7 +20,6 @@ bool option_flag(const char* name);
 // Leading decimal digits (with sign); none give 0.
 int option_int(const char* name);
 double option_real(const char* name);
-const char* option_text(const char* name);
 
 // TARVIKCHESS_PKGDATADIR when set, otherwise the built-in data directory.
 std::string data_dir();

@@ -206,12 +206,6 @@ bool is_tactical(Move m, const Board* board) { return m.changes_material() || is
 
 bool move_is_under_promotion(Move m) { return m.is_promotion() && m.promotion() != QueenBits; }
 
-int move_captured_piece(Move m, const Board* board) {
-  if (m.is_en_passant()) return pawn_of_colour[opposite(piece_colour(board->square[m.from()]))];
-  if (m.is_castle()) return Empty;
-  return board->square[m.to()];
-}
-
 bool move_to_text(Move m, char* buf, int size) {
   if (buf == nullptr || size < 6) return false;
   if (m == NullMove) {

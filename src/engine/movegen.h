@@ -28,7 +28,6 @@ int move_promote_piece(Move m);
 bool is_capture(Move m, const Board* board);
 bool is_tactical(Move m, const Board* board);
 bool move_is_under_promotion(Move m);
-int move_captured_piece(Move m, const Board* board);
 bool move_to_text(Move m, char* buf, int size);
 Move move_from_text(const char* text, const Board* board);
 

@@ -133,10 +133,7 @@ void pawn_compute(PawnInfo* info, const Board* board) {
 
 void pawn_table_create() { cache.create(); }
 void pawn_table_release() { cache.release(); }
-void pawn_table_wipe() { cache.wipe(); }
 
 void pawn_probe(PawnInfo* info, const Board* board) { cache.probe(board->pawn_key, info, board, pawn_compute); }
-
-const PawnStats& pawn_stats() { return cache.stats; }
 
 }  // namespace engine

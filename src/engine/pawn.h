@@ -23,8 +23,6 @@ struct PawnInfo {
                               // one file and no enemy neighbour stands above them; 0 otherwise
 };
 
-using PawnStats = CacheStats;
-
 constexpr uint8_t PawnOnStartRank = 1;
 
 namespace pawn_tables {
@@ -91,12 +89,10 @@ void pawn_setup();
 // The cache of the calling thread (each search thread has its own): made and wiped, given back.
 void pawn_table_create();
 void pawn_table_release();
-void pawn_table_wipe();
 // Copies the entry of the board's pawn key into `info`, computing it first on a miss.
 void pawn_probe(PawnInfo* info, const Board* board);
 // Computes the entry for `board` without the table.
 void pawn_compute(PawnInfo* info, const Board* board);
-const PawnStats& pawn_stats();
 
 // A bonus growing from a on the third rank to b on the seventh (relative rank r).
 int rank_ramp_value(int a, int b, int r);

@@ -8,9 +8,6 @@ namespace engine {
 
 constexpr int UciLineSize = 65536;
 
-// The engine's current position, set by "position".
-Board* uci_board();
-
 // Sets the start position and handles lines until "quit" or the end of input.
 [[noreturn]] void uci_main_loop();
 // Reads one line and handles it; also called from the search's input poll.

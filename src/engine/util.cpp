@@ -43,7 +43,6 @@ void streams_open(int in_fd, int out_fd) {
 
 std::FILE* engine_input() { return input_stream; }
 std::FILE* engine_output() { return output_stream; }
-int engine_input_fd() { return input_fd; }
 
 void set_exit_hook(ExitHook hook) { exit_hook = hook != nullptr ? hook : default_exit_hook; }
 

@@ -10,7 +10,6 @@ namespace engine {
 void streams_open(int in_fd, int out_fd);
 std::FILE* engine_input();
 std::FILE* engine_output();
-int engine_input_fd();
 
 // Every process end of the engine reaches this hook; the default flushes and calls _Exit.
 using ExitHook = void (*)(int status);

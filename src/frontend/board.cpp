@@ -447,8 +447,6 @@ void StartNewGame() {
   ClearRecordFrom(0);
   ply_list[0] = ply_list[1] = move_entries;
 
-  SetFlag(HASH);
-  SetFlag(NULLMOVE);
   computer_side = BLACK;
   ClearPgnTags();
 }

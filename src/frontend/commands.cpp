@@ -627,18 +627,16 @@ void CmdNopost() {
 }
 
 // "<command> on" or "off": sets or clears `mask` and sends `on_text` or `off_text`; else nothing.
-void SwitchCommand(uint32_t mask, const char* on_text, const char* off_text) {
-  if (WordMatch(cmd_args, "off")) {
-    ClearFlag(mask);
+// "on" or "off" passes the matching adapter command on; the adapter keeps the switch.
+void SwitchCommand(const char* on_text, const char* off_text) {
+  if (WordMatch(cmd_args, "off"))
     Send(off_text);
-  } else if (WordMatch(cmd_args, "on")) {
-    SetFlag(mask);
+  else if (WordMatch(cmd_args, "on"))
     Send(on_text);
-  }
 }
 
-void CmdHash() { SwitchCommand(HASH, "hashon", "hashoff"); }
-void CmdNull() { SwitchCommand(NULLMOVE, "nullon", "nulloff"); }
+void CmdHash() { SwitchCommand("hashon", "hashoff"); }
+void CmdNull() { SwitchCommand("nullon", "nulloff"); }
 
 void CmdXboard() {
   if (WordMatch(cmd_args, "off"))

@@ -147,11 +147,9 @@ TEST_F(Board, RecordKeepsReplayedMovesAndForgetsReplacedOnes) {
 
 TEST_F(Board, NewGameResetsTheFrontEnd) {
   Play("e4");
-  flags = 0;
   pgn_tags.event.assign(3, 'x');
   StartNewGame();
   EXPECT_EQ(game_record.last_ply, -1);
-  EXPECT_EQ(flags & (HASH | NULLMOVE), HASH | NULLMOVE);
   EXPECT_EQ(board.castle_rights, 15);
   EXPECT_EQ(board.ep_square, -1);
   EXPECT_TRUE(pgn_tags.event.empty());
