@@ -140,6 +140,16 @@ bool bench_mode = false;
 void reset_records();
 void reset_thread_records();
 
+// What the tree searches call as they go: the node count with its poll, and the progress lines.
+void search_count_node(int height);
+void report_best();
+void report_current_move();
+
+// The calling thread's records and the calls above, for the tree search it prepares.
+SearchLink thread_link() {
+  return SearchLink{&root, &best, &lines, search_count_node, report_best, report_current_move};
+}
+
 // Thrown by the poll to leave every node of an abandoned search at once; caught by search_run.
 struct SearchAbandoned {};
 
@@ -418,9 +428,9 @@ void search_run() {
     classic_selected.store(classic, std::memory_order_relaxed);
     if (classic) {
       ordering_reset();
-      search_prepare(&root.moves, &search_board);
+      search_prepare(&root.moves, &search_board, thread_link());
     } else {
-      modern_prepare(&root.moves, &search_board);
+      modern_prepare(&root.moves, &search_board, thread_link());
     }
     // A limited strength is measured on one thread. A search of a few hundredths of a second gains
     // nothing from helpers, and on a busy machine waiting for them to start and stop would cost
@@ -796,7 +806,7 @@ constexpr int SkipPhase[SkipPatterns] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 
 
 void helper_modern(const HelperStart& start) {
   if (!modern_available()) return;
-  modern_prepare(&root.moves, &search_board);
+  modern_prepare(&root.moves, &search_board, thread_link());
   const int pattern = (start.index - 1) % SkipPatterns;
   int previous = ScoreNone;
   for (int depth = 1; depth < MaxIterations; depth++) {
@@ -824,7 +834,7 @@ void helper_main(const HelperStart& start) {
   try {
     if (start.classic) {
       ordering_reset();
-      search_prepare(&root.moves, &search_board);
+      search_prepare(&root.moves, &search_board, thread_link());
       // Every other helper runs one iteration ahead, so that the threads spread over two depths.
       for (int depth = 1 + start.index % 2; depth < MaxIterations; depth++) {
         board_duplicate(&search_board, &start.board);
@@ -874,11 +884,9 @@ void search_stop() {
   }
 }
 
-RootState* search_root_state() { return &root; }
 bool search_classic() { return classic_selected.load(std::memory_order_relaxed); }
-BestLine* search_best_line() { return &best; }
-RootLines* search_root_lines() { return &lines; }
-uint64_t search_nodes() { return searched_nodes(); }
+
+namespace {
 
 void search_count_node(int height) {
   progress.nodes++;
@@ -916,6 +924,8 @@ void report_current_move() {
   move_to_text(root.move, text, sizeof text);
   engine_print("info currmove %s currmovenumber %d", text, root.move_index + 1);
 }
+
+}  // namespace
 
 void search_bench(const char* line) {
   if (search_busy()) return;

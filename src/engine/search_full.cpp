@@ -12,7 +12,6 @@
 #include "engine/make_move.h"
 #include "engine/option.h"
 #include "engine/order.h"
-#include "engine/search.h"
 #include "engine/see.h"
 #include "engine/tt.h"
 #include "engine/util.h"
@@ -39,6 +38,7 @@ struct SearchParameters {
 };
 
 thread_local SearchParameters params;  // each search thread reads them as it starts
+thread_local SearchLink driver;         // and keeps the link its driver gave
 // "hashon"/"hashoff": the command loop may switch it while helper threads search.
 std::atomic<bool> tt_enabled{true};
 
@@ -129,7 +129,7 @@ bool mate_distance_prune(const Board* board, int& alpha, int& beta, int height, 
 // Search of the real moves after a null move failed high, as part of the same node.
 int verify_null(Board* board, int alpha, int beta, int depth, int height, Move tt_move, Move* best_move,
                 Move* pv) {
-  search_count_node(height);
+  driver.count_node(height);
   pv[0] = NoMove;
   *best_move = NoMove;
   CheckInfo info;
@@ -179,8 +179,9 @@ int capture_gain(Move m, const Board* board) {
 void search_use_table(bool on) { tt_enabled.store(on, std::memory_order_relaxed); }
 bool search_uses_table() { return tt_enabled.load(std::memory_order_relaxed); }
 
-void search_prepare(MoveList* list, Board* board) {
+void search_prepare(MoveList* list, Board* board, const SearchLink& link) {
   read_parameters();
+  driver = link;
   qs_growth = QsGrowth{};
   list_set_order_values(list);
   list_order(list);
@@ -210,34 +211,34 @@ void lines_insert(RootLines* lines, int wanted, Move m, int value, const Move* c
   pv_prepend(lines->line[i].pv, m, child_pv);
 }
 
-void root_note_raise(RootLines* lines, int value, int best) {
-  RootState* root = search_root_state();
+void root_note_raise(const SearchLink& link, RootLines* lines, int value, int best) {
+  RootState* root = link.root;
   if (lines == nullptr || value > best) {
     root->changed = true;
     root->easy = false;
     root->done = false;
   }
-  report_current_move();
+  link.report_current_move();
 }
 
-void root_record(MoveList* list, int i, int depth, int value, int alpha, int beta, int best, RootLines* lines,
-                 int wanted, const Move* child_pv) {
+void root_record(const SearchLink& link, MoveList* list, int i, int depth, int value, int alpha, int beta, int best,
+                 RootLines* lines, int wanted, const Move* child_pv) {
   const Move m = list->move[i];
   list->value[i] = int16_t(value <= alpha ? -ScoreInfinite : (value >= beta ? ScoreInfinite : value));
   if (lines != nullptr && value > alpha) lines_insert(lines, wanted, m, value, child_pv);
   if (value > best && (best == ScoreNone || value > alpha)) {
-    BestLine* line = search_best_line();
+    BestLine* line = link.best;
     line->move = m;
     line->value = value;
     line->bound = value <= alpha ? BoundUpper : (value >= beta ? BoundLower : BoundExact);
     line->depth = depth;
     pv_prepend(line->pv, m, child_pv);
-    report_best();
+    link.report_best();
   }
 }
 
 int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
-  search_count_node(0);
+  driver.count_node(0);
   if (list->size == 0) return ScoreNone;
   for (int i = 0; i < list->size; i++) list->value[i] = int16_t(ScoreNone);
   int alpha = -ScoreInfinite;
@@ -246,11 +247,11 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
   CheckInfo info;
   find_checkers(board, &info);
   const bool single_reply = info.count > 0 && list->size == 1;
-  RootState* root = search_root_state();
-  BestLine* line = search_best_line();
+  RootState* root = driver.root;
+  BestLine* line = driver.best;
   // With several lines wanted, alpha is the value of the last of them once there are that many.
   const int wanted = std::min(root->lines, MaxLines);
-  RootLines* lines = wanted > 1 ? search_root_lines() : nullptr;
+  RootLines* lines = wanted > 1 ? driver.lines : nullptr;
   if (lines != nullptr) lines->count = 0;
   Move child_pv[PvCapacity];
   for (int i = 0; i < list->size; i++) {
@@ -259,7 +260,7 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     root->move = m;
     root->move_index = i;
     root->move_count = list->size;
-    report_current_move();
+    driver.report_current_move();
     const int new_depth = next_depth(depth, m, board, single_reply, true);
     bool open_window = mode == RootShort || best == ScoreNone;
     if (lines != nullptr && mode == RootNormal) {
@@ -274,12 +275,12 @@ int root_search(MoveList* list, Board* board, int depth, RootMode mode) {
     } else {
       value = -node_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, CutNode);
       if (value > alpha) {
-        root_note_raise(lines, value, best);
+        root_note_raise(driver, lines, value, best);
         value = -node_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
       }
     }
     unmake_move(board, m, &undo);
-    root_record(list, i, depth, value, alpha, beta, best, lines, wanted, child_pv);
+    root_record(driver, list, i, depth, value, alpha, beta, best, lines, wanted, child_pv);
     if (value > best) {
       best = value;
       if (value > alpha) {
@@ -475,7 +476,7 @@ int node_search(Board* board, int alpha, int beta, int depth, int height, Move* 
     qs_growth.entry_height = height;
     return quiesce(board, alpha, beta, 0, height, pv);
   }
-  search_count_node(height);
+  driver.count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
   int result;
@@ -519,7 +520,7 @@ int node_search(Board* board, int alpha, int beta, int depth, int height, Move* 
 }
 
 int quiesce(Board* board, int alpha, int beta, int depth, int height, Move* pv) {
-  search_count_node(height);
+  driver.count_node(height);
   if (++qs_growth.nodes - qs_growth.entry_nodes > QsGrowthLimit) qs_growth.bounded = true;
   const bool recaptures_only = qs_growth.bounded && height - qs_growth.entry_height >= QsFreePlies;
   pv[0] = NoMove;

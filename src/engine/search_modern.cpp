@@ -1,6 +1,6 @@
 // The default search. Scores are negamax centipawns for the side to move, mates as in the classic
-// search. Nodes are counted, and the clock polled, through the driver's search_count_node, so a
-// "stop" or a limit ends this search as promptly as the classic one.
+// search. Nodes are counted, and the clock polled, through the driver's link, so a "stop" or a
+// limit ends this search as promptly as the classic one.
 #include "engine/search_modern.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/option.h"
-#include "engine/search.h"
 #include "engine/search_full.h"
 #include "engine/see.h"
 #include "engine/tt.h"
@@ -87,6 +86,7 @@ struct PlyRecord {
 // What one search thread carries through a search; the stack runs two plies below the root so
 // that looking two plies back never leaves it.
 struct Context {
+  SearchLink link;  // the driver's records and node count
   Histories* h;
   PlyRecord stack[PlyLimit + 4];
   int root_depth;
@@ -245,7 +245,7 @@ TableView table_read(const Board* board, int depth, int height) {
 // QuiescenceFreePlies on only recaptures are tried, as long chains of pawns that can all take
 // each other would otherwise multiply the orders of independent captures beyond any budget.
 int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int qs_ply) {
-  search_count_node(height);
+  ctx.link.count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
   if (height >= PlyLimit - 1) return static_value(board);
@@ -367,7 +367,7 @@ constexpr int TriedCapacity = 64;
 
 int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* pv, bool cut_node) {
   if (depth <= 0) return quiesce_modern(board, alpha, beta, height, pv, 0);
-  search_count_node(height);
+  ctx.link.count_node(height);
   pv[0] = NoMove;
   if (board_is_rule_draw(board) || recognised_draw(board)) return 0;
   if (height >= PlyLimit - 1) return static_value(board);
@@ -572,7 +572,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
 }
 
 int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
-  search_count_node(0);
+  ctx.link.count_node(0);
   ctx.root_depth = depth;
   ctx.null_min_height = 0;
   for (int i = 0; i < list->size; i++) list->value[i] = int16_t(ScoreNone);
@@ -580,10 +580,10 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
   find_checkers(board, &info);
   const bool in_check = info.count > 0;
   ply(0).eval = in_check ? ScoreNone : static_value(board);
-  RootState* root = search_root_state();
-  BestLine* line = search_best_line();
+  RootState* root = ctx.link.root;
+  BestLine* line = ctx.link.best;
   const int wanted = std::min(root->lines, MaxLines);
-  RootLines* lines = wanted > 1 ? search_root_lines() : nullptr;
+  RootLines* lines = wanted > 1 ? ctx.link.lines : nullptr;
   if (lines != nullptr) lines->count = 0;
   // The first iteration gives every root move an exact value, for the easy-move rule.
   const bool all_open = depth == 1;
@@ -595,7 +595,7 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
     root->move = m;
     root->move_index = i;
     root->move_count = list->size;
-    report_current_move();
+    ctx.link.report_current_move();
     const bool quiet = !is_tactical(m, board);
     const bool gives_check = move_gives_check(m, board);
     int new_depth = depth - 1;
@@ -622,13 +622,13 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
         value = -node_modern(board, -alpha - 1, -alpha, new_depth, 1, child_pv, true);
       }
       if (value > alpha) {
-        root_note_raise(lines, value, best);
+        root_note_raise(ctx.link, lines, value, best);
         value = -node_modern(board, -beta, -alpha, new_depth, 1, child_pv, false);
       }
     }
     unmake_move(board, m, &undo);
-    root_record(list, i, depth, value, all_open ? -ScoreInfinite : alpha, all_open ? ScoreInfinite : beta, best,
-                lines, wanted, child_pv);
+    root_record(ctx.link, list, i, depth, value, all_open ? -ScoreInfinite : alpha, all_open ? ScoreInfinite : beta,
+                best, lines, wanted, child_pv);
     if (value > best) {
       best = value;
       if (value > alpha && !all_open) {
@@ -646,7 +646,8 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
 
 bool modern_available() { return thread_histories() != nullptr; }
 
-void modern_prepare(MoveList* list, Board* board) {
+void modern_prepare(MoveList* list, Board* board, const SearchLink& link) {
+  ctx.link = link;
   ctx.h = thread_histories();
   killers_clear(ctx.h);
   if (!KeepHistories) histories_clear();
@@ -668,7 +669,7 @@ void modern_prepare(MoveList* list, Board* board) {
 
 int modern_iteration(MoveList* list, Board* board, int depth, int previous) {
   if (list->size == 0) return ScoreNone;
-  const bool several_lines = search_root_state()->lines > 1;
+  const bool several_lines = ctx.link.root->lines > 1;
   if (!UseAspiration || depth < AspirationDepth || previous == ScoreNone || is_mate_value(previous) || several_lines) {
     return root_modern(list, board, depth, -ScoreInfinite, ScoreInfinite);
   }

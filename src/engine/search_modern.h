@@ -6,13 +6,14 @@
 // classic search, and the driver's root records, best line and node count.
 #include "engine/board.h"
 #include "engine/movegen.h"
+#include "engine/search_full.h"
 
 namespace engine {
 
 // False when the calling thread's statistics could not be made: the classic search then plays.
 bool modern_available();
-// Reads the switches, clears the killers and orders the root list.
-void modern_prepare(MoveList* list, Board* board);
+// Keeps the link, reads the switches, clears the killers and orders the root list.
+void modern_prepare(MoveList* list, Board* board, const SearchLink& link);
 // One iteration at `depth`, in an aspiration window around `previous` (ScoreNone: open window).
 // Returns the best value; the root list ends best first.
 int modern_iteration(MoveList* list, Board* board, int depth, int previous);

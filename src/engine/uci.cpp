@@ -16,6 +16,7 @@
 #include "engine/movegen.h"
 #include "engine/option.h"
 #include "engine/search.h"
+#include "engine/search_full.h"
 #include "engine/tt.h"
 #include "engine/util.h"
 
@@ -133,8 +134,6 @@ const char* find_word(const char* line, const char* word) {
 }
 
 }  // namespace
-
-Board* uci_board() { return &position; }
 
 void apply_position(const char* line) {
   const char* fen = find_word(line, "fen");
