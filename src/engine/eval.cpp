@@ -26,6 +26,27 @@ struct EvalWeights {
 
 EvalWeights weights;
 
+// Mobility: the squares a man reaches less the count its value is centred on, times its weight
+// per square in the opening and in the endgame.
+struct MobilityWeight {
+  int centre;
+  int opening;
+  int endgame;
+};
+constexpr MobilityWeight KnightMobility{4, 4, 4};
+constexpr MobilityWeight BishopMobility{6, 5, 5};
+constexpr MobilityWeight RookMobility{7, 2, 4};
+constexpr MobilityWeight QueenMobility{13, 1, 2};
+
+// A passed pawn's endgame bonus grows towards a base, less per step from its own king to the
+// square ahead of it, more per step from the enemy king.
+constexpr int PasserEndgameBonus = 20;      // every passed pawn, before the distances
+constexpr int UnstoppablePasserBase = 920;  // the enemy king cannot catch it, or its king escorts it
+constexpr int FreePasserBase = 180;         // the square ahead is empty and safe to push to
+constexpr int BlockedPasserBase = 120;      // otherwise
+constexpr int OwnKingDistanceWeight = 5;
+constexpr int EnemyKingDistanceWeight = 20;
+
 // 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
 constexpr std::array<std::array<int, 256>, 2> MobilityUnit = [] {
   std::array<std::array<int, 256>, 2> table{};
@@ -122,22 +143,22 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
       int piece = board->square[from];
       switch (piece_kind_code[piece]) {
       case KindKnight: {
-        int m = -4;
+        int m = -KnightMobility.centre;
         for (int inc : KnightSteps) m += unit[board->square[from + inc]];
-        op[x] += 4 * m;
-        eg[x] += 4 * m;
+        op[x] += KnightMobility.opening * m;
+        eg[x] += KnightMobility.endgame * m;
         break;
       }
       case KindBishop: {
-        int m = slider_mobility(board, from, BishopSteps, unit) - 6;
-        op[x] += 5 * m;
-        eg[x] += 5 * m;
+        int m = slider_mobility(board, from, BishopSteps, unit) - BishopMobility.centre;
+        op[x] += BishopMobility.opening * m;
+        eg[x] += BishopMobility.endgame * m;
         break;
       }
       case KindRook: {
-        int m = slider_mobility(board, from, RookSteps, unit) - 7;
-        op[x] += 2 * m;
-        eg[x] += 4 * m;
+        int m = slider_mobility(board, from, RookSteps, unit) - RookMobility.centre;
+        op[x] += RookMobility.opening * m;
+        eg[x] += RookMobility.endgame * m;
         int file = file_of(from);
         if (board->pawn_files[x][file] != 0) {
           op[x] -= 10;
@@ -163,9 +184,9 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
         break;
       }
       case KindQueen: {
-        int m = slider_mobility(board, from, QueenSteps, unit) - 13;
-        op[x] += m;
-        eg[x] += 2 * m;
+        int m = slider_mobility(board, from, QueenSteps, unit) - QueenMobility.centre;
+        op[x] += QueenMobility.opening * m;
+        eg[x] += QueenMobility.endgame * m;
         if (on_seventh(board, pawns, x, from)) {
           op[x] += 10;
           eg[x] += 20;
@@ -291,19 +312,19 @@ void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* e
         int from = r == Rank2 ? sq + i : sq;
         int tempo = board->turn == y ? 1 : 0;
         if (!own_man_ahead(board, x, sq) && dist(queening, their_king) > dist(queening, from) + tempo) {
-          base = 920;
+          base = UnstoppablePasserBase;
         } else if (dist(my_king, queening) <= 1 && dist(my_king, sq) <= 1 &&
                    !(file_of(my_king) == file && (file == FileA || file == FileH))) {
-          base = 920;
+          base = UnstoppablePasserBase;
         }
       }
       if (base == 0) {
         Move push = Move::make(sq, f);
-        base = (board->square[f] == Empty && see_value(push, board) >= 0) ? 180 : 120;
+        base = (board->square[f] == Empty && see_value(push, board) >= 0) ? FreePasserBase : BlockedPasserBase;
       }
 
-      eg[x] += 20;
-      int d = base - 5 * dist(f, my_king) + 20 * dist(f, their_king);
+      eg[x] += PasserEndgameBonus;
+      int d = base - OwnKingDistanceWeight * dist(f, my_king) + EnemyKingDistanceWeight * dist(f, their_king);
       if (d > 0) eg[x] += rank_ramp_value(0, d, r);
     }
   }

@@ -122,8 +122,18 @@ uint8_t mul_of(const Men& x, const Men& y) {
   return 16;
 }
 
+// Piece values in centipawns; a pawn is worth less in the opening than in the endgame.
+constexpr int KnightValue = 325;
+constexpr int BishopValue = 325;
+constexpr int RookValue = 500;
+constexpr int QueenValue = 1000;
+constexpr int PawnValueOpening = 80;
+constexpr int PawnValueEndgame = 90;
+// Two bishops or more, in both phases.
+constexpr int BishopPairBonus = 50;
+
 int material_sum(const Men& m, int pawn_value) {
-  return pawn_value * m.p + 325 * m.n + 325 * m.b + 500 * m.r + 1000 * m.q;
+  return pawn_value * m.p + KnightValue * m.n + BishopValue * m.b + RookValue * m.r + QueenValue * m.q;
 }
 
 }  // namespace
@@ -158,9 +168,9 @@ void material_compute(MaterialInfo* info, const Board* board) {
   if (phase < 0) phase = 0;
   info->phase = int16_t((phase * 256 + 12) / 24);
 
-  int pair = (w.b >= 2 ? 50 : 0) - (b.b >= 2 ? 50 : 0);
-  int opening = material_sum(w, 80) - material_sum(b, 80) + pair;
-  int endgame = material_sum(w, 90) - material_sum(b, 90) + pair;
+  int pair = (w.b >= 2 ? BishopPairBonus : 0) - (b.b >= 2 ? BishopPairBonus : 0);
+  int opening = material_sum(w, PawnValueOpening) - material_sum(b, PawnValueOpening) + pair;
+  int endgame = material_sum(w, PawnValueEndgame) - material_sum(b, PawnValueEndgame) + pair;
   info->opening = saturate16(opening * table.scale / 256);
   info->endgame = saturate16(endgame * table.scale / 256);
   info->lock = uint32_t(board->material_key >> 32);

@@ -44,6 +44,17 @@ constexpr int PvTextSize = 512;
 constexpr int MaxThreads = 64;
 constexpr double MinThreadedSeconds = 0.1;
 
+// When a search on the clock ends early. The first iteration calls the best move easy when it
+// leads the second by EasyMoveMargin; an easy move is played after EasyMoveShare of the time
+// planned, a best move that neither changed nor dropped after SteadyMoveShare of it. A best
+// value BadMoveDrop or more below the last iteration's keeps the search going.
+constexpr int EasyMoveMargin = 150;
+constexpr double EasyMoveShare = 0.2;
+constexpr double SteadyMoveShare = 0.6;
+constexpr int BadMoveDrop = 50;
+// A single legal reply is searched this deep only, for a score to show.
+constexpr int SingleReplyDepth = 4;
+
 // The records below start afresh with every "go" (reset_records assigns each a new value).
 struct GoLimits {
   bool infinite;
@@ -415,7 +426,7 @@ void search_run() {
   if (limits.search_moves.size > 0) list_duplicate(&go_legal_moves, &limits.search_moves);
   if (go_legal_moves.size <= 1) {
     limits.depth_limited = true;
-    limits.depth_limit = 4;
+    limits.depth_limit = SingleReplyDepth;
   }
   HelperCrew crew;
   bool classic = true;
@@ -457,7 +468,7 @@ void search_run() {
       }
       control.can_stop = true;
       if (depth == 1) {
-        if (root.moves.size >= 2 && root.moves.value[0] >= root.moves.value[1] + 150) root.easy = true;
+        if (root.moves.size >= 2 && root.moves.value[0] >= root.moves.value[1] + EasyMoveMargin) root.easy = true;
       } else {
         root.bad_before = root.bad_now;
         root.bad_now = false;
@@ -469,8 +480,8 @@ void search_run() {
       if (limits.time_limited) {
         const double elapsed = progress.elapsed;
         if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
-        if (elapsed >= 0.2 * limits.soft_limit && root.easy) root.done = true;
-        if (elapsed >= 0.6 * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
+        if (elapsed >= EasyMoveShare * limits.soft_limit && root.easy) root.done = true;
+        if (elapsed >= SteadyMoveShare * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
       }
       if (control.stop) break;
       // Depth and node limits hold while pondering too; the answer then waits for "ponderhit" or "stop".
@@ -906,7 +917,7 @@ void report_best() {
     print_line(best.depth, limits.shown_lines > 1 ? 1 : 0, best.value, bound, best.pv, searched_nodes());
   }
   if (best.depth > 1) {
-    if (best.value <= root.last_value - 50) {
+    if (best.value <= root.last_value - BadMoveDrop) {
       root.bad_now = true;
       root.easy = false;
       root.done = false;
