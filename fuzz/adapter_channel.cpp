@@ -9,6 +9,7 @@
 
 #include "adapter/channel.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "adapter/board.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 #include "adapter/uci_client.h"
 
 namespace {

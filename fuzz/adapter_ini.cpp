@@ -16,6 +16,7 @@
 #include "adapter/board.h"
 #include "adapter/book.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 #include "scratch_file.h"
 

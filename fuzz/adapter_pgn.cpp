@@ -10,6 +10,7 @@
 
 #include "adapter/book_make.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 #include "scratch_file.h"
 

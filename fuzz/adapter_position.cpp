@@ -11,6 +11,7 @@
 #include "adapter/key.h"
 #include "adapter/notation.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {

@@ -15,6 +15,7 @@
 #include "adapter/board.h"
 #include "adapter/channel.h"
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 #include "adapter/states.h"
 #include "adapter/uci_client.h"
 #include "adapter/xboard.h"

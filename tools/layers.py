@@ -23,12 +23,12 @@ LAYERS = {
         "order", "tt", "book", "history", "search_full", "search_modern", "search", "uci", "engine",
     ],
     "adapter": [
-        "base", "settings", "key", "board", "notation", "pgn", "game", "book", "book_make",
+        "settings", "key", "board", "notation", "pgn", "game", "book", "book_make",
         "channel", "uci_client", "states", "xboard", "startup",
     ],
     "frontend": [
-        "flags", "settings", "board", "movegen", "notation", "clock", "epd", "pgn_writer",
-        "pgn_reader", "players", "display", "engine", "commands", "startup",
+        "flags", "settings", "eval_graph", "board", "movegen", "notation", "clock", "epd", "pgn_writer",
+        "pgn_reader", "players", "display", "engine", "annotate", "commands", "startup",
     ],
 }
 

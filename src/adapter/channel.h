@@ -1,11 +1,11 @@
 #pragma once
 // Buffered line channels to the front end ("XBOARD") and to the engine ("ENGINE"), each line
 // logged; and the wall and processor clocks with the stopwatch built on them.
+#include "adapter/settings.h"
 
 namespace adapter {
 
 constexpr int ChannelBufferSize = 16384;
-constexpr int LineSize = 4096;  // the line buffer every reader of a channel uses
 
 struct LineChannel {
   int read_fd;

@@ -1,11 +1,13 @@
 #pragma once
-// The adapter's base: the settings table and its INI file, the log, the fatal path and the process
-// end, and the small memory and text helpers every adapter module uses.
+// The adapter's base: the settings table, the log, the fatal path and the process end, and the
+// small memory and text helpers every adapter module uses. It calls no other adapter module.
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace adapter {
+
+constexpr int LineSize = 4096;  // the line buffer every reader of a channel uses, and the log's
 
 // --- Settings table (values held as text, looked up by name ignoring letter case) ---
 
@@ -13,6 +15,8 @@ namespace adapter {
 void option_init();
 // Replaces a known setting's value with a copy; false (no message) for an unknown name.
 bool option_put(const char* name, const char* value);
+// The setting's own spelling of `name`; null for an unknown name.
+const char* option_name(const char* name);
 // The value text; an unknown name is fatal.
 const char* option_get(const char* name);
 // "true"/"yes" in any letter case, or exactly "1".
@@ -33,21 +37,12 @@ void set_hash_limits(long least, long most);
 
 // The `Chess960` setting as the INI file left it: the variant a new game starts in.
 bool chess960_by_default();
+// Takes the current `Chess960` setting as that default (once the INI file is read).
+void keep_chess960_default();
 
-// Turns the engine's own book (OwnBook) off, or back to the value the INI file gave it, so that
-// "book off" and Book = false mean no book move from either book.
-void engine_book_follow(bool on);
+// Resets the base: no log, not in a fatal error, no shutdown hook, hash size and settings afresh.
+void base_reset();
 
-// True once the engine channel is open and the UCI handshake has begun.
-bool engine_started();
-
-// Reads the INI file, opens the log, opens the engine channel on the two descriptors, does the UCI
-// handshake, forwards the engine section's options and sends "isready".
-void parse_option(int engine_in, int engine_out);
-
-// Start-up order of the adapter thread; see adapter.h for adapter_main itself.
-// Resets the start-up state (no log, not started, not in a fatal error) and the settings.
-void settings_reset();
 
 // --- Log ("VESKAR ..." events, "> PEER line" and "< PEER line" for every line) ---
 
@@ -68,6 +63,11 @@ void adapter_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // throw to get control back; if it returns, the process ends anyway.
 using ExitHook = void (*)(int status);
 void set_exit_hook(ExitHook hook);  // nullptr restores the default
+
+// What the start-up adds to the end once the engine is started (stop its search, send "quit");
+// it does not return. Without one the process ends at once.
+using ShutdownHook = void (*)(bool failed);
+void set_shutdown_hook(ShutdownHook hook);
 
 // Ends the process with `status` through the hook; nothing else in the adapter ends it.
 [[noreturn]] void adapter_exit(int status);

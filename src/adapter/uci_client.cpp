@@ -14,6 +14,8 @@ namespace adapter {
 
 namespace {
 
+std::string own_book_setting;  // the engine's OwnBook after the INI file: what "book on" restores
+
 EngineLink the_link;
 
 constexpr int ArgSize = LineSize;
@@ -421,6 +423,13 @@ bool words_until_stop(WordReader* reader, char* buffer, int size) {
 
 void words_end(WordReader* reader) {
   reader->stop_count = 0;
+}
+
+void engine_book_keep(const char* value) { own_book_setting = value != nullptr ? value : ""; }
+
+void engine_book_follow(bool on) {
+  if (own_book_setting.empty()) return;  // the engine has no own book
+  engine_set_option(engine_link(), "OwnBook", "%s", on ? own_book_setting.c_str() : "false");
 }
 
 }  // namespace adapter

@@ -75,6 +75,12 @@ struct EngineLink : SearchInfo {
 // The adapter's one engine record.
 EngineLink* engine_link();
 
+// Keeps the engine's OwnBook value as the INI file left it (null or empty: the engine has none).
+void engine_book_keep(const char* value);
+// Turns the engine's own book (OwnBook) off, or back to the kept value, so that "book off" and
+// Book = false mean no book move from either book.
+void engine_book_follow(bool on);
+
 // Opens the link on `channel`, sends "uci" and reads engine lines until "uciok".
 void engine_link_open(EngineLink* link, LineChannel* channel);
 // Clears the search information; root_legal_count from search_board.

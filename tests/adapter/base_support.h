@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 namespace base_test {
 

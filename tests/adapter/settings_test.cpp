@@ -1,5 +1,6 @@
 // Settings table, INI file, log, fatal path and shutdown of the adapter.
 #include "adapter/settings.h"
+#include "adapter/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
