@@ -11,7 +11,6 @@
 #include "adapter/notation.h"
 #include "adapter/settings.h"
 #include "adapter/uci_client.h"
-#include "adapter/xboard.h"
 
 namespace adapter {
 
@@ -26,6 +25,7 @@ constexpr double MaxMilliseconds = 2147483647.0;
 
 State state;
 Game game;
+XbSettings given;  // the front end's settings; the xboard interpreter writes them
 Game probe;  // scratch record for testing where a move leads
 
 // With several lines the engine also reports its best line each time it improves within an
@@ -127,6 +127,7 @@ void set_phase_wait() {
 }  // namespace
 
 State* play_state() { return &state; }
+XbSettings* xb_settings() { return &given; }
 Game* adapter_game() { return &game; }
 
 void states_reset() {

@@ -8,6 +8,32 @@
 
 namespace adapter {
 
+// The settings the front end gives (clocks, levels, modes).
+constexpr int MaxDepth = 127;  // the deepest "sd" the adapter passes on
+
+// The fields' start values are given here; xb_settings_reset (xboard.h) assigns a fresh record.
+struct XbSettings {
+  bool analysis_mode = false;
+  bool opponent_is_computer = false;
+  char* opponent_name = nullptr;  // "<empty>" when none
+  bool hold = true;               // the engine must not start before "go", a move, "playother", ...
+  bool pondering_on = true;       // "hard" / "easy"
+  bool post_on = false;
+  int protover = 1;
+  bool result_seen = false;
+  int moves_per_control = 0;  // 0 = the whole game
+  double control_seconds = 300;
+  double increment_seconds = 0;
+  bool movetime_on = false;
+  double movetime_seconds = 5;
+  bool depth_on = false;
+  int depth_value = MaxDepth;
+  double own_clock = 300;       // seconds
+  double opponent_clock = 300;  // seconds
+};
+
+XbSettings* xb_settings();
+
 enum Phase : int { WAIT, THINK, PONDER, ANALYSE };
 
 struct State {

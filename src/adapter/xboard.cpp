@@ -34,7 +34,7 @@ namespace {
 constexpr double MaxSeconds = 1e9;
 constexpr long MaxCount = 1000000;
 
-XbSettings xb;
+XbSettings& xb = *xb_settings();  // the record lives with the play states that read it
 
 // Set when "book add" failed; the "quit" that follows at once then ends with a failure status,
 // so that compiling a book from the command line reports it.
@@ -727,8 +727,6 @@ constexpr Command Commands[] = {
 };
 
 }  // namespace
-
-XbSettings* xb_settings() { return &xb; }
 
 void xb_settings_reset() {
   text_free(&xb.opponent_name);
