@@ -18,11 +18,11 @@
 #include "frontend/engine.h"
 #include "frontend/epd.h"
 #include "frontend/eval_graph.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_reader.h"
 #include "frontend/pgn_writer.h"
-#include "frontend/startup.h"
 
 namespace frontend {
 

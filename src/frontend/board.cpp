@@ -7,9 +7,9 @@
 
 #include "frontend/commands.h"
 #include "frontend/engine.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/pgn_writer.h"
-#include "frontend/startup.h"
 
 namespace frontend {
 

@@ -20,6 +20,7 @@
 #include "frontend/display.h"
 #include "frontend/engine.h"
 #include "frontend/epd.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_reader.h"

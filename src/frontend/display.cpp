@@ -7,10 +7,10 @@
 
 #include "frontend/board.h"
 #include "frontend/epd.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_writer.h"
-#include "frontend/startup.h"
 
 namespace frontend {
 

@@ -18,6 +18,7 @@
 #include "frontend/commands.h"
 #include "frontend/display.h"
 #include "frontend/epd.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_writer.h"

@@ -11,8 +11,8 @@
 #include "frontend/board.h"
 #include "frontend/display.h"
 #include "frontend/engine.h"
+#include "frontend/flags.h"
 #include "frontend/notation.h"
-#include "frontend/startup.h"
 
 namespace frontend {
 

@@ -7,8 +7,8 @@
 
 #include "frontend/board.h"
 #include "frontend/display.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
-#include "frontend/startup.h"
 
 namespace frontend {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontend/startup.h"
+#include "frontend/flags.h"
 #include "tarvik_datadir.h"
 
 namespace frontend {

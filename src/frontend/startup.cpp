@@ -29,10 +29,6 @@
 
 namespace frontend {
 
-uint32_t flags = 0;
-uint32_t saved_flags = 0;
-int16_t graphic_mode = 0;
-
 namespace {
 
 constexpr int kMaxBookName = 128;
@@ -282,18 +278,6 @@ void MainLoopPass() {
   QuitWhenOutputClosed();
   PollUserInput();
   PollAdapterOutput();
-}
-
-void Trace(const char*, ...) {}
-
-void SetFlag(uint32_t mask) {
-  flags |= mask;
-  Trace("Set   0x%x\n", mask);
-}
-
-void ClearFlag(uint32_t mask) {
-  flags &= ~mask;
-  Trace("Clear 0x%x\n", mask);
 }
 
 void PrintVersion() {
