@@ -293,6 +293,57 @@ void open_log_if_wanted() {
   for (;;) engine_read(line, sizeof line);
 }
 
+// The adapter's own section runs up to the engine section's header: each setting is checked and
+// taken. A file without that header is said to be wrong (false), and the engine keeps its own
+// defaults.
+bool read_adapter_section(std::FILE* file, IniReport* report) {
+  std::string line;
+  bool any_line = false;
+  for (;;) {
+    if (!file_read_whole_line(file, &line)) {
+      if (any_line) {
+        std::fprintf(stderr, "parse_option(): missing [Engine] section in \"%s\" - engine options left at their defaults\n",
+                     report->path.c_str());
+      } else {
+        std::fprintf(stderr, "parse_option(): file \"%s\" is empty - using defaults\n", report->path.c_str());
+      }
+      return false;
+    }
+    any_line = true;
+    report->line_number++;
+    if (text_equal_nocase(line.c_str(), "[engine]")) return true;
+    std::string name, value;
+    if (take_assignment(report, line, &name, &value)) take_adapter_setting(report, name, value);
+  }
+}
+
+// The engine's section to the end of the file: each option checked against the engine's
+// declaration and sent. True when the file sets the Move Overhead itself.
+bool read_engine_section(std::FILE* file, IniReport* report, EngineLink* link) {
+  std::string line;
+  bool overhead_set = false;
+  bool in_engine_section = true;
+  while (file_read_whole_line(file, &line)) {
+    report->line_number++;
+    if (!line.empty() && line[0] == '[') {
+      // The lines of a section of another name are skipped; the program runs on.
+      in_engine_section = text_equal_nocase(line.c_str(), "[engine]");
+      if (!in_engine_section) {
+        const std::string shown = shown_text(line);
+        std::fprintf(stderr, "parse_option(): unknown section %s ignored\n", shown.c_str());
+        adapter_log("VESKAR unknown section %s ignored\n", shown.c_str());
+      }
+      continue;
+    }
+    std::string name, value;
+    if (in_engine_section && take_assignment(report, line, &name, &value)) {
+      overhead_set = overhead_set || text_equal_nocase(name.c_str(), "Move Overhead");
+      take_engine_option(report, link, name, value);
+    }
+  }
+  return overhead_set;
+}
+
 }  // namespace
 
 bool engine_started() { return engine_is_started; }
@@ -309,34 +360,14 @@ void parse_option(int engine_in, int engine_out) {
   std::FILE* file = open_regular_file(path.c_str());
   IniReport report;
   report.path = path;
-  std::string line;
   if (file == nullptr) {
     // A missing file means the defaults; the front end's start-up notice has said where it looked.
     if (errno != ENOENT) {
       std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", path.c_str(), std::strerror(errno));
     }
-  } else {
-    // The adapter's own section runs up to the engine section's header. A file without that
-    // header is said to be wrong, and the engine keeps its own defaults.
-    bool any_line = false;
-    for (;;) {
-      if (!file_read_whole_line(file, &line)) {
-        if (any_line) {
-          std::fprintf(stderr, "parse_option(): missing [Engine] section in \"%s\" - engine options left at their defaults\n",
-                       path.c_str());
-        } else {
-          std::fprintf(stderr, "parse_option(): file \"%s\" is empty - using defaults\n", path.c_str());
-        }
-        std::fclose(file);
-        file = nullptr;
-        break;
-      }
-      any_line = true;
-      report.line_number++;
-      if (text_equal_nocase(line.c_str(), "[engine]")) break;
-      std::string name, value;
-      if (take_assignment(&report, line, &name, &value)) take_adapter_setting(&report, name, value);
-    }
+  } else if (!read_adapter_section(file, &report)) {
+    std::fclose(file);
+    file = nullptr;
   }
 
   keep_chess960_default();
@@ -351,28 +382,7 @@ void parse_option(int engine_in, int engine_out) {
   EngineLink* link = engine_link();
   engine_link_open(link, engine_channel());
 
-  bool overhead_set = false;
-  if (file != nullptr) {
-    bool in_engine_section = true;
-    while (file_read_whole_line(file, &line)) {
-      report.line_number++;
-      if (!line.empty() && line[0] == '[') {
-        // The lines of a section of another name are skipped; the program runs on.
-        in_engine_section = text_equal_nocase(line.c_str(), "[engine]");
-        if (!in_engine_section) {
-          const std::string shown = shown_text(line);
-          std::fprintf(stderr, "parse_option(): unknown section %s ignored\n", shown.c_str());
-          adapter_log("VESKAR unknown section %s ignored\n", shown.c_str());
-        }
-        continue;
-      }
-      std::string name, value;
-      if (in_engine_section && take_assignment(&report, line, &name, &value)) {
-        overhead_set = overhead_set || text_equal_nocase(name.c_str(), "Move Overhead");
-        take_engine_option(&report, link, name, value);
-      }
-    }
-  }
+  const bool overhead_set = file != nullptr && read_engine_section(file, &report, link);
   if (!overhead_set) engine_set_option(link, "Move Overhead", "%d", InterfaceMoveOverheadMs);
 
   const EngineOption* own_book = engine_find_option(link, "OwnBook");
