@@ -27,8 +27,8 @@ LAYERS = {
         "channel", "uci_client", "states", "xboard", "startup",
     ],
     "frontend": [
-        "flags", "settings", "eval_graph", "board", "movegen", "notation", "clock", "epd", "pgn_writer",
-        "pgn_reader", "players", "display", "engine", "annotate", "commands", "startup",
+        "flags", "settings", "players", "eval_graph", "board", "movegen", "notation", "clock", "epd",
+        "pgn_writer", "pgn_reader", "display", "engine", "annotate", "commands", "startup",
     ],
 }
 

@@ -1219,7 +1219,7 @@ void CmdSwitch() {
 
 void CmdList() {
   if (cmd_args[0] == '?') return;
-  ListPlayers(cmd_args[0] != '\0' ? cmd_args : "rscore");
+  ListPlayers(cmd_args[0] != '\0' ? cmd_args : "rscore", WaitForUserKey);
 }
 
 void CmdHelp() { PrintHelpTopic(cmd_args); }

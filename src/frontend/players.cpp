@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/engine.h"
-
 namespace frontend {
 
 namespace {
@@ -240,7 +238,7 @@ void UpdatePlayers(const char* name, const char* result, int computer_side, bool
   if (!WritePlayers()) std::printf("Cannot write to file %s\n", kPlayersFile);
 }
 
-void ListPlayers(const char* key) {
+void ListPlayers(const char* key, int (*wait_for_key)()) {
   if (!ReadPlayers()) {
     std::printf("Cannot read file %s\n", kPlayersFile);
     std::fflush(stdout);
@@ -271,7 +269,7 @@ void ListPlayers(const char* key) {
     if ((i + 1) % 10 == 0 && i + 1 < count) {
       std::printf("[Type a character to continue.]\n");
       std::fflush(stdout);
-      WaitForUserKey();
+      wait_for_key();
     }
   }
   std::fflush(stdout);

@@ -16,7 +16,7 @@ struct PlayerRecord {
 void UpdatePlayers(const char* name, const char* result, int computer_side, bool withdraw = false);
 // Prints the list under a header, each player's own wins, losses, draws and score against the
 // program, sorted by `key` ("score": best first, "reverse": worst first, "name"; anything else:
-// file order).
-void ListPlayers(const char* key);
+// file order). After every ten players it asks for a key and waits through `wait_for_key`.
+void ListPlayers(const char* key, int (*wait_for_key)());
 
 }  // namespace frontend

@@ -20,7 +20,7 @@ using PlayersTest = ConsoleTest;
 std::string Listed(const char* key) {
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();
-  ListPlayers(key);
+  ListPlayers(key, WaitForUserKey);
   return ::testing::internal::GetCapturedStdout();
 }
 
