@@ -1161,7 +1161,7 @@ void CmdSolve() {
     return;
   }
   replay_mode = 0;  // the solved positions replace the replayed game
-  SolveEpdFile(cmd_args);
+  SolveEpdFile(cmd_args, SolvePosition);
 }
 
 void ShowList(void (*generate)(int), bool legal_only) {

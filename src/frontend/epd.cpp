@@ -10,7 +10,7 @@
 
 #include "frontend/board.h"
 #include "frontend/display.h"
-#include "frontend/engine.h"
+#include "frontend/engine.h"  // BUF_SIZE
 #include "frontend/flags.h"
 #include "frontend/notation.h"
 
@@ -407,7 +407,7 @@ void WriteEpd(const char* args) {
   if (std::fclose(file) != 0 || !written) std::printf("Cannot write to file %s\n", path);
 }
 
-void SolveEpdFile(const char* path) {
+void SolveEpdFile(const char* path, bool (*solve)(char* solution, const char* epd)) {
   SetFlag(SOLVE);
   int correct = 0, total = 0;
   char solution[8] = "";
@@ -425,7 +425,7 @@ void SolveEpdFile(const char* path) {
     if (const char* why = PositionProblem(); why != nullptr) {
       std::printf("Illegal position (%s): not solved.\n", why);
       solution[0] = '\0';
-    } else if (!SolvePosition(solution, epd_line)) {
+    } else if (!solve(solution, epd_line)) {
       break;  // stopped by the user: this position is not counted
     }
     ++total;

@@ -25,8 +25,9 @@ int LoadEpdPosition(const char* args);
 // Body of epdsave/save: appends the position to the file named by the first word of `args`, with
 // the best moves and id it was read with when it is the position last read from EPD text.
 void WriteEpd(const char* args);
-// Body of solve/solveepd.
-void SolveEpdFile(const char* path);
+// Body of solve/solveepd: `solve` searches each position and gives the move found (false: the
+// user stopped the solving).
+void SolveEpdFile(const char* path, bool (*solve)(char* solution, const char* epd));
 
 }  // namespace frontend
 
