@@ -524,9 +524,13 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
       move.loss = std::max(0, std::clamp(best, -kLossCap, kLossCap) - std::clamp(played, -kLossCap, kLossCap));
       Search played_search = after;
       played_search.value = -after.value;
-      move.grade = GradeOfDrop(Expected(before) - Expected(played_search));
+      move.drop = std::max(0.0, Expected(before) - Expected(played_search));
+      move.grade = GradeOfDrop(move.drop);
       // A mate still on the board is no mistake, however much longer it takes.
-      if (before.mate && before.value > 0 && after.mate && after.value < 0) move.grade = Grade::None;
+      if (before.mate && before.value > 0 && after.mate && after.value < 0) {
+        move.grade = Grade::None;
+        move.drop = 0;
+      }
     }
     if (move.grade != Grade::None) move.best_san = bests[at];
     // The comment: the review's grade and evaluation first, the game's own comment, then the
@@ -571,7 +575,9 @@ void PrintSummary(const GameReview& review) {
       ++moves;
       loss += move.loss;
       ++counts[static_cast<int>(move.grade)];
-      if (worst == nullptr || move.loss > worst->loss) worst = &move;
+      // The worst move is the one that cost the most winning chances, not the most centipawns.
+      if (worst == nullptr || move.drop > worst->drop || (move.drop == worst->drop && move.loss > worst->loss))
+        worst = &move;
     }
     const char* colour = white ? "White" : "Black";
     const std::string name = PlayerName(white ? pgn_tags.white : pgn_tags.black, colour);

@@ -34,6 +34,7 @@ struct ReviewedMove {
   int eval_after;             // centipawns from White's side, mates as +-10000 (graph and loss)
   std::string eval_text;      // as in the [%eval] comment: "0.31", "#-3"
   int loss;                   // centipawns the move gave away, from the mover's side
+  double drop = 0;            // of the mover's expected score, 0 to 1
   Grade grade;
 };
 
