@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/eval_graph.h"
+
 namespace frontend {
 
 // How long each position is searched: `seconds`, or with `depth` > 0 until that depth is done
@@ -16,7 +18,6 @@ struct ReviewLimits {
 };
 
 // Grades by the drop in the mover's expected score (0 to 1), the thresholds of README and help.
-enum class Grade { None, Inaccuracy, Mistake, Blunder };
 constexpr double kInaccuracyDrop = 0.05;
 constexpr double kMistakeDrop = 0.10;
 constexpr double kBlunderDrop = 0.15;
@@ -24,26 +25,6 @@ constexpr double kBlunderDrop = 0.15;
 // The mover's expected score for an evaluation in centipawns from its side.
 double ExpectedScore(int centipawns);
 Grade GradeOfDrop(double drop);
-
-// One reviewed move, for the summary and the graph.
-struct ReviewedMove {
-  int move_number;
-  bool white;
-  std::string san;
-  std::string best_san;       // the engine's move there, empty when it is the move played
-  int eval_after;             // centipawns from White's side, mates as +-10000 (graph and loss)
-  std::string eval_text;      // as in the [%eval] comment: "0.31", "#-3"
-  int loss;                   // centipawns the move gave away, from the mover's side
-  double drop = 0;            // of the mover's expected score, 0 to 1
-  Grade grade;
-};
-
-struct GameReview {
-  std::string title;  // "White - Black"
-  std::vector<ReviewedMove> moves;
-  long long depth_sum = 0;  // of the positions searched, for the average depth
-  int searched = 0;
-};
 
 // Long options of the command-line review, for the program's option table.
 enum : int { kAnnotateOption = 1000, kGraphOption, kTimeOption, kThreadsOption, kDepthOption };
