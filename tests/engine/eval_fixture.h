@@ -2,7 +2,9 @@
 // Shared set-up for the evaluation tests: the engine's start-up tables, the evaluation's
 // preparation with the current options, boards from FEN and their colour-mirrored twins.
 #include <cctype>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/attack.h"
 #include "engine/board.h"
@@ -11,6 +13,7 @@
 #include "engine/key.h"
 #include "engine/make_move.h"
 #include "engine/material.h"
+#include "engine/movegen.h"
 #include "engine/option.h"
 #include "engine/pawn.h"
 #include "engine/pst.h"
@@ -77,6 +80,32 @@ inline std::string fen_of(const engine::Board& board) {
   char buf[128];
   engine::fen_from_board(&board, buf, sizeof buf);
   return buf;
+}
+
+// The positions of random legal games from the seeds in turn, captures preferred two times in three
+// so that the material thins out; a game ends at mate, stalemate or a long run without a capture.
+inline std::vector<std::string> playout_fens(const std::vector<std::string>& seeds, int games, int plies,
+                                             unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> fens;
+  for (int game = 0; game < games; game++) {
+    engine::Board board = board_of(seeds[game % seeds.size()]);
+    for (int ply = 0; ply < plies; ply++) {
+      fens.push_back(fen_of(board));
+      engine::MoveList moves;
+      engine::generate_legal_moves(&moves, &board);
+      if (moves.size == 0 || board.halfmove_clock > 60) break;
+      std::vector<engine::Move> captures;
+      for (int i = 0; i < moves.size; i++) {
+        if (engine::is_capture(moves.move[i], &board)) captures.push_back(moves.move[i]);
+      }
+      engine::Move m = (!captures.empty() && random() % 3 != 0) ? captures[random() % captures.size()]
+                                                                 : moves.move[random() % moves.size];
+      engine::UndoInfo undo;
+      engine::make_move(&board, m, &undo);
+    }
+  }
+  return fens;
 }
 
 }  // namespace engine_test

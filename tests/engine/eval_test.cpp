@@ -56,28 +56,12 @@ TEST_F(Evaluation, MirroredPositionsScoreTheSame) {
       "4k3/8/4b3/8/3p4/8/3K4/N7 b - - 0 1",
       "2k5/8/2PK4/8/8/8/8/8 w - - 0 1",
   };
-  std::mt19937 random(20261220);
   int positions = 0;
-  for (int game = 0; game < 72; game++) {
-    Board board = board_of(seeds[game % seeds.size()]);
-    for (int ply = 0; ply < 80; ply++) {
-      std::string fen = engine_test::fen_of(board);
-      Board twin = board_of(mirror_fen(fen));
-      ASSERT_EQ(engine::evaluate(&board), engine::evaluate(&twin)) << fen;
-      positions++;
-
-      engine::MoveList moves;
-      engine::generate_legal_moves(&moves, &board);
-      if (moves.size == 0 || board.halfmove_clock > 60) break;
-      std::vector<engine::Move> captures;
-      for (int i = 0; i < moves.size; i++) {
-        if (engine::is_capture(moves.move[i], &board)) captures.push_back(moves.move[i]);
-      }
-      engine::Move m = (!captures.empty() && random() % 3 != 0) ? captures[random() % captures.size()]
-                                                                 : moves.move[random() % moves.size];
-      engine::UndoInfo undo;
-      engine::make_move(&board, m, &undo);
-    }
+  for (const std::string& fen : engine_test::playout_fens(seeds, 72, 80, 20261220)) {
+    Board board = board_of(fen);
+    Board twin = board_of(mirror_fen(fen));
+    ASSERT_EQ(engine::evaluate(&board), engine::evaluate(&twin)) << fen;
+    positions++;
   }
   EXPECT_GT(positions, 1000);
 }

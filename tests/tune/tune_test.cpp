@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,29 +40,10 @@ const char* const Seeds[] = {
     "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P1BPPP/R1BQK2R w KQ - 0 10",
 };
 
-// Random legal games from the seeds, captures preferred so the material thins out: positions of
-// every phase, with passed pawns, open files and kings under attack along the way.
+// Random games from the seeds: positions of every phase, with passed pawns, open files and kings
+// under attack along the way.
 std::vector<std::string> playout_fens(int games, int plies, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> fens;
-  for (int game = 0; game < games; game++) {
-    Board board = board_of(Seeds[game % std::size(Seeds)]);
-    for (int ply = 0; ply < plies; ply++) {
-      fens.push_back(engine_test::fen_of(board));
-      engine::MoveList moves;
-      engine::generate_legal_moves(&moves, &board);
-      if (moves.size == 0 || board.halfmove_clock > 60) break;
-      std::vector<engine::Move> captures;
-      for (int i = 0; i < moves.size; i++) {
-        if (engine::is_capture(moves.move[i], &board)) captures.push_back(moves.move[i]);
-      }
-      engine::Move m = (!captures.empty() && random() % 3 != 0) ? captures[random() % captures.size()]
-                                                                 : moves.move[random() % moves.size];
-      engine::UndoInfo undo;
-      engine::make_move(&board, m, &undo);
-    }
-  }
-  return fens;
+  return engine_test::playout_fens(std::vector<std::string>(std::begin(Seeds), std::end(Seeds)), games, plies, seed);
 }
 
 TEST_F(Tuned, MirroredPositionsScoreTheSameAndTraceNegated) {
