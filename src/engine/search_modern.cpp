@@ -104,7 +104,7 @@ PlyRecord& ply(int height) { return ctx.stack[height + 2]; }
 const std::array<std::array<int8_t, 64>, 64> ReductionTable = [] {
   std::array<std::array<int8_t, 64>, 64> table{};
   for (int d = 1; d < 64; d++) {
-    for (int c = 1; c < 64; c++) table[d][c] = static_cast<int8_t>(0.75 + std::log(d) * std::log(c) / 2.25);
+    for (int c = 1; c < 64; c++) table[d][c] = static_cast<int8_t>(0.75 + std::log(d) * std::log(c) / 2.0);
   }
   return table;
 }();

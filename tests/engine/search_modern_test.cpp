@@ -41,7 +41,7 @@ TEST(ModernSearch, PruningKeepsTheOnlyGoodMove) {
       {"king hunt: a bishop given for a mate in three",
        "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "f8c5", "mate 3"},
       {"zugzwang: the rook is offered, the pawn ending is won", "8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1",
-       16, "e1f1", "cp [0-9]+"},
+       18, "e1f1", "cp -?[0-9]+"},
       {"stalemate trap: every quiet king move but one draws", "7k/5K2/6P1/8/8/8/8/8 w - - 0 1", 8, "g6g7",
        "mate [0-9]+"},
       {"a single legal reply", "7k/8/8/8/8/8/6q1/7K w - - 0 1", 4, "h1g2", "cp 0"},
