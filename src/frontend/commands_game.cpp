@@ -1,0 +1,336 @@
+// Commands that start, play and end a game: sides, new games, results, variants and set-up
+// positions, analysis.
+#include "frontend/commands_base.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/board.h"
+#include "frontend/clock.h"
+#include "frontend/display.h"
+#include "frontend/engine.h"
+#include "frontend/epd.h"
+#include "frontend/flags.h"
+#include "frontend/pgn_writer.h"
+#include "frontend/settings.h"
+
+namespace frontend {
+
+namespace {
+// What the adapter forgets at "new" and the user set at the console: the time per move and the
+// depth, given again after it ("\nst 1\nsd 5"; a level it keeps).
+void FormatSettingsAfterNew(char* text, std::size_t size) {
+  text[0] = '\0';
+  if (flags & XBOARD) return;  // an interface sends its controls after "new" itself
+  char setting[64] = "";
+  if (FixedTimePerMove()) {
+    setting[0] = '\n';
+    FormatTimeSetting(setting + 1, sizeof setting - 1);
+  }
+  if (depth_limit > 0)
+    std::snprintf(text, size, "%s\nsd %d", setting, depth_limit);
+  else
+    std::snprintf(text, size, "%s", setting);
+}
+
+}  // namespace
+void CmdQuestion() { Send("?"); }
+
+// "." at the console: the analysis's depth, time, nodes and the move being searched.
+void CmdStatus() {
+  if (flags & ANALYZE) {
+    SendForReply(".");
+  } else {
+    std::printf("No analysis running: \".\" shows the status of one (see \"help analyze\").\n");
+    std::fflush(stdout);
+  }
+}
+void CmdHint() { SendForReply("hint"); }
+
+void CmdAnalyze() {
+  if (!(flags & ANALYZE)) saved_flags = flags;
+  SetFlag(ANALYZE);
+  Send("hard\npost\nanalyze");
+}
+
+namespace {
+// The adapter hears "quit" too: it stops the engine, whose thread would otherwise sit in a read
+// while the process ends.
+void Quit() {
+  DeliverRepliesBeforeQuit();
+  SendTextToEngine("quit");
+  SetFlag(QUIT);
+}
+
+}  // namespace
+
+void CmdExit() {
+  if (flags & ANALYZE) {
+    flags = saved_flags & ~static_cast<uint32_t>(ANALYZE);
+    Trace("Clear 0x%x\n", static_cast<unsigned>(ANALYZE));
+    // The analysis turned thinking output and pondering on: at the console they go back to
+    // what they were (an interface sets them itself).
+    const bool console = !(flags & XBOARD);
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "exit%s%s",
+                  console && !(flags & POST) ? "\nnopost" : "",
+                  console && !(flags & HARD) ? "\neasy" : "");
+    // The adapter leaves analysis playing neither side: at the console the next move is
+    // answered again, as after a set-up position.
+    if (!(flags & (XBOARD | MANUAL))) auto_go = 1;
+  } else if (!(flags & XBOARD)) {
+    Quit();
+  }  // an interface ends an analysis with "exit" and the program with "quit"
+}
+
+void CmdQuit() { Quit(); }
+
+namespace {
+// The program stops moving: no search is awaited, and no "go" follows the next move.
+void StopMoving() {
+  SetFlag(MANUAL);
+  ForgetAwaitedMove();
+  auto_go = 0;
+}
+
+}  // namespace
+
+void CmdForce() {
+  StopMoving();
+  Forward();
+}
+
+void CmdManual() {
+  StopMoving();
+  Send("force");
+}
+
+void CmdGo() {
+  if (RefusedAsGameOver()) return;
+  SetFlag(THINKING);
+  ClearFlag(MANUAL);
+  ClearFlag(BOARD_WRONG);
+  computer_side = board.side;
+  expect_reply = 1;
+  refresh_prompt = 1;
+  replay_mode = 0;
+  SendWithClocks(cmd_line);
+}
+
+namespace {
+// "white" and "black" at the console: the program takes that side, thinking at once when it is
+// to move. An interface's "white" and "black" keep their protocol meaning in the adapter.
+void PlaySide(int side) {
+  if (flags & XBOARD) {
+    Forward();
+  } else if (board.side == side) {
+    CmdGo();
+    SendWithClocks("go");
+  } else {
+    ClearFlag(MANUAL);
+    ForgetAwaitedMove();
+    auto_go = 0;
+    computer_side = side;
+    Send("playother");
+  }
+}
+
+}  // namespace
+
+void CmdWhite() { PlaySide(WHITE); }
+void CmdBlack() { PlaySide(BLACK); }
+
+void CmdNew() {
+  position_refused = false;
+  StartNewGame();
+  ResetGameState();
+  // The record of a replayed game belongs to the old position.
+  replay_mode = 0;
+  if (!(flags & ANALYZE)) ClearFlag(MANUAL);
+  ClearFlag(THINKING);
+  ForgetAwaitedMove();
+  auto_go = 0;
+  computer_rating = opponent_rating = 0;
+  last_move_time = Now();
+  if (!(flags & XBOARD)) RefillClocks();
+  // The opponent named stays named: the new game gets its own log and game file.
+  if (opponent_name[0] != '\0' && GameFilesWanted()) OpenNextLogFile();
+  char settings[96];
+  FormatSettingsAfterNew(settings, sizeof settings);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new%s", settings);
+}
+
+void CmdRating() {
+  computer_rating = IntValue(cmd_args);
+  opponent_rating = IntValue(cmd_args2);
+}
+
+void CmdName() {
+  if (cmd_args[0] == '\0' && !(flags & XBOARD)) {
+    std::printf("Usage: name NAME, your name for the game files and the players list\n");
+    return;
+  }
+  std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
+  if (GameFilesWanted()) OpenNextLogFile();
+  Forward();
+}
+
+namespace {
+// Whether the first word of `text` is a result a game can end with.
+bool IsGameResult(const char* text) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2"})
+    if (WordMatch(text, result)) return true;
+  return false;
+}
+
+}  // namespace
+
+// An interface's result keeps the protocol's meaning (its "*" ends no game). At the console a
+// result ends a game that is going on, once; its reason is kept as one comment.
+void CmdResult() {
+  if (flags & XBOARD) {
+    if (IsGameResult(cmd_args)) {
+      EndGame(cmd_args);
+      FinishGameLog(cmd_args);
+    }
+    Forward();
+    return;
+  }
+  if (!IsGameResult(cmd_args)) {
+    if (cmd_args[0] == '\0')
+      std::printf("result: a result is needed: 1-0, 0-1 or 1/2-1/2, with an optional {comment}\n");
+    else
+      std::printf("Unknown result: %.*s (results: 1-0, 0-1 or 1/2-1/2, with an optional {comment})\n",
+                  static_cast<int>(SkipWord(cmd_args) - cmd_args), cmd_args);
+    return;
+  }
+  if (GameIsOver()) {
+    std::printf("The game is already over (%s); its result stands. \"undo\" takes a move back "
+                "to reopen it, \"new\" starts a new game.\n",
+                game_record.result);
+    return;
+  }
+  // The reason as far as the record holds it, and its closing brace.
+  const int word = static_cast<int>(SkipWord(cmd_args) - cmd_args);
+  const std::string reason = ResultReason(cmd_args);
+  char result[sizeof game_record.result];
+  if (reason.empty())
+    std::snprintf(result, sizeof result, "%.*s", word, cmd_args);
+  else
+    std::snprintf(result, sizeof result, "%.*s {%.*s}", word, cmd_args,
+                  static_cast<int>(sizeof result) - word - 4, reason.c_str());
+  EndGame(result);
+  FinishGameLog(result);
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "result %s", result);
+  // A search going on ends with the game: no move comes, and the prompt names the side to move.
+  ForgetAwaitedMove();
+  refresh_prompt = 1;
+}
+
+void CmdSetboard() {
+  const FrontBoard before = board;
+  const char* why = ReadFen(cmd_args) != 0 ? epd_error : PositionProblem();
+  if (why != nullptr) {
+    // Neither board changes: the adapter never hears of a position the front end refuses.
+    board = before;
+    ReportIllegalPosition(why);
+    // An interface shows the refused position: the adapter stops and moves for neither side.
+    if (flags & XBOARD) {
+      position_refused = true;
+      Send("force");
+    }
+    return;
+  }
+  position_refused = false;
+  ResetGameState(epd_fullmove);
+  RememberSetUpPosition(epd_halfmove);
+  AfterSetUp();
+  if (flags & XBOARD) auto_go = 0;
+  // A Chess960 position read here makes the adapter's game Chess960 too.
+  const char* variant =
+      board.chess960 && !before.chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %s", variant, cmd_args);
+}
+
+namespace {
+bool IsChess960Name(const char* name) {
+  return WordMatch(name, "fischerandom") || WordMatch(name, "chess960") ||
+         WordMatch(name, "960");
+}
+
+}  // namespace
+
+// "variant fischerandom [N]" starts a Chess960 game from start position N (0-959) or a random
+// one; "variant normal" a standard game. An interface sends the variant after "new" and then
+// sets the position itself: there only the rules change.
+void CmdVariant() {
+  const bool chess960 = IsChess960Name(cmd_args);
+  if (flags & XBOARD) {
+    board.chess960 = chess960;
+    Forward();
+    return;
+  }
+  if (!chess960 && !WordMatch(cmd_args, "normal")) {
+    std::printf("Unknown variant: %.*s (variants: normal, fischerandom [0-959])\n",
+                static_cast<int>(SkipWord(cmd_args) - cmd_args), cmd_args);
+    return;
+  }
+  int number = 518;
+  if (chess960) {
+    const char* p = cmd_args2;
+    if (*p == '\0') {
+      number = std::rand() % 960;
+    } else if (!ReadInt(p, number) || *SkipBlanks(p) != '\0' || number < 0 || number > 959) {
+      std::printf("The start position's number must be 0 to 959: %s\n", cmd_args2);
+      return;
+    }
+  }
+  CmdNew();
+  char settings[96];
+  FormatSettingsAfterNew(settings, sizeof settings);
+  if (!chess960) {
+    std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant normal%s", settings);
+    PrintBoard();
+    return;
+  }
+  SetChess960Position(number);
+  RememberSetUpPosition();
+  AfterSetUp();
+  char epd[160];
+  FormatEpd(epd, sizeof epd);
+  const std::size_t length = std::strcspn(epd, "\n");
+  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom%s\nsetboard %.*s 0 1",
+                settings, static_cast<int>(length), epd);
+  std::printf("Chess960 start position %d\n", number);
+  PrintBoard();
+}
+
+// Switches the side to move, as a position set up anew: the moves so far cannot follow it.
+void CmdSwitch() {
+  const FrontBoard before = board;
+  board.side = static_cast<int16_t>(board.side ^ 1);
+  board.ep_square = -1;
+  if (const char* why = PositionProblem(); why != nullptr) {
+    board = before;
+    std::printf("Cannot switch sides: %s.\n", why);
+    return;
+  }
+  const int number = MoveNumberOfPly(game_record.last_ply + 1) + (board.side == WHITE ? 1 : 0);
+  ResetGameState(number);
+  RememberSetUpPosition();
+  AfterSetUp();
+  SendShownPosition("");
+  refresh_prompt = 1;
+  PrintBoard();
+}
+
+void CmdEdit() {
+  position_refused = false;
+  if (flags & XBOARD) {
+    std::printf("tellusererror command 'edit' not implemented\n");
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace frontend
