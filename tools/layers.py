@@ -28,7 +28,9 @@ LAYERS = {
     ],
     "frontend": [
         "flags", "settings", "players", "eval_graph", "board", "movegen", "notation", "clock", "epd",
-        "pgn_writer", "pgn_reader", "display", "engine", "annotate", "commands", "startup",
+        "pgn_writer", "pgn_reader", "display", "engine", "annotate", "commands_base",
+        "commands_books", "commands_settings", "commands_time", "commands_display",
+        "commands_moves", "commands_files", "commands_game", "commands", "startup",
     ],
 }
 

@@ -15,6 +15,7 @@
 namespace frontend {
 
 namespace {
+
 // ---- the help texts: headings, and description lines that begin with a blank ----
 
 const char* const help_table[] = {

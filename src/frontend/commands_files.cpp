@@ -18,6 +18,7 @@
 namespace frontend {
 
 namespace {
+
 // Makes the next move of the game record again, keeping its SAN and comment. False when the
 // record holds no move there.
 bool ReplayNextMove() {
@@ -58,6 +59,7 @@ void CmdEpdsave() {
 }
 
 namespace {
+
 // Loads a PGN game and sends the adapter its final position. Returns the variant line the
 // adapter was sent with it (often empty), or nullptr when no game was loaded.
 const char* LoadPgnAndSend(int replay) {

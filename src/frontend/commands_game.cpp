@@ -19,6 +19,7 @@
 namespace frontend {
 
 namespace {
+
 // What the adapter forgets at "new" and the user set at the console: the time per move and the
 // depth, given again after it ("\nst 1\nsd 5"; a level it keeps).
 void FormatSettingsAfterNew(char* text, std::size_t size) {
@@ -56,6 +57,7 @@ void CmdAnalyze() {
 }
 
 namespace {
+
 // The adapter hears "quit" too: it stops the engine, whose thread would otherwise sit in a read
 // while the process ends.
 void Quit() {
@@ -87,6 +89,7 @@ void CmdExit() {
 void CmdQuit() { Quit(); }
 
 namespace {
+
 // The program stops moving: no search is awaited, and no "go" follows the next move.
 void StopMoving() {
   SetFlag(MANUAL);
@@ -119,6 +122,7 @@ void CmdGo() {
 }
 
 namespace {
+
 // "white" and "black" at the console: the program takes that side, thinking at once when it is
 // to move. An interface's "white" and "black" keep their protocol meaning in the adapter.
 void PlaySide(int side) {
@@ -177,6 +181,7 @@ void CmdName() {
 }
 
 namespace {
+
 // Whether the first word of `text` is a result a game can end with.
 bool IsGameResult(const char* text) {
   for (const char* result : {"1-0", "0-1", "1/2-1/2"})
@@ -254,6 +259,7 @@ void CmdSetboard() {
 }
 
 namespace {
+
 bool IsChess960Name(const char* name) {
   return WordMatch(name, "fischerandom") || WordMatch(name, "chess960") ||
          WordMatch(name, "960");

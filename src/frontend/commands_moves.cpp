@@ -18,6 +18,7 @@
 namespace frontend {
 
 namespace {
+
 // Whether an unreadable word was meant as a move: castling, or only the letters, digits and signs
 // of move notation with a digit (e9, g1-h3) or in a short capture (ed, NxB). Anything else is an
 // unknown command.
@@ -42,6 +43,7 @@ int WordCount(const char* text) {
 }
 
 namespace {
+
 bool SideToMoveCanMove() {
   ListLegalMoves(1);
   return ply_list[2] != ply_list[1];
@@ -60,6 +62,7 @@ const char* AfterMoveNumber(const char* text) {
 }
 
 namespace {
+
 // The reply to a line that is no move the front end can make: the interface's own wording in
 // xboard mode, the same words at the console.
 void RefuseMove(const char* text, bool prefixed, const char* reason) {

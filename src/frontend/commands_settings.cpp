@@ -36,6 +36,7 @@ void CmdNopost() {
 }
 
 namespace {
+
 // "<command> on" or "off": sets or clears `mask` and sends `on_text` or `off_text`; else nothing.
 // "on" or "off" passes the matching adapter command on; the adapter keeps the switch.
 void SwitchCommand(const char* on_text, const char* off_text) {
@@ -104,6 +105,7 @@ void CmdPing() {
 }
 
 namespace {
+
 // Engine settings: each sends the adapter its command and, at the console, says what it set.
 constexpr int MaxCores = 64;
 constexpr int MaxLines = 64;

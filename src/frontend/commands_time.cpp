@@ -13,6 +13,7 @@
 namespace frontend {
 
 namespace {
+
 constexpr int MaxDepth = 127;
 
 // A value read from the whole of `text`: false when anything but the number is there.
@@ -63,6 +64,7 @@ void CmdSt() {
 }
 
 namespace {
+
 // "MINUTES" or "MINUTES:SECONDS", as the base time of a control in seconds.
 bool ReadControlTime(const char* text, double& seconds) {
   char* end = nullptr;
@@ -115,6 +117,7 @@ void CmdLevel() {
 }
 
 namespace {
+
 // "time N" and "otim N": the program's and its opponent's clocks, in centiseconds.
 void SetClock(int side) {
   if (flags & XBOARD) {  // an interface's clocks pass as sent (a fallen flag's may be negative)
