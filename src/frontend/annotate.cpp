@@ -265,16 +265,6 @@ const char* NagText(Grade grade) {
   return "";
 }
 
-const char* GradeWord(Grade grade) {
-  switch (grade) {
-    case Grade::Inaccuracy: return "?!";
-    case Grade::Mistake: return "?";
-    case Grade::Blunder: return "??";
-    case Grade::None: break;
-  }
-  return "";
-}
-
 // The NAG of a move token's own annotation ("e4!?"), empty when it has none.
 std::string SuffixNag(const std::string& token) {
   const std::size_t at = token.find_first_of("!?");
@@ -591,7 +581,7 @@ void PrintSummary(const GameReview& review) {
                 counts[2] == 1 ? "" : "s", counts[3], counts[3] == 1 ? "" : "s");
     if (worst != nullptr && worst->loss > 0) {
       std::printf("  worst move: %s%s%s (%s, %d centipawns lost)", MoveNumberText(worst->move_number, white).c_str(),
-                  worst->san.c_str(), GradeWord(worst->grade), worst->eval_text.c_str(), worst->loss);
+                  worst->san.c_str(), GradeSymbol(worst->grade), worst->eval_text.c_str(), worst->loss);
       if (!worst->best_san.empty())
         std::printf(", better %s%s", MoveNumberText(worst->move_number, white).c_str(), worst->best_san.c_str());
       std::printf("\n");

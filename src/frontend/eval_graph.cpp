@@ -25,16 +25,6 @@ char MarkOf(Grade grade) {
   return '#';
 }
 
-const char* NagOf(Grade grade) {
-  switch (grade) {
-    case Grade::Inaccuracy: return "?!";
-    case Grade::Mistake: return "?";
-    case Grade::Blunder: return "??";
-    case Grade::None: break;
-  }
-  return "";
-}
-
 // Text as it may stand in SVG character data or an attribute.
 std::string XmlEscaped(const std::string& text) {
   std::string out;
@@ -56,11 +46,21 @@ std::string XmlEscaped(const std::string& text) {
 std::string MoveLabel(const ReviewedMove& move) {
   char text[40];
   std::snprintf(text, sizeof text, "%d%s %s%s", move.move_number, move.white ? "." : "...",
-                move.san.c_str(), NagOf(move.grade));
+                move.san.c_str(), GradeSymbol(move.grade));
   return text;
 }
 
 }  // namespace
+
+const char* GradeSymbol(Grade grade) {
+  switch (grade) {
+    case Grade::Inaccuracy: return "?!";
+    case Grade::Mistake: return "?";
+    case Grade::Blunder: return "??";
+    case Grade::None: break;
+  }
+  return "";
+}
 
 std::vector<std::string> TextGraph(const GameReview& review, int width) {
   const int plies = static_cast<int>(review.moves.size());

@@ -10,6 +10,9 @@ namespace frontend {
 // A move's grade by how much it lowered the mover's expected score.
 enum class Grade { None, Inaccuracy, Mistake, Blunder };
 
+// The grade as a reader writes it after a move: "?!", "?", "??", empty for none.
+const char* GradeSymbol(Grade grade);
+
 // One reviewed move, for the summary and the graph.
 struct ReviewedMove {
   int move_number;
