@@ -36,6 +36,21 @@ struct WorkDir {
 
 const std::vector<std::string> NoDataDir = {"TARVIKCHESS_PKGDATADIR=/nonexistent/tarvik"};
 
+// Starts the program under an interface in `dir`, has it play one move, and checks that `message`
+// came before the feature lines.
+void ExpectStartMessageThenAMove(const std::string& dir, const std::string& ini, const std::string& message) {
+  e2e::Process program({"--xboard"}, NoDataDir, dir);
+  program.Write("xboard\nprotover 2\n");
+  EXPECT_TRUE(program.WaitFor("feature done=1")) << ini;
+  program.Write("new\nsd 2\ngo\n");
+  EXPECT_TRUE(program.WaitFor("move ")) << ini;
+  program.Write("quit\n");
+  EXPECT_EQ(program.Wait(10), 0) << ini;
+  const std::string output = program.output();
+  EXPECT_NE(output.find(message), std::string::npos) << output;
+  EXPECT_LT(output.find(message), output.find("feature ")) << output;
+}
+
 TEST(AdapterStart, LogShowsTheWholeRun) {
   WorkDir dir;
   dir.write("tarvikchess.ini", "Log = true\nBook = false\n[engine]\nHash = 64\n");
@@ -125,16 +140,7 @@ TEST(AdapterStart, IniLinesNotTakenAreSaidAndPlayGoesOn) {
   for (const Case& c : cases) {
     WorkDir dir;
     dir.write("tarvikchess.ini", c.ini);
-    e2e::Process program({"--xboard"}, NoDataDir, dir.path);
-    program.Write("xboard\nprotover 2\n");
-    EXPECT_TRUE(program.WaitFor("feature done=1")) << c.ini;
-    program.Write("new\nsd 2\ngo\n");
-    EXPECT_TRUE(program.WaitFor("move ")) << c.ini;
-    program.Write("quit\n");
-    EXPECT_EQ(program.Wait(10), 0) << c.ini;
-    const std::string output = program.output();
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    EXPECT_LT(output.find(c.message), output.find("feature ")) << output;
+    ExpectStartMessageThenAMove(dir.path, c.ini, c.message);
   }
 }
 
@@ -187,16 +193,7 @@ TEST(AdapterStart, IniAndBookFaultsAreReportedAndTheProgramRuns) {
     WorkDir dir;
     dir.write("tarvikchess.ini", c.ini);
     if (c.book != nullptr) dir.write("book.bin", c.book);
-    e2e::Process program({"--xboard"}, NoDataDir, dir.path);
-    program.Write("xboard\nprotover 2\n");
-    EXPECT_TRUE(program.WaitFor("feature done=1")) << c.ini;
-    program.Write("new\nsd 2\ngo\n");
-    EXPECT_TRUE(program.WaitFor("move ")) << c.ini;
-    program.Write("quit\n");
-    EXPECT_EQ(program.Wait(10), 0) << c.ini;
-    const std::string output = program.output();
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    EXPECT_LT(output.find(c.message), output.find("feature ")) << output;
+    ExpectStartMessageThenAMove(dir.path, c.ini, c.message);
     std::remove((dir.path + "/book.bin").c_str());
   }
 }
