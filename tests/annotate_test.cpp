@@ -111,9 +111,10 @@ TEST(Annotate, OddInputs) {
        {"[Event \"Empty\"]", "1/2-1/2\n"}, {"[%eval"}, {}},
       {"ends in mate", "[Event \"Mate\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n", 0,
        {"2. g4 \n$4 {[%eval #-1]}", "Qh4# \n{[%eval #0]}", "0-1\n"}, {}, {}},
+      // Nf3's own "!?" becomes $5 beside the review's evaluation (and the grade a shallow search may give it).
       {"own comments, NAGs and variations kept",
        "[Event \"Own\"]\n\n{Before} 1. e4 {[%eval 9.99] a good move} e5 $1 (1... c5 2. Nf3) 2. Nf3!? *\n", 0,
-       {"\"]\n\n{Before}\n1. e4 \n{[%eval ", "a good move}\n1... e5 \n", "$1 (1... c5 2. Nf3)", "Nf3 \n$5 {[%eval "},
+       {"\"]\n\n{Before}\n1. e4 \n{[%eval ", "a good move}\n1... e5 \n", "$1 (1... c5 2. Nf3)", "$5 {[%eval "},
        {"9.99", "Nf3!?"}, {}},
       {"bad game skipped, the others reviewed",
        "[Event \"One\"]\n\n1. e4 e5 *\n\n[Event \"Two\"]\n\n1. e4 e5 2. Qz9 Nc6 3. Bc4 *\n\n"
