@@ -16,9 +16,11 @@
 #include <string>
 
 #include "frontend/board.h"
+#include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/engine.h"
 #include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 #include "frontend/startup.h"
 
 namespace {
@@ -35,9 +37,9 @@ void reset_front_end() {
   frontend::graphic_mode = 0;
   frontend::ResetUserSettings();  // the time control, depth and lines typed in an earlier run
   frontend::replay_mode = 0;
-  frontend::auto_go = 0;
-  frontend::search_seconds = 0;
-  frontend::opponent_name[0] = '\0';
+  frontend::channel().auto_go = 0;
+  frontend::clocks().search_seconds = 0;
+  frontend::session().opponent_name[0] = '\0';
   frontend::ResetChannel();
 }
 
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line = line.substr(0, line.find('\0'));
     start = end + 1;
     if (refused(line)) continue;
-    std::snprintf(frontend::inputstr, frontend::BUF_SIZE, "%s\n", line.c_str());
+    std::snprintf(frontend::channel().inputstr, frontend::BUF_SIZE, "%s\n", line.c_str());
     frontend::parse_input();
   }
   reset_front_end();

@@ -14,7 +14,6 @@
 #include <ctime>
 
 #include "frontend/board.h"
-#include "frontend/commands.h"
 #include "frontend/engine.h"
 #include "frontend/epd.h"
 #include "frontend/eval_graph.h"
@@ -23,6 +22,7 @@
 #include "frontend/notation.h"
 #include "frontend/pgn_reader.h"
 #include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -883,7 +883,7 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
   // The adapter is given the game back, from its start, with every move.
   std::string restore = std::string(board.chess960 ? "variant fischerandom" : "variant normal");
   if (!(flags & POST)) restore += "\nnopost";
-  if (lines_shown > 1) restore += "\noption Lines=" + std::to_string(lines_shown);
+  if (session().lines_shown > 1) restore += "\noption Lines=" + std::to_string(session().lines_shown);
   if (!outcome.start_fen.empty()) {
     restore += "\nsetboard " + outcome.start_fen;
     for (int i = 0; i <= game_record.last_ply; ++i)

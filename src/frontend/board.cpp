@@ -1,20 +1,28 @@
 #include "frontend/board.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "frontend/commands.h"
-#include "frontend/engine.h"
 #include "frontend/flags.h"
-#include "frontend/movegen.h"
-#include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
 FrontBoard board;
 GameRecord game_record;
+PgnTags pgn_tags;
+MoveEntry move_entries[MOVE_ENTRIES];
+MoveEntry* ply_list[MAX_PLY_LISTS] = {move_entries, move_entries};
+
+const char* const SquareName[64] = {
+    "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",
+    "a3", "b3", "c3", "d3", "e3", "f3", "g3", "h3", "a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4",
+    "a5", "b5", "c5", "d5", "e5", "f5", "g5", "h5", "a6", "b6", "c6", "d6", "e6", "f6", "g6", "h6",
+    "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7", "a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8",
+};
 
 Bitboard SquareBit[64];
 Bitboard SquareMask[64];
@@ -447,8 +455,22 @@ void StartNewGame() {
   ClearRecordFrom(0);
   ply_list[0] = ply_list[1] = move_entries;
 
-  computer_side = BLACK;
+  session().computer_side = BLACK;
   ClearPgnTags();
+}
+
+void ClearPgnTags() { pgn_tags = PgnTags{}; }
+
+void FormatCastling(char* out) {
+  std::size_t c = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!(board.castle_rights & (1 << i))) continue;
+    const char letter = board.chess960 ? static_cast<char>('A' + FileOf(board.castle_rook[i]))
+                                       : "KQkq"[i];
+    out[c++] = i < 2 ? letter : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  }
+  if (c == 0) out[c++] = '-';
+  out[c] = '\0';
 }
 
 void ResetCastleRooks() {

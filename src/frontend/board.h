@@ -88,9 +88,34 @@ struct GameRecord {
   bool end_recorded = false;
 };
 
+// Tags of the last PGN game read; an empty text stands for an absent tag.
+struct PgnTags {
+  std::string event, site, date, round, white, black, result, white_elo, black_elo;
+  std::string other_tags;       // the other tag lines, as they will be written back
+  std::string leading_comment;  // what stood before the first move
+};
 
 extern FrontBoard board;
 extern GameRecord game_record;
+extern PgnTags pgn_tags;
+void ClearPgnTags();
+
+// A generated move and its ordering score.
+struct MoveEntry {
+  int move;
+  int score;
+};
+
+constexpr int MOVE_ENTRIES = 2000;
+constexpr int MAX_PLY_LISTS = 80;
+
+// One array shared by all plies; ply's list runs from ply_list[ply] to ply_list[ply + 1].
+extern MoveEntry move_entries[MOVE_ENTRIES];
+extern MoveEntry* ply_list[MAX_PLY_LISTS];
+
+constexpr char PieceLetterUpper[] = " PNBRQK";
+constexpr char PieceLetterLower[] = " pnbrqk";
+extern const char* const SquareName[64];
 
 // The move number of ply index `ply`, counted from the position the game started from.
 inline int MoveNumberOfPly(int ply) {
@@ -141,6 +166,10 @@ void RefreshPieceSquares();
 // Rebuilds the three rotated occupancies from `pieces`.
 void RefreshRotatedBoards();
 
+// The castling field of the current position: "KQkq" letters in standard chess, the rooks' file
+// letters (Shredder-FEN) in Chess960, "-" for none; `out` holds at least 5 characters.
+void FormatCastling(char* out);
+
 // Ends the game with `result`; a new game, a set-up position or a move taken back reopens it.
 void EndGame(const char* result);
 bool GameIsOver();
@@ -148,7 +177,6 @@ bool GameIsOver();
 // True when the game record holds as many moves as it can.
 bool GameRecordFull();
 
-struct MoveEntry;
 // Makes the move of a generated entry for `side` and records it; adds the captured-piece bits.
 void PlayMove(int side, MoveEntry* entry);
 // Undoes the last move of the game record; `side` is the side to move after it.

@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "frontend/board.h"
-#include "frontend/commands.h"
 
 namespace frontend {
 
 namespace {
+
+ClockState clock_state;
 
 // The adapter's own start values: a game of 5 minutes, as the engine is given until told else.
 bool per_move = false;
@@ -49,46 +50,48 @@ long Centiseconds(double seconds) { return std::lround(std::max(0.0, seconds) * 
 
 }  // namespace
 
+ClockState& clocks() { return clock_state; }
+
 void SetGameClock(int moves, double base_seconds, double increment) {
   per_move = false;
   control_moves = moves;
   control_seconds = base_seconds;
   increment_seconds = increment;
-  TCMove = moves;
-  tc_minutes = static_cast<float>(base_seconds / 60);
-  tc_increment = static_cast<float>(increment);
+  clocks().TCMove = moves;
+  clocks().tc_minutes = static_cast<float>(base_seconds / 60);
+  clocks().tc_increment = static_cast<float>(increment);
   RefillClocks();
 }
 
 void SetMoveTime(double seconds) {
   per_move = true;
   move_seconds = seconds;
-  search_seconds = static_cast<float>(seconds);
+  clocks().search_seconds = static_cast<float>(seconds);
 }
 
 bool FixedTimePerMove() { return per_move; }
 
-void RefillClocks() { TimeLimit[0] = TimeLimit[1] = static_cast<float>(control_seconds); }
+void RefillClocks() { clocks().TimeLimit[0] = clocks().TimeLimit[1] = static_cast<float>(control_seconds); }
 
 void ChargeClock(int side, double seconds, int moves_made) {
   if (per_move) return;
-  double clock = TimeLimit[side] - seconds + increment_seconds;
+  double clock = clocks().TimeLimit[side] - seconds + increment_seconds;
   if (control_moves > 0 && moves_made > 0 && moves_made % control_moves == 0)
     clock += control_seconds;
-  TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
+  clocks().TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
 }
 
 void RefundClock(int side, double seconds, int moves_made) {
   if (per_move) return;
-  double clock = TimeLimit[side] + seconds - increment_seconds;
+  double clock = clocks().TimeLimit[side] + seconds - increment_seconds;
   if (control_moves > 0 && moves_made > 0 && moves_made % control_moves == 0)
     clock -= control_seconds;
-  TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
+  clocks().TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
 }
 
 void FormatClockLines(char* buffer, std::size_t size, int engine_side) {
-  std::snprintf(buffer, size, "time %ld\notim %ld\n", Centiseconds(TimeLimit[engine_side]),
-                Centiseconds(TimeLimit[engine_side ^ 1]));
+  std::snprintf(buffer, size, "time %ld\notim %ld\n", Centiseconds(clocks().TimeLimit[engine_side]),
+                Centiseconds(clocks().TimeLimit[engine_side ^ 1]));
 }
 
 void FormatTimeSetting(char* buffer, std::size_t size) {
@@ -123,8 +126,8 @@ void PrintTimeControl() {
   }
   char white[32];
   char black[32];
-  FormatClock(white, sizeof white, TimeLimit[WHITE]);
-  FormatClock(black, sizeof black, TimeLimit[BLACK]);
+  FormatClock(white, sizeof white, clocks().TimeLimit[WHITE]);
+  FormatClock(black, sizeof black, clocks().TimeLimit[BLACK]);
   std::printf("\nClocks: White %s, Black %s\n", white, black);
 }
 

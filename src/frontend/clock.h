@@ -5,6 +5,17 @@
 
 namespace frontend {
 
+// Both clocks and the control as the adapter is given them; the clock functions below keep them.
+struct ClockState {
+  float TimeLimit[2] = {300, 300};  // seconds left, index 0 White, 1 Black
+  int TCMove = 0;
+  float tc_minutes = 0;
+  float tc_increment = 0;     // seconds
+  float search_seconds = 5;   // solving time per EPD position
+};
+
+ClockState& clocks();
+
 // The ranges the console accepts for a time control.
 constexpr int kMaxControlMoves = 1000;
 constexpr double kMaxControlMinutes = 1440;

@@ -58,21 +58,21 @@ static_assert(sizeof command_table / sizeof command_table[0] == 71);
 }  // namespace
 
 void parse_input() {
-  Trace("parse_input() called, inputstr = *%s*\n", inputstr);
-  command_for_adapter[0] = '\0';
-  expect_reply = 0;
-  user_move_entered = 0;
-  refresh_prompt = 0;
+  Trace("parse_input() called, inputstr = *%s*\n", channel().inputstr);
+  channel().command_for_adapter[0] = '\0';
+  channel().expect_reply = 0;
+  channel().user_move_entered = 0;
+  channel().refresh_prompt = 0;
 
-  const char* p = SkipBlanks(inputstr);
+  const char* p = SkipBlanks(channel().inputstr);
   cmd_line = p;
   p = SkipBlanks(SkipWord(p));
   cmd_args = p;
   p = SkipBlanks(SkipWord(p));
   cmd_args2 = p;
-  std::size_t length = std::strlen(inputstr);
-  while (length > 0 && IsSpace(inputstr[length - 1])) --length;
-  inputstr[length] = '\0';
+  std::size_t length = std::strlen(channel().inputstr);
+  while (length > 0 && IsSpace(channel().inputstr[length - 1])) --length;
+  channel().inputstr[length] = '\0';
 
   if (cmd_line[0] == '\0') return;  // an empty line is neither a command nor a move
   if (position_refused && (flags & XBOARD)) {
@@ -106,5 +106,18 @@ void parse_input() {
                : cmd_line,
            false);
 }
+
+namespace {
+
+// The adapter's move was made on the board: it goes into the record, which a replay no longer
+// follows.
+void EngineMoved(const char* san) {
+  RecordMoveSan(san);
+  replay_mode = 0;
+}
+
+}  // namespace
+
+void InstallCommandInterpreter() { SetInterpreterHooks({parse_input, EngineMoved}); }
 
 }  // namespace frontend

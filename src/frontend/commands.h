@@ -9,16 +9,6 @@ namespace frontend {
 // State kept by the command set (clocks, ratings, replay of a loaded game).
 extern int16_t replay_mode;
 extern int replay_last;
-extern int computer_side;  // 0 White, 1 Black
-extern int computer_rating;
-extern int opponent_rating;
-extern char opponent_name[50];
-extern float TimeLimit[2];  // seconds left, index 0 White, 1 Black
-extern int TCMove;
-extern float tc_minutes;
-extern float tc_increment;  // seconds
-extern float search_seconds;  // solving time per EPD position
-extern int lines_shown;       // the best lines the thinking output shows at each depth ("lines")
 // Under an interface, a position was refused: moves are refused until "new", "edit" or a good
 // "setboard".
 extern bool position_refused;
@@ -28,6 +18,14 @@ bool WordMatch(const char* text, const char* word);
 
 // Interprets inputstr; results go to command_for_adapter and the per-command flags.
 void parse_input();
+
+// Hands the channel loop the interpreter's calls (the typed line, the adapter's move); once, before
+// the loop runs.
+void InstallCommandInterpreter();
+
+// The version line and the command-line usage, for "version", "usage" and the command line.
+void PrintVersion();
+void PrintUsage();
 
 // The time control and search depth the user sets back to their start values.
 void ResetUserSettings();

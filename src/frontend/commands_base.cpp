@@ -18,21 +18,12 @@
 #include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
 int16_t replay_mode = 0;
 int replay_last = -1;
-int computer_side = BLACK;
-int computer_rating = 0;
-int opponent_rating = 0;
-char opponent_name[50] = "";
-float TimeLimit[2] = {300, 300};
-int TCMove = 0;
-float tc_minutes = 0;
-float tc_increment = 0;
-float search_seconds = 5;
-int lines_shown = 1;
 bool position_refused = false;
 
 // Views into inputstr: the line from its first, second and third word on.
@@ -43,7 +34,6 @@ const char* cmd_args2 = "";
 double last_move_time = 0;  // when the last move was made, for the seconds each move took
 
 // The search depth the user set, 0 for none: the adapter forgets it at a new game.
-int depth_limit = 0;
 
 // The number of moves `side` has made in the game record so far.
 int MovesMadeBy(int side) {
@@ -54,12 +44,12 @@ int MovesMadeBy(int side) {
 // the engine is given the time the user set ("time N\notim M\ngo").
 void SendWithClocks(const char* text) {
   if (flags & (XBOARD | ANALYZE)) {
-    std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s", text);
+    std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%s", text);
     return;
   }
   char clocks[64];
   FormatClockLines(clocks, sizeof clocks, board.side);
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s%s", clocks, text);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%s%s", clocks, text);
 }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -101,7 +91,7 @@ bool ReadFloat(const char*& text, float& value) {
   return true;
 }
 
-void Send(const char* text) { std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s", text); }
+void Send(const char* text) { std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%s", text); }
 void Forward() { Send(cmd_line); }
 
 double Now() {
@@ -135,7 +125,7 @@ void SendForReply(const char* text) {
     Send(text);
     return;
   }
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%s\n%s", text, AskForPromptAfterReply());
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%s\n%s", text, AskForPromptAfterReply());
 }
 
 // A game that starts from a set-up position keeps that position in the PGN it is saved as;
@@ -156,9 +146,9 @@ void RememberSetUpPosition(int halfmove_clock) {
 void AfterSetUp() {
   if (!(flags & XBOARD)) RefillClocks();  // a game from a set-up position starts on full clocks
   replay_mode = 0;
-  refresh_prompt = 1;
+  channel().refresh_prompt = 1;
   ForgetAwaitedMove();
-  auto_go = (flags & MANUAL) ? 0 : 1;
+  channel().auto_go = (flags & MANUAL) ? 0 : 1;
 }
 
 // The adapter is given the position the board shows, after `variant` (a variant line when the
@@ -167,7 +157,7 @@ void SendShownPosition(const char* variant) {
   char line[160];
   FormatEpd(line, sizeof line);
   const std::size_t length = std::strcspn(line, "\r\n");
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s 0 %d", variant,
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%ssetboard %.*s 0 %d", variant,
                 static_cast<int>(length), line, MoveNumberOfPly(game_record.last_ply + 1));
 }
 
@@ -183,10 +173,10 @@ void RecordMoveSan(const char* san) {
 }
 
 void ResetUserSettings() {
-  depth_limit = 0;
-  lines_shown = 1;
+  session().depth_limit = 0;
+  session().lines_shown = 1;
   SetGameClock(0, 300, 0);
-  search_seconds = 5;
+  clocks().search_seconds = 5;
 }
 
 bool WordMatch(const char* text, const char* word) {

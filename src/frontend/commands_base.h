@@ -10,7 +10,6 @@ extern const char* cmd_line;
 extern const char* cmd_args;
 extern const char* cmd_args2;
 extern double last_move_time;  // when the last move was made, for the seconds each move took
-extern int depth_limit;        // the search depth the user set, 0 for none
 
 // Reading the typed line.
 bool IsSpace(char c);

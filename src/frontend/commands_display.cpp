@@ -8,9 +8,10 @@
 #include "frontend/display.h"
 #include "frontend/engine.h"
 #include "frontend/epd.h"
+#include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/players.h"
-#include "frontend/startup.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -211,7 +212,8 @@ void CmdShow() {
     PrintBoard(true);
   else if (WordMatch(cmd_args, "time")) {
     PrintTimeControl();
-    if (depth_limit > 0) std::printf("Depth: at most %d pl%s\n", depth_limit, depth_limit == 1 ? "y" : "ies");
+    if (const int depth = session().depth_limit; depth > 0)
+      std::printf("Depth: at most %d pl%s\n", depth, depth == 1 ? "y" : "ies");
   }
   else if (WordMatch(cmd_args, "moves"))
     ShowList(ListAllMoves, true);
@@ -242,5 +244,38 @@ void CmdVersion() { PrintVersion(); }
 
 void CmdGraphic() { graphic_mode = 1; }
 void CmdNographic() { graphic_mode = 0; }
+
+void PrintVersion() {
+  if (flags & XBOARD)
+    std::printf("Chess\n");
+  else
+    std::printf("%s %s\n", "Tarvik Chess", "6.2.1");
+}
+
+void PrintUsage() {
+  static constexpr const char* kOptions[][2] = {
+      {"-h, --help", "print this usage text and exit (exit status 1)"},
+      {"-v, --version", "print the version line and exit"},
+      {"-q, --quiet, --silent", "no start-up notice"},
+      {"-x, --xboard", "xboard mode: the program is the engine of a graphical interface"},
+      {"-u, --uci", "UCI mode: the bare engine, lines passed through unchanged"},
+      {"-p, --post", "show the engine's thinking"},
+      {"-e, --easy", "no pondering"},
+      {"-m, --manual", "manual mode: the program does not move by itself"},
+      {"-g, --graphic", "the coloured board with chess symbols"},
+      {"-M N, --memory N", "hash table size in megabytes"},
+      {"-a FILE, --addbook FILE", "compile the opening book from the PGN file FILE and exit"},
+      {"--annotate FILE", "review every game of the PGN file FILE: the games with evaluations,"},
+      {"", "  graded moves and better lines on standard output, then exit"},
+      {"--time SECONDS", "with --annotate: the search time per position (default 1)"},
+      {"--depth N", "with --annotate: search each position to depth N instead"},
+      {"--threads N", "with --annotate: search on N threads"},
+      {"--graph FILE.svg", "with --annotate: draw the games' evaluations in FILE.svg"},
+  };
+  std::printf("\nUsage: tarvikchess [options]\n\n");
+  for (const auto& option : kOptions) std::printf("  %-24s %s\n", option[0], option[1]);
+  std::printf("\nThe bare words xboard and post among the arguments act as --xboard and --post.\n");
+  std::fflush(stdout);
+}
 
 }  // namespace frontend

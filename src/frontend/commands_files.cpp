@@ -46,7 +46,7 @@ void CmdEpdload() {
   AfterSetUp();
   // The adapter gets the position shown, also for "FILE N" and "next".
   std::size_t length = std::strcspn(epd_line, "\r\n");
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
                 epd_line);
 }
 
@@ -75,8 +75,8 @@ const char* LoadPgnAndSend(int replay) {
 
 // After a replay step: the prompt and the adapter follow the position shown.
 void ShowReplayedPosition(const char* variant = "") {
-  refresh_prompt = 1;
-  auto_go = (flags & MANUAL) ? 0 : 1;
+  channel().refresh_prompt = 1;
+  channel().auto_go = (flags & MANUAL) ? 0 : 1;
   ForgetAwaitedMove();
   SendShownPosition(variant);
   PrintBoard();
@@ -150,7 +150,7 @@ void CmdAnnotate() {
     replay_mode = 0;
   }
   // The review leaves the adapter on the game with all its moves.
-  if (ReviewConsoleGame(graph, limits)) command_for_adapter[0] = '\0';
+  if (ReviewConsoleGame(graph, limits)) channel().command_for_adapter[0] = '\0';
 }
 
 void CmdSolve() {

@@ -14,6 +14,7 @@
 #include "frontend/epd.h"
 #include "frontend/flags.h"
 #include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 #include "frontend/settings.h"
 
 namespace frontend {
@@ -30,8 +31,8 @@ void FormatSettingsAfterNew(char* text, std::size_t size) {
     setting[0] = '\n';
     FormatTimeSetting(setting + 1, sizeof setting - 1);
   }
-  if (depth_limit > 0)
-    std::snprintf(text, size, "%s\nsd %d", setting, depth_limit);
+  if (session().depth_limit > 0)
+    std::snprintf(text, size, "%s\nsd %d", setting, session().depth_limit);
   else
     std::snprintf(text, size, "%s", setting);
 }
@@ -75,12 +76,12 @@ void CmdExit() {
     // The analysis turned thinking output and pondering on: at the console they go back to
     // what they were (an interface sets them itself).
     const bool console = !(flags & XBOARD);
-    std::snprintf(command_for_adapter, BUF_SIZE - 2, "exit%s%s",
+    std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "exit%s%s",
                   console && !(flags & POST) ? "\nnopost" : "",
                   console && !(flags & HARD) ? "\neasy" : "");
     // The adapter leaves analysis playing neither side: at the console the next move is
     // answered again, as after a set-up position.
-    if (!(flags & (XBOARD | MANUAL))) auto_go = 1;
+    if (!(flags & (XBOARD | MANUAL))) channel().auto_go = 1;
   } else if (!(flags & XBOARD)) {
     Quit();
   }  // an interface ends an analysis with "exit" and the program with "quit"
@@ -94,7 +95,7 @@ namespace {
 void StopMoving() {
   SetFlag(MANUAL);
   ForgetAwaitedMove();
-  auto_go = 0;
+  channel().auto_go = 0;
 }
 
 }  // namespace
@@ -114,9 +115,9 @@ void CmdGo() {
   SetFlag(THINKING);
   ClearFlag(MANUAL);
   ClearFlag(BOARD_WRONG);
-  computer_side = board.side;
-  expect_reply = 1;
-  refresh_prompt = 1;
+  session().computer_side = board.side;
+  channel().expect_reply = 1;
+  channel().refresh_prompt = 1;
   replay_mode = 0;
   SendWithClocks(cmd_line);
 }
@@ -134,8 +135,8 @@ void PlaySide(int side) {
   } else {
     ClearFlag(MANUAL);
     ForgetAwaitedMove();
-    auto_go = 0;
-    computer_side = side;
+    channel().auto_go = 0;
+    session().computer_side = side;
     Send("playother");
   }
 }
@@ -154,20 +155,20 @@ void CmdNew() {
   if (!(flags & ANALYZE)) ClearFlag(MANUAL);
   ClearFlag(THINKING);
   ForgetAwaitedMove();
-  auto_go = 0;
-  computer_rating = opponent_rating = 0;
+  channel().auto_go = 0;
+  session().computer_rating = session().opponent_rating = 0;
   last_move_time = Now();
   if (!(flags & XBOARD)) RefillClocks();
   // The opponent named stays named: the new game gets its own log and game file.
-  if (opponent_name[0] != '\0' && GameFilesWanted()) OpenNextLogFile();
+  if (session().opponent_name[0] != '\0' && GameFilesWanted()) OpenNextLogFile();
   char settings[96];
   FormatSettingsAfterNew(settings, sizeof settings);
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new%s", settings);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "new%s", settings);
 }
 
 void CmdRating() {
-  computer_rating = IntValue(cmd_args);
-  opponent_rating = IntValue(cmd_args2);
+  session().computer_rating = IntValue(cmd_args);
+  session().opponent_rating = IntValue(cmd_args2);
 }
 
 void CmdName() {
@@ -175,7 +176,7 @@ void CmdName() {
     std::printf("Usage: name NAME, your name for the game files and the players list\n");
     return;
   }
-  std::snprintf(opponent_name, sizeof opponent_name, "%s", cmd_args);
+  std::snprintf(session().opponent_name, sizeof session().opponent_name, "%s", cmd_args);
   if (GameFilesWanted()) OpenNextLogFile();
   Forward();
 }
@@ -227,10 +228,10 @@ void CmdResult() {
                   static_cast<int>(sizeof result) - word - 4, reason.c_str());
   EndGame(result);
   FinishGameLog(result);
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "result %s", result);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "result %s", result);
   // A search going on ends with the game: no move comes, and the prompt names the side to move.
   ForgetAwaitedMove();
-  refresh_prompt = 1;
+  channel().refresh_prompt = 1;
 }
 
 void CmdSetboard() {
@@ -251,11 +252,11 @@ void CmdSetboard() {
   ResetGameState(epd_fullmove);
   RememberSetUpPosition(epd_halfmove);
   AfterSetUp();
-  if (flags & XBOARD) auto_go = 0;
+  if (flags & XBOARD) channel().auto_go = 0;
   // A Chess960 position read here makes the adapter's game Chess960 too.
   const char* variant =
       board.chess960 && !before.chess960 && !(flags & XBOARD) ? "variant fischerandom\n" : "";
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "%ssetboard %s", variant, cmd_args);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%ssetboard %s", variant, cmd_args);
 }
 
 namespace {
@@ -296,7 +297,7 @@ void CmdVariant() {
   char settings[96];
   FormatSettingsAfterNew(settings, sizeof settings);
   if (!chess960) {
-    std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant normal%s", settings);
+    std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "new\nvariant normal%s", settings);
     PrintBoard();
     return;
   }
@@ -306,7 +307,7 @@ void CmdVariant() {
   char epd[160];
   FormatEpd(epd, sizeof epd);
   const std::size_t length = std::strcspn(epd, "\n");
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom%s\nsetboard %.*s 0 1",
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "new\nvariant fischerandom%s\nsetboard %.*s 0 1",
                 settings, static_cast<int>(length), epd);
   std::printf("Chess960 start position %d\n", number);
   PrintBoard();
@@ -327,7 +328,7 @@ void CmdSwitch() {
   RememberSetUpPosition();
   AfterSetUp();
   SendShownPosition("");
-  refresh_prompt = 1;
+  channel().refresh_prompt = 1;
   PrintBoard();
 }
 

@@ -104,15 +104,15 @@ void UserMove(const char* text, bool prefixed) {
     std::fflush(stdout);
     return;
   }
-  user_move_entered = 1;
+  channel().user_move_entered = 1;
   char move_line[32];
   std::snprintf(move_line, sizeof move_line, "%s%s", prefixed ? "usermove " : "",
                 MoveToCoordinates(entry->move, true));
   replay_mode = 0;
   // An analysis brings no move: at the console the prompt, for the side now to move, follows.
   const bool analysing = (flags & ANALYZE) && !(flags & XBOARD);
-  expect_reply = analysing ? 0 : 1;
-  if (analysing) refresh_prompt = 1;
+  channel().expect_reply = analysing ? 0 : 1;
+  if (analysing) channel().refresh_prompt = 1;
   MoveToSan(entry->move, 1);
   const int number = MoveNumberOfPly(game_record.last_ply + 1);
   PlayMove(board.side, entry);
@@ -136,16 +136,16 @@ void UserMove(const char* text, bool prefixed) {
   ShowBoardUnlessXboard();
   // A move that mates or stalemates leaves nothing to think about: the result line follows.
   if (!analysing && !(flags & MANUAL) && !SideToMoveCanMove()) {
-    auto_go = 0;
+    channel().auto_go = 0;
     return;
   }
   SetFlag(THINKING);
 }
 
 void CmdUndo() {
-  refresh_prompt = 1;
+  channel().refresh_prompt = 1;
   ForgetAwaitedMove();
-  auto_go = (flags & MANUAL) ? 0 : 1;
+  channel().auto_go = (flags & MANUAL) ? 0 : 1;
   if (game_record.last_ply >= 0) {
     float seconds = game_record.plies[game_record.last_ply].seconds;
     const int mover = board.side ^ 1;
@@ -168,7 +168,7 @@ void CmdRemove() {
     }
     if (GameFilesWanted()) WritePgn("game.log", "", PgnFile::kOwnAppend);
   }
-  refresh_prompt = 1;  // the prompt names the position reached
+  channel().refresh_prompt = 1;  // the prompt names the position reached
   Forward();
 }
 

@@ -10,6 +10,7 @@
 
 #include "frontend/engine.h"
 #include "frontend/flags.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -26,7 +27,7 @@ void CmdHard() {
 void CmdPost() {
   SetFlag(POST);
   // At the console nothing answers "post" at once: the prompt comes back as after any command.
-  if (flags & XBOARD) expect_reply = 1;
+  if (flags & XBOARD) channel().expect_reply = 1;
   Forward();
 }
 
@@ -62,7 +63,7 @@ void CmdXboard() {
 // The adapter answers with the size in use; the prompt follows that answer.
 void CmdMemory() {
   if (cmd_args[0] == '\0') {
-    if (flags & XBOARD) expect_reply = 1;
+    if (flags & XBOARD) channel().expect_reply = 1;
     SendForReply("memory");
     return;
   }
@@ -137,7 +138,7 @@ void CmdCores() {
     Tell("Usage: cores N, the number of search threads (1 to %d)\n", MaxCores);
     return;
   }
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "cores %d", cores);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "cores %d", cores);
   Tell("Searching on %d thread%s\n", cores, cores == 1 ? "" : "s");
 }
 
@@ -147,8 +148,8 @@ void CmdLines() {
     Tell("Usage: lines N, the number of best moves shown (1 to %d)\n", MaxLines);
     return;
   }
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Lines=%d", lines);
-  lines_shown = lines;
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "option Lines=%d", lines);
+  session().lines_shown = lines;
   if (lines == 1)
     Tell("Showing the best line only\n");
   else
@@ -178,7 +179,7 @@ void CmdElo() {
     Tell("Usage: elo N (%d to %d), or elo off\n", MinElo, MaxElo);
     return;
   }
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "option Elo=%d\noption Limit_Strength=1", elo);
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "option Elo=%d\noption Limit_Strength=1", elo);
   Tell("Playing at about %d Elo\n", elo);
 }
 

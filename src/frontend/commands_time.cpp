@@ -9,6 +9,7 @@
 #include "frontend/clock.h"
 #include "frontend/engine.h"
 #include "frontend/flags.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -28,7 +29,7 @@ bool ReadWholeNumber(const char* text, double& value) {
 
 void CmdDepth() {
   if (flags & XBOARD) {
-    std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", IntValue(cmd_args));
+    std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "sd %d", IntValue(cmd_args));
     return;
   }
   int depth = 0;
@@ -38,8 +39,8 @@ void CmdDepth() {
                 cmd_args[0] != '\0' ? ": " : "", cmd_args);
     return;
   }
-  depth_limit = depth;
-  std::snprintf(command_for_adapter, BUF_SIZE - 2, "sd %d", depth);
+  session().depth_limit = depth;
+  std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "sd %d", depth);
   std::printf("Searching %d pl%s deep\n", depth, depth == 1 ? "y" : "ies");
 }
 
@@ -47,7 +48,7 @@ void CmdSt() {
   if (flags & XBOARD) {
     const char* p = cmd_args;
     float seconds = 0;
-    if (ReadFloat(p, seconds)) search_seconds = seconds;
+    if (ReadFloat(p, seconds)) clocks().search_seconds = seconds;
     Forward();
     return;
   }
@@ -59,7 +60,7 @@ void CmdSt() {
     return;
   }
   SetMoveTime(seconds);
-  FormatTimeSetting(command_for_adapter, BUF_SIZE - 2);
+  FormatTimeSetting(channel().command_for_adapter, BUF_SIZE - 2);
   PrintTimeControl();
 }
 
@@ -86,7 +87,7 @@ bool ReadControlTime(const char* text, double& seconds) {
 void CmdLevel() {
   if (flags & XBOARD) {
     const char* p = cmd_args;
-    if (ReadInt(p, TCMove) && ReadFloat(p, tc_minutes)) ReadFloat(p, tc_increment);
+    if (ReadInt(p, clocks().TCMove) && ReadFloat(p, clocks().tc_minutes)) ReadFloat(p, clocks().tc_increment);
     Forward();
     return;
   }
@@ -112,7 +113,7 @@ void CmdLevel() {
     return;
   }
   SetGameClock(moves, base, increment);
-  FormatTimeSetting(command_for_adapter, BUF_SIZE - 2);
+  FormatTimeSetting(channel().command_for_adapter, BUF_SIZE - 2);
   PrintTimeControl();
 }
 
@@ -128,17 +129,17 @@ void SetClock(int side) {
   if (!ReadWholeNumber(cmd_args, centiseconds) || centiseconds < 0 || centiseconds > 1e11) {
     std::printf("Usage: %.*s N, the %s clock in hundredths of a second (0 or more)%s%s\n",
                 static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line,
-                side == computer_side ? "program's" : "opponent's",
+                side == session().computer_side ? "program's" : "opponent's",
                 cmd_args[0] != '\0' ? ": " : "", cmd_args);
     return;
   }
-  TimeLimit[side] = static_cast<float>(centiseconds / 100);
+  clocks().TimeLimit[side] = static_cast<float>(centiseconds / 100);
   Forward();
 }
 
 }  // namespace
 
-void CmdTime() { SetClock(computer_side); }
-void CmdOtim() { SetClock(computer_side ^ 1); }
+void CmdTime() { SetClock(session().computer_side); }
+void CmdOtim() { SetClock(session().computer_side ^ 1); }
 
 }  // namespace frontend

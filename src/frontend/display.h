@@ -1,14 +1,13 @@
 #pragma once
-// Showing the board (classic letters or graphic symbols on coloured squares), a ply's move list
-// with exchange values, and the game so far.
+// What the console shows beside the board (board_view.h): a ply's move list with exchange values,
+// the game so far, and the adapter's thinking and analysis lines as labelled fields.
 
 #include <cstddef>
 
+#include "frontend/board_view.h"
+
 namespace frontend {
 
-// Writes the board to the screen and to the log file when one is open; in xboard mode a board
-// not `asked_for` ("show board") goes to the log file only.
-void PrintBoard(bool asked_for = false);
 // Writes the SAN and exchange value of each move of ply's list to standard output.
 void PrintMoveList(int ply);
 // Writes the game record as numbered pairs of moves to standard output.

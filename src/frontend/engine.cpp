@@ -15,14 +15,13 @@
 
 #include "frontend/board.h"
 #include "frontend/clock.h"
-#include "frontend/commands.h"
 #include "frontend/display.h"
 #include "frontend/epd.h"
 #include "frontend/flags.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"
 #include "frontend/pgn_writer.h"
-#include "frontend/startup.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -31,15 +30,10 @@ int from_adapter[2] = {-1, -1};
 int to_engine[2] = {-1, -1};
 int from_engine[2] = {-1, -1};
 
-char inputstr[BUF_SIZE];
-char command_for_adapter[BUF_SIZE];
-int expect_reply = 0;
-int user_move_entered = 0;
-int refresh_prompt = 0;
-int auto_go = 0;
-int show_prompt = 1;
-
 namespace {
+
+Channel channel_state;
+InterpreterHooks interpreter;
 
 // Bytes read from a descriptor and not yet taken as lines. A line that does not fit is dropped
 // up to its newline, so the buffer never grows past its end.
@@ -115,7 +109,7 @@ int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
       std::printf("Input line too long (more than %zu characters); ignored.\n", BUF_SIZE - 2);
       // The refusal is a reply like any other: the prompt follows it, unless a move is awaited.
       prompt_on_screen = false;
-      if (!awaiting_move) show_prompt = 1;
+      if (!awaiting_move) channel().show_prompt = 1;
     }
     Trace("Over-long line dropped\n");
     pending.text[0] = '\0';
@@ -164,7 +158,7 @@ void WaitForAnyInput() {
   if ((std::strchr(pending_user_input, '\n') != nullptr && !TypedAheadHeld()) ||
       std::strchr(pending_adapter_output, '\n') != nullptr)
     return;
-  if (show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
+  if (channel().show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
   if ((flags & (THINKING | MANUAL | BOARD_WRONG)) == THINKING) return;
   fd_set set;
   FD_ZERO(&set);
@@ -205,9 +199,9 @@ bool IsThinkingLine(const char* line) {
 void NumberAmongLines(const char* line, char* text, std::size_t size) {
   static long last_depth = -1;
   static int number = 0;
-  if (lines_shown <= 1) return;
+  if (session().lines_shown <= 1) return;
   const long depth = std::strtol(line, nullptr, 10);
-  number = depth == last_depth && number < lines_shown ? number + 1 : 1;
+  number = depth == last_depth && number < session().lines_shown ? number + 1 : 1;
   last_depth = depth;
   char prefix[16];
   const std::size_t prefix_length =
@@ -241,7 +235,7 @@ const char* ConsoleText(const char* line) {
 void AnnounceResignation() {
   awaiting_move = false;
   if (GameIsOver()) return;
-  const char* result = computer_side == WHITE ? "0-1 {White resigns}" : "1-0 {Black resigns}";
+  const char* result = session().computer_side == WHITE ? "0-1 {White resigns}" : "1-0 {Black resigns}";
   if (prompt_on_screen) std::fputs("\n", stdout);
   std::printf("%s\n", result);
   std::fflush(stdout);
@@ -250,7 +244,7 @@ void AnnounceResignation() {
   char line[64];
   std::snprintf(line, sizeof line, "result %s", result);
   SendTextToEngine(line);
-  show_prompt = 1;
+  channel().show_prompt = 1;
   prompt_on_screen = false;
 }
 
@@ -262,7 +256,7 @@ int HandleAdapterLine(const char* line) {
     // The reply is complete; an earlier ping's answer is only dropped.
     if (pong == prompt_ping) {
       prompt_ping = 0;
-      show_prompt = 1;
+      channel().show_prompt = 1;
     }
     return 0;
   }
@@ -288,7 +282,7 @@ int HandleAdapterLine(const char* line) {
       std::fputs(ConsoleText(line), stdout);
     }
     std::fflush(stdout);
-    if (prompt_on_screen) show_prompt = 1;
+    if (prompt_on_screen) channel().show_prompt = 1;
     prompt_on_screen = false;
     if (std::strncmp(line, "resign", 6) == 0) awaiting_move = false;
     // A result line ends the game: no move will follow, and the user is shown where to type.
@@ -305,7 +299,7 @@ int HandleAdapterLine(const char* line) {
         FinishGameLog(ended.c_str());
       }
       EndGame(ended.c_str());
-      show_prompt = 1;
+      channel().show_prompt = 1;
     }
     return 0;
   }
@@ -319,10 +313,9 @@ int HandleAdapterLine(const char* line) {
   awaiting_move = false;
   Trace("Engine move: <%s> (%d,%d)\n", text, entry->move, entry->score);
   MoveToSan(entry->move, 1);
-  computer_side = board.side;  // the side it actually plays, for the game file and the players list
+  session().computer_side = board.side;  // the side it actually plays, for the game file and the players list
   PlayMove(board.side, entry);
-  RecordMoveSan(san_text);
-  replay_mode = 0;  // the replayed record no longer follows the board
+  if (interpreter.engine_moved != nullptr) interpreter.engine_moved(san_text);
   if (flags & XBOARD) {
     // The protocol's own word: an interface or client library reads nothing else as a move.
     std::printf("move %s\n", text);
@@ -332,7 +325,7 @@ int HandleAdapterLine(const char* line) {
     std::printf("\nMy move is : %s\n", san_text);
     std::fflush(stdout);
   }
-  show_prompt = 1;
+  channel().show_prompt = 1;
   prompt_on_screen = false;
   return 1;
 }
@@ -357,6 +350,10 @@ bool TakeAdapterLineBefore(double deadline, char* line) {
 }
 
 }  // namespace
+
+Channel& channel() { return channel_state; }
+
+void SetInterpreterHooks(const InterpreterHooks& hooks) { interpreter = hooks; }
 
 int SendToEngine(char* line) {
   std::size_t length = std::strlen(line);
@@ -402,7 +399,7 @@ const char* AskForPromptAfterReply() {
 }
 
 void PrintPrompt() {
-  if (!show_prompt || (flags & XBOARD) || prompt_ping != 0) return;
+  if (!channel().show_prompt || (flags & XBOARD) || prompt_ping != 0) return;
   if (std::strchr(pending_adapter_output, '\n') != nullptr ||
       Now() - last_reply_time < kReplySettleSeconds)
     return;
@@ -410,7 +407,7 @@ void PrintPrompt() {
   std::printf("%s (%d) : ", board.side == BLACK ? "Black" : "White",
               MoveNumberOfPly(game_record.last_ply + 1));
   std::fflush(stdout);
-  show_prompt = 0;
+  channel().show_prompt = 0;
   prompt_on_screen = true;
 }
 
@@ -426,35 +423,35 @@ void NextUserCommand() {
     return;
   }
   if (TypedAheadHeld()) return;
-  if (!TakeLine(pending_user_input, inputstr)) return;
+  if (!TakeLine(pending_user_input, channel().inputstr)) return;
   prompt_on_screen = false;  // the user's line ends the prompt's line
-  Trace("USER >: %s\n", inputstr);
-  Trace("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
-  Trace("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
+  Trace("USER >: %s\n", channel().inputstr);
+  Trace("TimeLimit[0] = %g\n", static_cast<double>(clocks().TimeLimit[0]));
+  Trace("TimeLimit[1] = %g\n", static_cast<double>(clocks().TimeLimit[1]));
   const bool was_analysing = (flags & (ANALYZE | XBOARD)) == ANALYZE;
-  parse_input();
-  if (command_for_adapter[0] != '\0') {
-    Trace("> ENGINE: %s\n", command_for_adapter);
-    SendTextToEngine(command_for_adapter);
+  if (interpreter.interpret_line != nullptr) interpreter.interpret_line();
+  if (channel().command_for_adapter[0] != '\0') {
+    Trace("> ENGINE: %s\n", channel().command_for_adapter);
+    SendTextToEngine(channel().command_for_adapter);
     // A command that ends the analysis or moves it to another position makes the lines still on
     // their way stale: they are dropped up to the answer to a ping sent behind the command.
-    if (was_analysing && (refresh_prompt || !(flags & ANALYZE))) {
+    if (was_analysing && (channel().refresh_prompt || !(flags & ANALYZE))) {
       char ping[32];
       stale_ping = ++stale_pings_sent;
       std::snprintf(ping, sizeof ping, "ping analysis.%d", stale_ping);
       SendTextToEngine(ping);
     }
-    if (auto_go && user_move_entered) {
+    if (channel().auto_go && channel().user_move_entered) {
       // The "go" comes first; what the user typed ahead stays pending behind it.
       std::size_t kept = strnlen(pending_user_input, BUF_SIZE - 4);
       std::memmove(pending_user_input + 3, pending_user_input, kept);
       std::memcpy(pending_user_input, "go\n", 3);
       pending_user_input[kept + 3] = '\0';
-      auto_go = 0;
+      channel().auto_go = 0;
     }
   }
-  show_prompt = expect_reply ? 0 : 1;
-  if ((flags & MANUAL) && user_move_entered) show_prompt = 1;
+  channel().show_prompt = channel().expect_reply ? 0 : 1;
+  if ((flags & MANUAL) && channel().user_move_entered) channel().show_prompt = 1;
   std::fflush(stdout);
 }
 
@@ -544,11 +541,11 @@ bool SolvePosition(char* solution, const char* epd) {
     setting[0] = '\n';
     FormatTimeSetting(setting + 1, sizeof setting - 1);
   }
-  std::snprintf(line, sizeof line - 2, "st %g\ngo%s", static_cast<double>(search_seconds), setting);
+  std::snprintf(line, sizeof line - 2, "st %g\ngo%s", static_cast<double>(clocks().search_seconds), setting);
   SendToEngine(line);
 
   // The adapter's own clock governs the search; give up only when it stays silent far too long.
-  const double give_up = Now() + 3.0 * search_seconds + 30.0;
+  const double give_up = Now() + 3.0 * clocks().search_seconds + 30.0;
   char engineinput[BUF_SIZE];
   for (;;) {
     if (!TakeLine(pending_adapter_output, engineinput)) {
@@ -669,18 +666,18 @@ void ForwardUserInputToEngine() {
   if (!WriteAll(to_engine[1], buffer, static_cast<std::size_t>(n))) SendFailed();
 }
 
-void ForwardEngineOutputToUser() {
-  if (!Readable(from_engine[0], "Error reading engine input.")) return;
+int ForwardEngineOutputToUser() {
+  if (!Readable(from_engine[0], "Error reading engine input.")) return 0;
   char buffer[BUF_SIZE];
   ssize_t n = read(from_engine[0], buffer, BUF_SIZE);
-  if (n > 0 && !WriteAll(1, buffer, static_cast<std::size_t>(n))) {
-    NoteOutputFailure(errno);
-    // No one reads the answers: end the engine (and its search) as the end of input does.
-    if (!user_input_closed) {
-      user_input_closed = true;
-      close(to_engine[1]);
-    }
+  if (n <= 0 || WriteAll(1, buffer, static_cast<std::size_t>(n))) return 0;
+  const int error = errno != 0 ? errno : -1;
+  // No one reads the answers: end the engine (and its search) as the end of input does.
+  if (!user_input_closed) {
+    user_input_closed = true;
+    close(to_engine[1]);
   }
+  return error;
 }
 
 bool PassThroughUserClosed() { return user_input_closed; }

@@ -3,9 +3,9 @@
 // main loop's steps, line sending, and the byte pass-through of --uci mode.
 #include <cstddef>
 
-namespace frontend {
+#include "frontend/flags.h"
 
-constexpr std::size_t BUF_SIZE = 4096;
+namespace frontend {
 
 // Pipe descriptor pairs: [0] read end, [1] write end. Created at start-up.
 extern int to_adapter[2];
@@ -13,17 +13,29 @@ extern int from_adapter[2];
 extern int to_engine[2];
 extern int from_engine[2];
 
-// The user line being interpreted, and what the current command wants sent to the adapter
-// (lines joined by newlines, no final newline; empty: nothing to send).
-extern char inputstr[BUF_SIZE];
-extern char command_for_adapter[BUF_SIZE];
+// What passes between the user's line and the adapter, and when the prompt shows.
+struct Channel {
+  // The user line being interpreted, and what the current command wants sent to the adapter
+  // (lines joined by newlines, no final newline; empty: nothing to send).
+  char inputstr[BUF_SIZE] = "";
+  char command_for_adapter[BUF_SIZE] = "";
+  // Per-command flags, cleared by parse_input at the start of each command.
+  int expect_reply = 0;       // the adapter will answer: no prompt after the command
+  int user_move_entered = 0;  // the command was a move the user entered
+  int refresh_prompt = 0;     // the command left the position shown (an analysis restarts)
+  int auto_go = 0;            // feed "go" back after the next user move
+  int show_prompt = 1;
+};
 
-// Per-command flags, cleared by parse_input at the start of each command.
-extern int expect_reply;       // the adapter will answer: no prompt after the command
-extern int user_move_entered;  // the command was a move the user entered
-extern int refresh_prompt;     // the command left the position shown (an analysis restarts)
-extern int auto_go;            // feed "go" back after the next user move
-extern int show_prompt;
+Channel& channel();
+
+// The command interpreter's part in the loop, which it installs before the loop runs: the typed
+// line in inputstr to interpret, and the adapter's move (its SAN) just made on the board.
+struct InterpreterHooks {
+  void (*interpret_line)() = nullptr;
+  void (*engine_moved)(const char* san) = nullptr;
+};
+void SetInterpreterHooks(const InterpreterHooks& hooks);
 
 // Appends a newline to `line` (the buffer needs two bytes of room) and writes it to the adapter.
 int SendToEngine(char* line);
@@ -71,7 +83,9 @@ int WaitForUserKey();
 
 // --uci mode: bytes between the user and the engine thread.
 void ForwardUserInputToEngine();
-void ForwardEngineOutputToUser();
+// The engine's bytes to standard output; 0, or the errno of a write that failed (-1 when not
+// known), after which the engine's input is closed.
+int ForwardEngineOutputToUser();
 
 // True from "Thinking..." until the adapter's move (or the game's end) arrives; a command that
 // takes the move away (force, new, undo, a set-up position) forgets it.

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "frontend/board.h"
-#include "frontend/display.h"
-#include "frontend/engine.h"  // BUF_SIZE
+#include "frontend/board_view.h"
 #include "frontend/flags.h"
 #include "frontend/notation.h"
 
@@ -97,18 +96,6 @@ void AddCastlingRight(int side, bool king_side, int file) {
 }
 
 }  // namespace
-
-void FormatCastling(char* out) {
-  std::size_t c = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!(board.castle_rights & (1 << i))) continue;
-    const char letter = board.chess960 ? static_cast<char>('A' + FileOf(board.castle_rook[i]))
-                                       : "KQkq"[i];
-    out[c++] = i < 2 ? letter : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  }
-  if (c == 0) out[c++] = '-';
-  out[c] = '\0';
-}
 
 int ReadEpdFields(const char* text) {
   for (auto& side_pieces : board.pieces)

@@ -37,9 +37,6 @@ namespace frontend {
 // any other board, and the adapter refuses the same positions.
 const char* PositionProblem();
 bool PositionIsPlayable();
-// The castling field of the current position: "KQkq" letters in standard chess, the rooks' file
-// letters (Shredder-FEN) in Chess960, "-" for none; `out` holds at least 5 characters.
-void FormatCastling(char* out);
 // "Illegal position: WHY" at the console, the interface's own words in xboard mode.
 void ReportIllegalPosition(const char* why);
 // Formats the current position as one EPD line of its four fields (with its newline) into `out`.

@@ -1,9 +1,13 @@
 #pragma once
 // The front end's ground: its flag word (the modes and states every module reads), the board's
-// display mode, and the trace hook. It calls nothing else in the front end.
+// display mode, the line buffers' size and the trace hook. It calls nothing else in the front end.
+#include <cstddef>
 #include <cstdint>
 
 namespace frontend {
+
+// A line buffer's size: the longest line taken from the user or the adapter, or sent to it.
+constexpr std::size_t BUF_SIZE = 4096;
 
 // Front-end flag word bits.
 enum : uint32_t {

@@ -6,9 +6,6 @@
 
 namespace frontend {
 
-MoveEntry move_entries[MOVE_ENTRIES];
-MoveEntry* ply_list[MAX_PLY_LISTS] = {move_entries, move_entries};
-
 namespace {
 
 constexpr int kPromotionOrder[4] = {QUEEN, KNIGHT, ROOK, BISHOP};

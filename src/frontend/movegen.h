@@ -2,19 +2,9 @@
 // Move lists by ply and the generators: all pseudo-legal moves, captures, quiet moves, check
 // evasions; the filter that removes illegal moves; the exchange value shown beside listed moves.
 
+#include "frontend/board.h"
+
 namespace frontend {
-
-struct MoveEntry {
-  int move;
-  int score;
-};
-
-constexpr int MOVE_ENTRIES = 2000;
-constexpr int MAX_PLY_LISTS = 80;
-
-// One array shared by all plies; ply's list runs from ply_list[ply] to ply_list[ply + 1].
-extern MoveEntry move_entries[MOVE_ENTRIES];
-extern MoveEntry* ply_list[MAX_PLY_LISTS];
 
 constexpr int PieceWorth[7] = {0, 100, 350, 350, 550, 1100, 2000};
 

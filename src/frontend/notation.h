@@ -2,13 +2,9 @@
 // Reading moves in every notation the front end accepts, and writing them in SAN and in
 // coordinate notation.
 
+#include "frontend/board.h"
+
 namespace frontend {
-
-struct MoveEntry;
-
-constexpr char PieceLetterUpper[] = " PNBRQK";
-constexpr char PieceLetterLower[] = " pnbrqk";
-extern const char* const SquareName[64];
 
 // SAN of the last move converted by MoveToSan.
 extern char san_text[8];

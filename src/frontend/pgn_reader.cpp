@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "frontend/board.h"
-#include "frontend/display.h"
+#include "frontend/board_view.h"
 #include "frontend/epd.h"
 #include "frontend/movegen.h"
 #include "frontend/notation.h"

@@ -12,13 +12,11 @@
 #include "frontend/board.h"
 #include "frontend/epd.h"
 #include "frontend/movegen.h"
-#include "frontend/commands.h"
 #include "frontend/players.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
-PgnTags pgn_tags;
-std::FILE* log_stream = stdout;
 char log_file_name[24];
 char game_file_name[24];
 
@@ -60,7 +58,7 @@ void WritePlayerTag(std::FILE* file, const char* name, const std::string& tag, b
   else if (program)
     std::fprintf(file, "[%s \"%s %s\"]\n", name, kProgramName, kProgramVersion);
   else
-    WriteTag(file, name, Escaped(opponent_name));
+    WriteTag(file, name, Escaped(session().opponent_name));
 }
 
 void WriteMoveText(std::FILE* file) {
@@ -96,8 +94,6 @@ void WriteMoveText(std::FILE* file) {
 }
 
 }  // namespace
-
-void ClearPgnTags() { pgn_tags = PgnTags{}; }
 
 // Opens the file for writing at its end. The program's own files are never written through a
 // link: a symbolic link is not followed and a file with another name (a hard link) is refused; a
@@ -158,6 +154,7 @@ void WritePgn(const char* path, const char* result, PgnFile kind) {
 
 void WritePgnTo(std::FILE* file, const char* result) {
   const PgnTags& t = pgn_tags;
+  const SessionSettings& players = session();
   WriteTag(file, "Event", t.event);
   WriteTag(file, "Site", t.site);
   if (!t.date.empty()) {
@@ -169,16 +166,18 @@ void WritePgnTo(std::FILE* file, const char* result) {
                  local->tm_mday);
   }
   WriteTag(file, "Round", t.round);
-  WritePlayerTag(file, "White", t.white, computer_side == 0);
-  WritePlayerTag(file, "Black", t.black, computer_side == 1);
+  WritePlayerTag(file, "White", t.white, players.computer_side == 0);
+  WritePlayerTag(file, "Black", t.black, players.computer_side == 1);
   if (!t.white_elo.empty())
     WriteTag(file, "WhiteELO", t.white_elo);
   else
-    std::fprintf(file, "[WhiteELO \"%d\"]\n", computer_side != 0 ? opponent_rating : computer_rating);
+    std::fprintf(file, "[WhiteELO \"%d\"]\n", players.computer_side != 0 ? players.opponent_rating
+                                                                        : players.computer_rating);
   if (!t.black_elo.empty())
     WriteTag(file, "BlackELO", t.black_elo);
   else
-    std::fprintf(file, "[BlackELO \"%d\"]\n", computer_side != 0 ? computer_rating : opponent_rating);
+    std::fprintf(file, "[BlackELO \"%d\"]\n", players.computer_side != 0 ? players.computer_rating
+                                                                        : players.opponent_rating);
   const std::string marker = TerminationMarker(result);
   WriteTag(file, "Result", marker);
   // A Chess960 game names its variant; one read from a file keeps the name it had there.
@@ -251,8 +250,8 @@ bool FinishGameLog(const char* result) {
   if (again)
     UpdatePlayers(counted_game.name.c_str(), counted_game.result.c_str(), counted_game.side, true);
   WritePgn(game_file_name, result, again ? PgnFile::kOwnReplace : PgnFile::kOwnNew);
-  UpdatePlayers(opponent_name, result, computer_side);
-  counted_game = CountedGame{opponent_name, result, computer_side, log_file_name};
+  UpdatePlayers(session().opponent_name, result, session().computer_side);
+  counted_game = CountedGame{session().opponent_name, result, session().computer_side, log_file_name};
   game_record.end_recorded = true;
   return true;
 }

@@ -3,20 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/board.h"
+#include "frontend/board_view.h"
+
 namespace frontend {
 
-// Tags of the last PGN game read; an empty text stands for an absent tag.
-struct PgnTags {
-  std::string event, site, date, round, white, black, result, white_elo, black_elo;
-  std::string other_tags;       // the other tag lines, as they will be written back
-  std::string leading_comment;  // what stood before the first move
-};
-
-extern PgnTags pgn_tags;
-void ClearPgnTags();
-
-// The game log: standard output, or the file opened by OpenNextLogFile.
-extern std::FILE* log_stream;
+// The game log's file names (the log itself, log_stream, is where the boards shown go).
 extern char log_file_name[24];
 extern char game_file_name[24];
 

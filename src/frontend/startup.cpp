@@ -23,6 +23,7 @@
 
 #include "frontend/annotate.h"
 #include "frontend/board.h"
+#include "frontend/commands.h"
 #include "frontend/engine.h"
 #include "frontend/pgn_writer.h"
 #include "tarvik_datadir.h"
@@ -280,39 +281,6 @@ void MainLoopPass() {
   PollAdapterOutput();
 }
 
-void PrintVersion() {
-  if (flags & XBOARD)
-    std::printf("Chess\n");
-  else
-    std::printf("%s %s\n", "Tarvik Chess", "6.2.1");
-}
-
-void PrintUsage() {
-  static constexpr const char* kOptions[][2] = {
-      {"-h, --help", "print this usage text and exit (exit status 1)"},
-      {"-v, --version", "print the version line and exit"},
-      {"-q, --quiet, --silent", "no start-up notice"},
-      {"-x, --xboard", "xboard mode: the program is the engine of a graphical interface"},
-      {"-u, --uci", "UCI mode: the bare engine, lines passed through unchanged"},
-      {"-p, --post", "show the engine's thinking"},
-      {"-e, --easy", "no pondering"},
-      {"-m, --manual", "manual mode: the program does not move by itself"},
-      {"-g, --graphic", "the coloured board with chess symbols"},
-      {"-M N, --memory N", "hash table size in megabytes"},
-      {"-a FILE, --addbook FILE", "compile the opening book from the PGN file FILE and exit"},
-      {"--annotate FILE", "review every game of the PGN file FILE: the games with evaluations,"},
-      {"", "  graded moves and better lines on standard output, then exit"},
-      {"--time SECONDS", "with --annotate: the search time per position (default 1)"},
-      {"--depth N", "with --annotate: search each position to depth N instead"},
-      {"--threads N", "with --annotate: search on N threads"},
-      {"--graph FILE.svg", "with --annotate: draw the games' evaluations in FILE.svg"},
-  };
-  std::printf("\nUsage: tarvikchess [options]\n\n");
-  for (const auto& option : kOptions) std::printf("  %-24s %s\n", option[0], option[1]);
-  std::printf("\nThe bare words xboard and post among the arguments act as --xboard and --post.\n");
-  std::fflush(stdout);
-}
-
 int Main(int argc, char** argv, const ComponentStarters& start) {
   // A closed standard descriptor would be handed to the first pipe, and the front end would then
   // read its own pipe as the user: give any closed one /dev/null first.
@@ -324,6 +292,7 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
         close(null_fd);
       }
     }
+  InstallCommandInterpreter();
   std::setlocale(LC_ALL, "");
   // Numbers cross the pipes and files as text: keep their format independent of the user's locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -460,7 +429,7 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
     if (flags & UCI) {
       WaitForPassThroughInput();
       ForwardUserInputToEngine();
-      ForwardEngineOutputToUser();
+      if (const int error = ForwardEngineOutputToUser(); error != 0) NoteOutputFailure(error);
       if (uci_engine_status >= 0) return DrainEngineOutput();
       continue;
     }

@@ -7,9 +7,6 @@
 
 namespace frontend {
 
-void PrintVersion();
-void PrintUsage();
-
 // How the executable starts the other two components on the pipes of frontend/engine.h; the front
 // end names neither of them.
 struct ComponentStarters {

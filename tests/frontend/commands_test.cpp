@@ -9,8 +9,10 @@
 
 #include "console_fixture.h"
 #include "frontend/board.h"
+#include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/engine.h"
+#include "frontend/session.h"
 #include "frontend/startup.h"
 
 namespace frontend {
@@ -123,7 +125,7 @@ TEST_F(CommandsTest, RefusalsSayWhy) {
     Reset();
     const std::string said = Printed(c.typed);
     EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.typed << ": " << said;
-    EXPECT_EQ(std::string(command_for_adapter), "") << c.typed;
+    EXPECT_EQ(std::string(channel().command_for_adapter), "") << c.typed;
     EXPECT_EQ(game_record.last_ply, -1) << c.typed;
   }
   // At the console a ping's answer is followed by the prompt once.
@@ -183,12 +185,12 @@ TEST_F(CommandsTest, InterfaceClockCommandsPassAsSent) {
                             "time -250", "depth 7"}) {
     const std::string printed = Printed(typed);
     EXPECT_EQ(printed, "") << typed;
-    EXPECT_EQ(std::string(command_for_adapter), typed[0] == 'd' ? "sd 7" : typed);
+    EXPECT_EQ(std::string(channel().command_for_adapter), typed[0] == 'd' ? "sd 7" : typed);
   }
-  EXPECT_FLOAT_EQ(search_seconds, 10.0f);
+  EXPECT_FLOAT_EQ(clocks().search_seconds, 10.0f);
   EXPECT_EQ(Run("new"), "new");  // the interface sends its controls after "new" itself
   Run("depth 99999999999999999999");  // no overflow: clamped
-  EXPECT_EQ(std::string(command_for_adapter), "sd 2147483647");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "sd 2147483647");
 }
 
 // At the console the clock is the one set: what the adapter is sent, what "show time" says, and
@@ -219,7 +221,7 @@ TEST_F(CommandsTest, ConsoleTimeControls) {
   for (const Case& c : cases) {
     Reset();
     const std::string said = Printed(c.typed);
-    EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.typed;
+    EXPECT_EQ(std::string(channel().command_for_adapter), c.sent) << c.typed;
     EXPECT_EQ(Printed("show time").rfind(c.shown, 0), 0u) << c.typed << ": " << Printed("show time");
     if (c.typed[0] != '\0') {
       EXPECT_EQ(said, Printed("show time")) << c.typed;  // it says what it set
@@ -259,7 +261,7 @@ TEST_F(CommandsTest, BadTimeControlsAreRefusedWithTheRange) {
     Run("level 0 3 2");
     const std::string said = Printed(c.typed);
     EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.typed << ": " << said;
-    EXPECT_EQ(std::string(command_for_adapter), "") << c.typed;
+    EXPECT_EQ(std::string(channel().command_for_adapter), "") << c.typed;
     EXPECT_EQ(Printed("show time").rfind("Time control: 3 minutes + 2 seconds increment\n"
                                          "Clocks: White 3:00, Black 3:00\n", 0), 0u) << c.typed;
   }
@@ -272,23 +274,23 @@ TEST_F(CommandsTest, ClocksRunAndRefill) {
   Run("new");
   Run("force");
   Run("e4");
-  EXPECT_NEAR(TimeLimit[WHITE], 63.0f, 0.5f);
+  EXPECT_NEAR(clocks().TimeLimit[WHITE], 63.0f, 0.5f);
   Run("e5");
   Run("Nf3");  // White's second move completes the control: a minute more
-  EXPECT_NEAR(TimeLimit[WHITE], 126.0f, 0.5f);
+  EXPECT_NEAR(clocks().TimeLimit[WHITE], 126.0f, 0.5f);
   Run("undo");
-  EXPECT_NEAR(TimeLimit[WHITE], 63.0f, 0.5f);
+  EXPECT_NEAR(clocks().TimeLimit[WHITE], 63.0f, 0.5f);
   Run("time 4200");  // the program's (Black's) clock
   Run("otim 1234");
-  EXPECT_FLOAT_EQ(TimeLimit[BLACK], 42.0f);
-  EXPECT_FLOAT_EQ(TimeLimit[WHITE], 12.34f);
+  EXPECT_FLOAT_EQ(clocks().TimeLimit[BLACK], 42.0f);
+  EXPECT_FLOAT_EQ(clocks().TimeLimit[WHITE], 12.34f);
   WriteFile("one.pgn", "[Result \"*\"]\n\n1. e4 e5 *\n");
   for (const char* start : {"new", "variant normal", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1",
                             "pgnload one.pgn"}) {
     Run("time 4200");
     Run(start);
-    EXPECT_FLOAT_EQ(TimeLimit[WHITE], 60.0f) << start;
-    EXPECT_FLOAT_EQ(TimeLimit[BLACK], 60.0f) << start;
+    EXPECT_FLOAT_EQ(clocks().TimeLimit[WHITE], 60.0f) << start;
+    EXPECT_FLOAT_EQ(clocks().TimeLimit[BLACK], 60.0f) << start;
   }
 }
 
@@ -374,19 +376,19 @@ TEST_F(CommandsTest, AnsweredCommandsAskForThePromptAfterTheAnswer) {
   }
   flags = XBOARD;
   Run("memory");
-  EXPECT_EQ(expect_reply, 1);
+  EXPECT_EQ(channel().expect_reply, 1);
   flags = 0;
   Run("post");
-  EXPECT_EQ(expect_reply, 0);  // nothing answers it: the prompt follows at once
+  EXPECT_EQ(channel().expect_reply, 0);  // nothing answers it: the prompt follows at once
 }
 
 // The console shows each move typed with its number; an interface, which sent it, hears nothing.
 TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumberAtTheConsoleOnly) {
   flags = XBOARD;
   EXPECT_EQ(Printed("usermove e2e4"), "");
-  EXPECT_EQ(std::string(command_for_adapter), "usermove e2e4");
-  EXPECT_EQ(user_move_entered, 1);
-  EXPECT_EQ(expect_reply, 1);
+  EXPECT_EQ(std::string(channel().command_for_adapter), "usermove e2e4");
+  EXPECT_EQ(channel().user_move_entered, 1);
+  EXPECT_EQ(channel().expect_reply, 1);
   EXPECT_TRUE(flags & THINKING);
   EXPECT_EQ(Printed("e5"), "");
   flags = 0;
@@ -394,7 +396,7 @@ TEST_F(CommandsTest, UserMovesAreEchoedWithTheirNumberAtTheConsoleOnly) {
   flags = XBOARD;
   EXPECT_STREQ(game_record.plies[2].san, "Nf3");
   EXPECT_EQ(Printed("Ke2e4"), "Illegal move: Ke2e4\n");  // refused, nothing sent
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
 }
 
 TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
@@ -404,12 +406,12 @@ TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
   Run("Nf3");
   Run("undo");
   EXPECT_EQ(game_record.last_ply, 1);
-  EXPECT_EQ(auto_go, 1);
-  EXPECT_EQ(refresh_prompt, 1);
+  EXPECT_EQ(channel().auto_go, 1);
+  EXPECT_EQ(channel().refresh_prompt, 1);
 
   flags = MANUAL;  // undo in manual mode does not feed a "go" back; remove shows the board
   Run("undo");
-  EXPECT_EQ(auto_go, 0);
+  EXPECT_EQ(channel().auto_go, 0);
   EXPECT_EQ(game_record.last_ply, 0);
 
   flags = 0;
@@ -423,23 +425,23 @@ TEST_F(CommandsTest, UndoAndRemoveTakeMovesBack) {
 TEST_F(CommandsTest, SetboardRefusesAWrongPositionAndKeepsTheGame) {
   flags = 0;
   EXPECT_EQ(Printed("setboard 8/8/8/8/8/8/8/K6K w - -"), "Illegal position: more than one white king\n");
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   EXPECT_EQ(Run("e4"), "time 30000\notim 30000\ne2e4");  // at the console the game goes on
 
   flags = XBOARD;
   const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - " + std::string(300, 'x');
   Run("setboard " + fen);
-  EXPECT_EQ(std::string(command_for_adapter), "setboard " + fen);  // sent whole
-  EXPECT_EQ(auto_go, 0);  // an interface says "go" itself
+  EXPECT_EQ(std::string(channel().command_for_adapter), "setboard " + fen);  // sent whole
+  EXPECT_EQ(channel().auto_go, 0);  // an interface says "go" itself
   EXPECT_EQ(Run("Kd2"), "e1d2");
 
   Run("go");
-  EXPECT_EQ(computer_side, BLACK);
+  EXPECT_EQ(session().computer_side, BLACK);
   EXPECT_FALSE(flags & MANUAL);
   for (uint32_t mode : {0u, static_cast<uint32_t>(MANUAL)}) {
     flags = mode;
     Run("setboard " + fen);
-    EXPECT_EQ(auto_go, mode == 0 ? 1 : 0);  // answered as in a new game, unless in force mode
+    EXPECT_EQ(channel().auto_go, mode == 0 ? 1 : 0);  // answered as in a new game, unless in force mode
   }
 }
 
@@ -470,15 +472,15 @@ TEST_F(CommandsTest, InterfaceRefusedPositionRefusesMovesUntilANewPosition) {
     flags = XBOARD;
     Run("e4");
     EXPECT_EQ(Printed(refused), "tellusererror Illegal position\n");
-    EXPECT_EQ(std::string(command_for_adapter), "force");
+    EXPECT_EQ(std::string(channel().command_for_adapter), "force");
     for (const Case& c : while_refused) {
       EXPECT_EQ(Printed(c.line), c.printed) << c.line;
-      EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.line;
+      EXPECT_EQ(std::string(channel().command_for_adapter), c.sent) << c.line;
     }
     EXPECT_EQ(game_record.last_ply, 0);  // the old game stays as it was
     Printed(clearing);
     EXPECT_EQ(Printed(move), "") << clearing;  // moves are taken again
-    EXPECT_NE(std::string(command_for_adapter), "") << clearing;
+    EXPECT_NE(std::string(channel().command_for_adapter), "") << clearing;
   }
 }
 
@@ -487,17 +489,17 @@ TEST_F(CommandsTest, InterfaceRefusedPositionRefusesMovesUntilANewPosition) {
 TEST_F(CommandsTest, VariantStartsAChess960Game) {
   Printed("variant fischerandom 0");
   EXPECT_TRUE(board.chess960);
-  EXPECT_EQ(std::string(command_for_adapter),
+  EXPECT_EQ(std::string(channel().command_for_adapter),
             "new\nvariant fischerandom\nsetboard bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w "
             "HFhf - 0 1");
   EXPECT_EQ(Printed("variant fischerandom 959").find("Chess960 start position 959"), 0u);
-  EXPECT_EQ(std::string(command_for_adapter).substr(0, 90),
+  EXPECT_EQ(std::string(channel().command_for_adapter).substr(0, 90),
             "new\nvariant fischerandom\nsetboard rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w "
             "CAca - 0 1");
   for (const char* typed : {"variant fischerandom 960", "variant fischerandom -1",
                             "variant fischerandom 5x", "variant crazyhouse"}) {
     EXPECT_NE(Printed(typed), "") << typed;
-    EXPECT_EQ(std::string(command_for_adapter), "") << typed;
+    EXPECT_EQ(std::string(channel().command_for_adapter), "") << typed;
     EXPECT_EQ(board.piece_on[A1], ROOK) << typed;  // still position 959
   }
   Printed("variant fischerandom");  // a random start position
@@ -506,7 +508,7 @@ TEST_F(CommandsTest, VariantStartsAChess960Game) {
   EXPECT_TRUE(PositionIsSound());
   Printed("variant normal");
   EXPECT_FALSE(board.chess960);
-  EXPECT_EQ(std::string(command_for_adapter), "new\nvariant normal");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "new\nvariant normal");
 
   // An interface's variant changes the rules only: its setboard follows.
   flags = XBOARD;
@@ -557,7 +559,7 @@ TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
   flags = 0;
   EXPECT_EQ(Run("white"), "time 30000\notim 30000\ngo");  // White to move: it thinks at once
   EXPECT_EQ(Run("black"), "playother");
-  EXPECT_EQ(computer_side, BLACK);
+  EXPECT_EQ(session().computer_side, BLACK);
   EXPECT_EQ(Printed("test"), "'test' is not available in this program.\n");
   EXPECT_EQ(Printed("activate"), "'activate' is not available in this program.\n");
   EXPECT_EQ(Printed("show pin"), "'show pin' is not available in this program.\n");
@@ -566,7 +568,7 @@ TEST_F(CommandsTest, ListedCommandsActOrSaySo) {
   EXPECT_NE(Printed("help book").find(" off - plays no move from either book"), std::string::npos);
   // "." asks an analysis for its status, with the prompt after the answer; without one it says so.
   EXPECT_EQ(Printed("."), "No analysis running: \".\" shows the status of one (see \"help analyze\").\n");
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   flags = ANALYZE;
   EXPECT_EQ(Run(".").rfind(".\nping prompt.", 0), 0u);
 
@@ -598,13 +600,13 @@ TEST_F(CommandsTest, ResultIsCheckedAndEndsAGameOnce) {
   };
   for (const Case& c : cases) {
     const std::string printed = Printed(c.typed);
-    EXPECT_EQ(std::string(command_for_adapter), c.sent) << c.typed;
+    EXPECT_EQ(std::string(channel().command_for_adapter), c.sent) << c.typed;
     EXPECT_EQ(printed.find(forms) != std::string::npos, c.refused) << c.typed << ": " << printed;
   }
   EXPECT_EQ(std::string(game_record.result), "1/2-1/2 {Agreed}");
   const std::string again = Printed("result 1-0");
   EXPECT_NE(again.find("already over (1/2-1/2 {Agreed})"), std::string::npos) << again;
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   EXPECT_EQ(std::string(game_record.result), "1/2-1/2 {Agreed}");
 
   Reset();
@@ -661,7 +663,7 @@ TEST_F(CommandsTest, OverLongAndBinaryLinesAreHarmless) {
   for (int c = 1; c < 32; ++c) control += static_cast<char>(c == '\n' ? ' ' : c);
   EXPECT_EQ(Run(control + "e4"), "");
   EXPECT_EQ(Printed("ping " + std::string(BUF_SIZE - 10, 'z')), "");  // the adapter answers
-  EXPECT_EQ(std::string(command_for_adapter).size(), BUF_SIZE - 5);
+  EXPECT_EQ(std::string(channel().command_for_adapter).size(), BUF_SIZE - 5);
   EXPECT_EQ(Run("book add " + std::string(BUF_SIZE - 12, 'f')), "");
 }
 
@@ -682,9 +684,9 @@ TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
   ::testing::internal::CaptureStdout();
   Run("pgnload game.pgn");
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(command_for_adapter),
+  EXPECT_EQ(std::string(channel().command_for_adapter),
             "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 3");
-  EXPECT_EQ(auto_go, 1);
+  EXPECT_EQ(channel().auto_go, 1);
   EXPECT_EQ(replay_mode, 0);
   EXPECT_EQ(game_record.last_ply, 4);
   EXPECT_FALSE(std::filesystem::exists(".tmp.epd"));
@@ -692,7 +694,7 @@ TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
   ::testing::internal::CaptureStdout();
   Run("pgnload missing.pgn");  // the board and the adapter keep the game
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot open file missing.pgn\n");
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   EXPECT_EQ(game_record.last_ply, 4);
 }
 
@@ -711,7 +713,7 @@ TEST_F(PgnCommandsTest, GameFromASetUpPositionIsSavedWithItsFen) {
   EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 17 30\"]\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 0 30");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "setboard 4k3/8/8/8/4P3/8/8/4K3 b - e3 0 30");
 }
 
 // A Chess960 game is saved with its variant and start position, and loads back as Chess960.
@@ -734,14 +736,14 @@ TEST_F(PgnCommandsTest, Chess960GameSavesAndLoadsBack) {
   EXPECT_NE(text.find("1. O-O O-O-O"), std::string::npos) << text;
   EXPECT_TRUE(board.chess960);
   EXPECT_EQ(game_record.last_ply, 1);
-  EXPECT_EQ(std::string(command_for_adapter),
+  EXPECT_EQ(std::string(channel().command_for_adapter),
             "variant fischerandom\nsetboard 2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2");
 
   // Loaded back into a standard game, the adapter is told the variant is standard again.
   WriteFile("game.pgn", kGame);
   Run("pgnload game.pgn");
   EXPECT_FALSE(board.chess960);
-  EXPECT_EQ(std::string(command_for_adapter).substr(0, 24), "variant normal\nsetboard ");
+  EXPECT_EQ(std::string(channel().command_for_adapter).substr(0, 24), "variant normal\nsetboard ");
 }
 
 TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {

@@ -23,7 +23,10 @@ namespace frontend {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitBoardTables(); }
+  static void SetUpTestSuite() {
+    InitBoardTables();
+    InstallCommandInterpreter();
+  }
 
   void SetUp() override {
     char pattern[] = "/tmp/tarvik-console-XXXXXX";
@@ -47,7 +50,7 @@ class ConsoleTest : public ::testing::Test {
     position_refused = false;
     ResetUserSettings();
     replay_mode = 0;
-    auto_go = 0;
+    channel().auto_go = 0;
   }
 
   void TearDown() override {
@@ -60,9 +63,9 @@ class ConsoleTest : public ::testing::Test {
 
   // Interprets one typed line; returns what it leaves for the adapter.
   static std::string Run(const std::string& line) {
-    std::snprintf(inputstr, BUF_SIZE, "%s\n", line.c_str());
+    std::snprintf(channel().inputstr, BUF_SIZE, "%s\n", line.c_str());
     parse_input();
-    return command_for_adapter;
+    return channel().command_for_adapter;
   }
 
   // Interprets one line and returns what it printed.

@@ -28,7 +28,7 @@ class LoopTest : public ConsoleTest {
     user_ = user[1];
     ASSERT_EQ(pipe(from_adapter), 0);
     ResetChannel();
-    show_prompt = 1;
+    channel().show_prompt = 1;
   }
   void TearDown() override {
     dup2(saved_stdin_, 0);

@@ -8,6 +8,7 @@
 
 #include "console_fixture.h"
 #include "frontend/board.h"
+#include "frontend/engine.h"
 #include "frontend/epd.h"
 #include "frontend/startup.h"
 
@@ -142,8 +143,8 @@ TEST_F(EpdTest, LoadTakesTheNumberedPositionSkippingComments) {
   EXPECT_NE(printed.find("\n\"three\" : No best move given\n"), std::string::npos) << printed;
   EXPECT_EQ(board.king_square[WHITE], C1);
   EXPECT_EQ(board.side, BLACK);
-  EXPECT_EQ(std::string(command_for_adapter), "setboard 4k3/8/8/8/8/8/8/2K5 b - - id \"three\";");
-  EXPECT_EQ(auto_go, 1);
+  EXPECT_EQ(std::string(channel().command_for_adapter), "setboard 4k3/8/8/8/8/8/8/2K5 b - - id \"three\";");
+  EXPECT_EQ(channel().auto_go, 1);
 
   Run("load set.epd");
   EXPECT_EQ(board.king_square[WHITE], E1);
@@ -161,14 +162,14 @@ TEST_F(EpdTest, FailedLoadsKeepTheGame) {
   EXPECT_EQ(Printed("load one.epd 2"), "File position exceeded\n");
   EXPECT_EQ(Printed("load one.epd 3"), "File position exceeded\n");
   EXPECT_EQ(Printed("load missing.epd"), "Error opening file missing.epd\n");
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   EXPECT_EQ(game_record.last_ply, 0);
   EXPECT_EQ(board.piece_on[28], PAWN);
   EXPECT_EQ(Saved(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\n");
 
   WriteFile("wrong.epd", "8/8/8/8/8/8/8/K6K w - -\n");
   EXPECT_NE(Printed("load wrong.epd").find("tellusererror Illegal position\n"), std::string::npos);
-  EXPECT_EQ(std::string(command_for_adapter), "");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "");
   EXPECT_EQ(game_record.last_ply, 0);  // neither board changes
   EXPECT_EQ(board.piece_on[28], PAWN);
 }

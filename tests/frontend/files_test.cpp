@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "frontend/engine.h"
 #include "frontend/pgn_writer.h"
 
 namespace frontend {
@@ -113,7 +114,7 @@ TEST_F(FilesTest, PgnloadNeedsNoTemporaryFile) {
   setenv("TMPDIR", "/nonexistent/tarvik", 1);
   flags = XBOARD;
   Printed("pgnload game.pgn");
-  EXPECT_EQ(std::string(command_for_adapter),
+  EXPECT_EQ(std::string(channel().command_for_adapter),
             "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2");
   EXPECT_EQ(game_record.last_ply, 2);
   if (saved != nullptr) {

@@ -14,6 +14,7 @@
 #include "frontend/commands.h"
 #include "frontend/display.h"
 #include "frontend/pgn_reader.h"
+#include "frontend/session.h"
 
 namespace frontend {
 namespace {
@@ -27,8 +28,8 @@ class Pgn : public BoardTest {
     directory_ = pattern;
     old_directory_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    opponent_name[0] = '\0';
-    computer_rating = opponent_rating = 0;
+    session().opponent_name[0] = '\0';
+    session().computer_rating = session().opponent_rating = 0;
   }
 
   void TearDown() override {
@@ -81,15 +82,15 @@ class Pgn : public BoardTest {
 
 TEST_F(Pgn, WriterTagsAndMoveText) {
   for (const char* move : {"e4", "e5", "Nf3"}) Play(move);
-  std::snprintf(opponent_name, sizeof opponent_name, "%s", "Smith");
-  computer_side = BLACK;
-  computer_rating = 2100;
-  opponent_rating = 1800;
+  std::snprintf(session().opponent_name, sizeof session().opponent_name, "%s", "Smith");
+  session().computer_side = BLACK;
+  session().computer_rating = 2100;
+  session().opponent_rating = 1800;
   EXPECT_EQ(Saved("1-0 {White wins}"),
             "[Event \"\"]\n[Site \"\"]\n[Round \"\"]\n[White \"Smith\"]\n"
             "[Black \"Tarvik Chess 6.2.1\"]\n[WhiteELO \"1800\"]\n[BlackELO \"2100\"]\n"
             "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 {White wins} 1-0\n\n");
-  computer_side = WHITE;
+  session().computer_side = WHITE;
   const std::string text = Saved();
   EXPECT_NE(text.find("[White \"Tarvik Chess 6.2.1\"]\n[Black \"Smith\"]\n"
                       "[WhiteELO \"2100\"]\n[BlackELO \"1800\"]\n[Result \"*\"]\n"),
@@ -377,7 +378,7 @@ TEST_F(Pgn, NulBytesDoNotCutTheGameWrittenBack) {
 TEST_F(Pgn, NumberedLogAndGameFiles) {
   WriteFile("log.000", "");
   WriteFile("log.001", "");
-  std::snprintf(opponent_name, sizeof opponent_name, "%s", "Jones");
+  std::snprintf(session().opponent_name, sizeof session().opponent_name, "%s", "Jones");
   OpenNextLogFile();
   EXPECT_STREQ(log_file_name, "log.002");
   EXPECT_STREQ(game_file_name, "game.002");

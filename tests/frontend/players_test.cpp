@@ -200,10 +200,10 @@ TEST_F(PlayersTest, ResultAfterNameWritesTheLogGameAndPlayersFiles) {
   flags = XBOARD;
   WriteFile("tarvikchess.ini", "GameFiles = true\n[engine]\n");  // asked for under an interface
   Run("name Jane Doe");
-  EXPECT_EQ(std::string(command_for_adapter), "name Jane Doe");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "name Jane Doe");
   Run("e4");
   Run("result 1-0 {Black resigns}");
-  EXPECT_EQ(std::string(command_for_adapter), "result 1-0 {Black resigns}");
+  EXPECT_EQ(std::string(channel().command_for_adapter), "result 1-0 {Black resigns}");
   EXPECT_NE(ReadFile("log.000").find("1. e4\n"), std::string::npos);
   EXPECT_NE(ReadFile("log.000").find("result: 1-0 {Black resigns}\n"), std::string::npos);
   EXPECT_NE(ReadFile("game.000").find("1. e4 {Black resigns} 1-0"), std::string::npos);
