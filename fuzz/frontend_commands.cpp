@@ -36,7 +36,7 @@ void reset_front_end() {
   frontend::flags = 0;
   frontend::graphic_mode = 0;
   frontend::ResetUserSettings();  // the time control, depth and lines typed in an earlier run
-  frontend::replay_mode = 0;
+  frontend::interpreter().replay_mode = 0;
   frontend::channel().auto_go = 0;
   frontend::clocks().search_seconds = 0;
   frontend::session().opponent_name[0] = '\0';

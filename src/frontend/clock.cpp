@@ -57,41 +57,43 @@ void SetGameClock(int moves, double base_seconds, double increment) {
   control_moves = moves;
   control_seconds = base_seconds;
   increment_seconds = increment;
-  clocks().TCMove = moves;
-  clocks().tc_minutes = static_cast<float>(base_seconds / 60);
-  clocks().tc_increment = static_cast<float>(increment);
+  clock_state.TCMove = moves;
+  clock_state.tc_minutes = static_cast<float>(base_seconds / 60);
+  clock_state.tc_increment = static_cast<float>(increment);
   RefillClocks();
 }
 
 void SetMoveTime(double seconds) {
   per_move = true;
   move_seconds = seconds;
-  clocks().search_seconds = static_cast<float>(seconds);
+  clock_state.search_seconds = static_cast<float>(seconds);
 }
 
 bool FixedTimePerMove() { return per_move; }
 
-void RefillClocks() { clocks().TimeLimit[0] = clocks().TimeLimit[1] = static_cast<float>(control_seconds); }
+void RefillClocks() {
+  clock_state.TimeLimit[0] = clock_state.TimeLimit[1] = static_cast<float>(control_seconds);
+}
 
 void ChargeClock(int side, double seconds, int moves_made) {
   if (per_move) return;
-  double clock = clocks().TimeLimit[side] - seconds + increment_seconds;
+  double clock = clock_state.TimeLimit[side] - seconds + increment_seconds;
   if (control_moves > 0 && moves_made > 0 && moves_made % control_moves == 0)
     clock += control_seconds;
-  clocks().TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
+  clock_state.TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
 }
 
 void RefundClock(int side, double seconds, int moves_made) {
   if (per_move) return;
-  double clock = clocks().TimeLimit[side] + seconds - increment_seconds;
+  double clock = clock_state.TimeLimit[side] + seconds - increment_seconds;
   if (control_moves > 0 && moves_made > 0 && moves_made % control_moves == 0)
     clock -= control_seconds;
-  clocks().TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
+  clock_state.TimeLimit[side] = static_cast<float>(std::max(0.0, clock));
 }
 
 void FormatClockLines(char* buffer, std::size_t size, int engine_side) {
-  std::snprintf(buffer, size, "time %ld\notim %ld\n", Centiseconds(clocks().TimeLimit[engine_side]),
-                Centiseconds(clocks().TimeLimit[engine_side ^ 1]));
+  std::snprintf(buffer, size, "time %ld\notim %ld\n", Centiseconds(clock_state.TimeLimit[engine_side]),
+                Centiseconds(clock_state.TimeLimit[engine_side ^ 1]));
 }
 
 void FormatTimeSetting(char* buffer, std::size_t size) {
@@ -126,8 +128,8 @@ void PrintTimeControl() {
   }
   char white[32];
   char black[32];
-  FormatClock(white, sizeof white, clocks().TimeLimit[WHITE]);
-  FormatClock(black, sizeof black, clocks().TimeLimit[BLACK]);
+  FormatClock(white, sizeof white, clock_state.TimeLimit[WHITE]);
+  FormatClock(black, sizeof black, clock_state.TimeLimit[BLACK]);
   std::printf("\nClocks: White %s, Black %s\n", white, black);
 }
 

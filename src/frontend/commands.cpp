@@ -75,7 +75,7 @@ void parse_input() {
   channel().inputstr[length] = '\0';
 
   if (cmd_line[0] == '\0') return;  // an empty line is neither a command nor a move
-  if (position_refused && (flags & XBOARD)) {
+  if (interpreter().position_refused && (flags & XBOARD)) {
     // Nothing plays on, takes back or thinks about the game the interface no longer shows.
     for (const char* word : {"go", "playother", "analyze", "undo", "remove", "hint", "?"})
       if (WordMatch(cmd_line, word)) return;
@@ -113,7 +113,7 @@ namespace {
 // follows.
 void EngineMoved(const char* san) {
   RecordMoveSan(san);
-  replay_mode = 0;
+  interpreter().replay_mode = 0;
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 
 namespace frontend {
 
-// State kept by the command set (clocks, ratings, replay of a loaded game).
-extern int16_t replay_mode;
-extern int replay_last;
-// Under an interface, a position was refused: moves are refused until "new", "edit" or a good
-// "setboard".
-extern bool position_refused;
+// The interpreter's own state beside the session's settings: the replay of a loaded game, a
+// refused position, the time of the last move.
+struct InterpreterState {
+  int16_t replay_mode = 0;
+  int replay_last = -1;
+  // Under an interface, a position was refused: moves are refused until "new", "edit" or a good
+  // "setboard".
+  bool position_refused = false;
+  double last_move_time = 0;  // when the last move was made, for the seconds each move took
+};
+
+InterpreterState& interpreter();
 
 // True when the first word of `text` equals the first word of `word` (case-sensitive).
 bool WordMatch(const char* text, const char* word);

@@ -22,18 +22,16 @@
 
 namespace frontend {
 
-int16_t replay_mode = 0;
-int replay_last = -1;
-bool position_refused = false;
+namespace {
+InterpreterState interpreter_state;
+}  // namespace
+
+InterpreterState& interpreter() { return interpreter_state; }
 
 // Views into inputstr: the line from its first, second and third word on.
 const char* cmd_line = "";
 const char* cmd_args = "";
 const char* cmd_args2 = "";
-
-double last_move_time = 0;  // when the last move was made, for the seconds each move took
-
-// The search depth the user set, 0 for none: the adapter forgets it at a new game.
 
 // The number of moves `side` has made in the game record so far.
 int MovesMadeBy(int side) {
@@ -145,7 +143,7 @@ void RememberSetUpPosition(int halfmove_clock) {
 // the interface says "go" itself).
 void AfterSetUp() {
   if (!(flags & XBOARD)) RefillClocks();  // a game from a set-up position starts on full clocks
-  replay_mode = 0;
+  interpreter_state.replay_mode = 0;
   channel().refresh_prompt = 1;
   ForgetAwaitedMove();
   channel().auto_go = (flags & MANUAL) ? 0 : 1;
@@ -165,8 +163,9 @@ void RecordMoveSan(const char* san) {
   GamePly& ply = game_record.plies[game_record.last_ply];
   std::snprintf(ply.san, sizeof ply.san, "%s", san);
   double now = Now();
-  ply.seconds = last_move_time > 0 ? static_cast<float>(now - last_move_time) : 0.0f;
-  last_move_time = now;
+  double& last = interpreter_state.last_move_time;
+  ply.seconds = last > 0 ? static_cast<float>(now - last) : 0.0f;
+  last = now;
   // The clocks run at the console only: an interface keeps its own and sends them.
   const int mover = board.side ^ 1;
   if (!(flags & (XBOARD | ANALYZE))) ChargeClock(mover, ply.seconds, MovesMadeBy(mover));

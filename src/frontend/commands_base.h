@@ -9,7 +9,6 @@ namespace frontend {
 extern const char* cmd_line;
 extern const char* cmd_args;
 extern const char* cmd_args2;
-extern double last_move_time;  // when the last move was made, for the seconds each move took
 
 // Reading the typed line.
 bool IsSpace(char c);

@@ -42,12 +42,12 @@ void PrintLastMoveNumberAndSan() {
 
 void CmdEpdload() {
   if (!LoadEpdPosition(cmd_args)) return;
-  RememberSetUpPosition(epd_halfmove);
+  RememberSetUpPosition(epd_read().epd_halfmove);
   AfterSetUp();
   // The adapter gets the position shown, also for "FILE N" and "next".
-  std::size_t length = std::strcspn(epd_line, "\r\n");
+  std::size_t length = std::strcspn(epd_read().epd_line, "\r\n");
   std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "setboard %.*s", static_cast<int>(length),
-                epd_line);
+                epd_read().epd_line);
 }
 
 void CmdEpdsave() {
@@ -92,38 +92,38 @@ void GoToFirstPosition(const char* variant = "") {
 
 void CmdPgnload() {
   LoadPgnAndSend(0);
-  replay_mode = 0;
+  interpreter().replay_mode = 0;
 }
 
 void CmdPgnreplay() {
   const char* variant = LoadPgnAndSend(1);
   if (variant == nullptr) return;
-  replay_mode = 1;
-  replay_last = game_record.last_ply;
+  interpreter().replay_mode = 1;
+  interpreter().replay_last = game_record.last_ply;
   GoToFirstPosition(variant);
 }
 
 void CmdFirst() {
-  if (replay_mode) GoToFirstPosition();
+  if (interpreter().replay_mode) GoToFirstPosition();
 }
 
 void CmdNext() {
-  if (!replay_mode || game_record.last_ply >= replay_last) return;
+  if (!interpreter().replay_mode || game_record.last_ply >= interpreter().replay_last) return;
   if (!ReplayNextMove()) return;
   PrintLastMoveNumberAndSan();
   ShowReplayedPosition();
 }
 
 void CmdPrevious() {
-  if (!replay_mode || game_record.last_ply < 0) return;
+  if (!interpreter().replay_mode || game_record.last_ply < 0) return;
   TakeBackLastMove();
   PrintLastMoveNumberAndSan();
   ShowReplayedPosition();
 }
 
 void CmdLast() {
-  if (!replay_mode) return;
-  while (game_record.last_ply < replay_last && ReplayNextMove()) {
+  if (!interpreter().replay_mode) return;
+  while (game_record.last_ply < interpreter().replay_last && ReplayNextMove()) {
   }
   PrintLastMoveNumberAndSan();
   ShowReplayedPosition();
@@ -147,7 +147,7 @@ void CmdAnnotate() {
     const bool loaded = LoadPgnAndSend(0) != nullptr;
     cmd_args = typed;
     if (!loaded) return;
-    replay_mode = 0;
+    interpreter().replay_mode = 0;
   }
   // The review leaves the adapter on the game with all its moves.
   if (ReviewConsoleGame(graph, limits)) channel().command_for_adapter[0] = '\0';
@@ -159,7 +159,7 @@ void CmdSolve() {
                 static_cast<int>(SkipWord(cmd_line) - cmd_line), cmd_line);
     return;
   }
-  replay_mode = 0;  // the solved positions replace the replayed game
+  interpreter().replay_mode = 0;  // the solved positions replace the replayed game
   SolveEpdFile(cmd_args, SolvePosition);
 }
 

@@ -118,7 +118,7 @@ void CmdGo() {
   session().computer_side = board.side;
   channel().expect_reply = 1;
   channel().refresh_prompt = 1;
-  replay_mode = 0;
+  interpreter().replay_mode = 0;
   SendWithClocks(cmd_line);
 }
 
@@ -147,17 +147,17 @@ void CmdWhite() { PlaySide(WHITE); }
 void CmdBlack() { PlaySide(BLACK); }
 
 void CmdNew() {
-  position_refused = false;
+  interpreter().position_refused = false;
   StartNewGame();
   ResetGameState();
   // The record of a replayed game belongs to the old position.
-  replay_mode = 0;
+  interpreter().replay_mode = 0;
   if (!(flags & ANALYZE)) ClearFlag(MANUAL);
   ClearFlag(THINKING);
   ForgetAwaitedMove();
   channel().auto_go = 0;
   session().computer_rating = session().opponent_rating = 0;
-  last_move_time = Now();
+  interpreter().last_move_time = Now();
   if (!(flags & XBOARD)) RefillClocks();
   // The opponent named stays named: the new game gets its own log and game file.
   if (session().opponent_name[0] != '\0' && GameFilesWanted()) OpenNextLogFile();
@@ -236,21 +236,21 @@ void CmdResult() {
 
 void CmdSetboard() {
   const FrontBoard before = board;
-  const char* why = ReadFen(cmd_args) != 0 ? epd_error : PositionProblem();
+  const char* why = ReadFen(cmd_args) != 0 ? epd_read().epd_error : PositionProblem();
   if (why != nullptr) {
     // Neither board changes: the adapter never hears of a position the front end refuses.
     board = before;
     ReportIllegalPosition(why);
     // An interface shows the refused position: the adapter stops and moves for neither side.
     if (flags & XBOARD) {
-      position_refused = true;
+      interpreter().position_refused = true;
       Send("force");
     }
     return;
   }
-  position_refused = false;
-  ResetGameState(epd_fullmove);
-  RememberSetUpPosition(epd_halfmove);
+  interpreter().position_refused = false;
+  ResetGameState(epd_read().epd_fullmove);
+  RememberSetUpPosition(epd_read().epd_halfmove);
   AfterSetUp();
   if (flags & XBOARD) channel().auto_go = 0;
   // A Chess960 position read here makes the adapter's game Chess960 too.
@@ -333,7 +333,7 @@ void CmdSwitch() {
 }
 
 void CmdEdit() {
-  position_refused = false;
+  interpreter().position_refused = false;
   if (flags & XBOARD) {
     std::printf("tellusererror command 'edit' not implemented\n");
     std::fflush(stdout);

@@ -81,7 +81,7 @@ void RefuseMove(const char* text, bool prefixed, const char* reason) {
 // gets the move made in coordinate notation, which it always reads as the front end did.
 void UserMove(const char* text, bool prefixed) {
   if (RefusedAsGameOver()) return;
-  if (position_refused && (flags & XBOARD)) {
+  if (interpreter().position_refused && (flags & XBOARD)) {
     RefuseMove(text, prefixed, nullptr);
     return;
   }
@@ -108,7 +108,7 @@ void UserMove(const char* text, bool prefixed) {
   char move_line[32];
   std::snprintf(move_line, sizeof move_line, "%s%s", prefixed ? "usermove " : "",
                 MoveToCoordinates(entry->move, true));
-  replay_mode = 0;
+  interpreter().replay_mode = 0;
   // An analysis brings no move: at the console the prompt, for the side now to move, follows.
   const bool analysing = (flags & ANALYZE) && !(flags & XBOARD);
   channel().expect_reply = analysing ? 0 : 1;

@@ -33,7 +33,7 @@ int from_engine[2] = {-1, -1};
 namespace {
 
 Channel channel_state;
-InterpreterHooks interpreter;
+InterpreterHooks interpreter_hooks;
 
 // Bytes read from a descriptor and not yet taken as lines. A line that does not fit is dropped
 // up to its newline, so the buffer never grows past its end.
@@ -109,7 +109,7 @@ int PollInto(int fd, Pending& pending, const char* error_text, bool tell_user) {
       std::printf("Input line too long (more than %zu characters); ignored.\n", BUF_SIZE - 2);
       // The refusal is a reply like any other: the prompt follows it, unless a move is awaited.
       prompt_on_screen = false;
-      if (!awaiting_move) channel().show_prompt = 1;
+      if (!awaiting_move) channel_state.show_prompt = 1;
     }
     Trace("Over-long line dropped\n");
     pending.text[0] = '\0';
@@ -158,7 +158,7 @@ void WaitForAnyInput() {
   if ((std::strchr(pending_user_input, '\n') != nullptr && !TypedAheadHeld()) ||
       std::strchr(pending_adapter_output, '\n') != nullptr)
     return;
-  if (channel().show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
+  if (channel_state.show_prompt && !(flags & XBOARD) && prompt_ping == 0) return;  // the prompt is due
   if ((flags & (THINKING | MANUAL | BOARD_WRONG)) == THINKING) return;
   fd_set set;
   FD_ZERO(&set);
@@ -244,7 +244,7 @@ void AnnounceResignation() {
   char line[64];
   std::snprintf(line, sizeof line, "result %s", result);
   SendTextToEngine(line);
-  channel().show_prompt = 1;
+  channel_state.show_prompt = 1;
   prompt_on_screen = false;
 }
 
@@ -256,7 +256,7 @@ int HandleAdapterLine(const char* line) {
     // The reply is complete; an earlier ping's answer is only dropped.
     if (pong == prompt_ping) {
       prompt_ping = 0;
-      channel().show_prompt = 1;
+      channel_state.show_prompt = 1;
     }
     return 0;
   }
@@ -282,7 +282,7 @@ int HandleAdapterLine(const char* line) {
       std::fputs(ConsoleText(line), stdout);
     }
     std::fflush(stdout);
-    if (prompt_on_screen) channel().show_prompt = 1;
+    if (prompt_on_screen) channel_state.show_prompt = 1;
     prompt_on_screen = false;
     if (std::strncmp(line, "resign", 6) == 0) awaiting_move = false;
     // A result line ends the game: no move will follow, and the user is shown where to type.
@@ -299,7 +299,7 @@ int HandleAdapterLine(const char* line) {
         FinishGameLog(ended.c_str());
       }
       EndGame(ended.c_str());
-      channel().show_prompt = 1;
+      channel_state.show_prompt = 1;
     }
     return 0;
   }
@@ -313,9 +313,10 @@ int HandleAdapterLine(const char* line) {
   awaiting_move = false;
   Trace("Engine move: <%s> (%d,%d)\n", text, entry->move, entry->score);
   MoveToSan(entry->move, 1);
-  session().computer_side = board.side;  // the side it actually plays, for the game file and the players list
+  // The side it actually plays, for the game file and the players list.
+  session().computer_side = board.side;
   PlayMove(board.side, entry);
-  if (interpreter.engine_moved != nullptr) interpreter.engine_moved(san_text);
+  if (interpreter_hooks.engine_moved != nullptr) interpreter_hooks.engine_moved(san_text);
   if (flags & XBOARD) {
     // The protocol's own word: an interface or client library reads nothing else as a move.
     std::printf("move %s\n", text);
@@ -325,7 +326,7 @@ int HandleAdapterLine(const char* line) {
     std::printf("\nMy move is : %s\n", san_text);
     std::fflush(stdout);
   }
-  channel().show_prompt = 1;
+  channel_state.show_prompt = 1;
   prompt_on_screen = false;
   return 1;
 }
@@ -353,7 +354,7 @@ bool TakeAdapterLineBefore(double deadline, char* line) {
 
 Channel& channel() { return channel_state; }
 
-void SetInterpreterHooks(const InterpreterHooks& hooks) { interpreter = hooks; }
+void SetInterpreterHooks(const InterpreterHooks& hooks) { interpreter_hooks = hooks; }
 
 int SendToEngine(char* line) {
   std::size_t length = std::strlen(line);
@@ -399,7 +400,7 @@ const char* AskForPromptAfterReply() {
 }
 
 void PrintPrompt() {
-  if (!channel().show_prompt || (flags & XBOARD) || prompt_ping != 0) return;
+  if (!channel_state.show_prompt || (flags & XBOARD) || prompt_ping != 0) return;
   if (std::strchr(pending_adapter_output, '\n') != nullptr ||
       Now() - last_reply_time < kReplySettleSeconds)
     return;
@@ -407,7 +408,7 @@ void PrintPrompt() {
   std::printf("%s (%d) : ", board.side == BLACK ? "Black" : "White",
               MoveNumberOfPly(game_record.last_ply + 1));
   std::fflush(stdout);
-  channel().show_prompt = 0;
+  channel_state.show_prompt = 0;
   prompt_on_screen = true;
 }
 
@@ -423,35 +424,35 @@ void NextUserCommand() {
     return;
   }
   if (TypedAheadHeld()) return;
-  if (!TakeLine(pending_user_input, channel().inputstr)) return;
+  if (!TakeLine(pending_user_input, channel_state.inputstr)) return;
   prompt_on_screen = false;  // the user's line ends the prompt's line
-  Trace("USER >: %s\n", channel().inputstr);
+  Trace("USER >: %s\n", channel_state.inputstr);
   Trace("TimeLimit[0] = %g\n", static_cast<double>(clocks().TimeLimit[0]));
   Trace("TimeLimit[1] = %g\n", static_cast<double>(clocks().TimeLimit[1]));
   const bool was_analysing = (flags & (ANALYZE | XBOARD)) == ANALYZE;
-  if (interpreter.interpret_line != nullptr) interpreter.interpret_line();
-  if (channel().command_for_adapter[0] != '\0') {
-    Trace("> ENGINE: %s\n", channel().command_for_adapter);
-    SendTextToEngine(channel().command_for_adapter);
+  if (interpreter_hooks.interpret_line != nullptr) interpreter_hooks.interpret_line();
+  if (channel_state.command_for_adapter[0] != '\0') {
+    Trace("> ENGINE: %s\n", channel_state.command_for_adapter);
+    SendTextToEngine(channel_state.command_for_adapter);
     // A command that ends the analysis or moves it to another position makes the lines still on
     // their way stale: they are dropped up to the answer to a ping sent behind the command.
-    if (was_analysing && (channel().refresh_prompt || !(flags & ANALYZE))) {
+    if (was_analysing && (channel_state.refresh_prompt || !(flags & ANALYZE))) {
       char ping[32];
       stale_ping = ++stale_pings_sent;
       std::snprintf(ping, sizeof ping, "ping analysis.%d", stale_ping);
       SendTextToEngine(ping);
     }
-    if (channel().auto_go && channel().user_move_entered) {
+    if (channel_state.auto_go && channel_state.user_move_entered) {
       // The "go" comes first; what the user typed ahead stays pending behind it.
       std::size_t kept = strnlen(pending_user_input, BUF_SIZE - 4);
       std::memmove(pending_user_input + 3, pending_user_input, kept);
       std::memcpy(pending_user_input, "go\n", 3);
       pending_user_input[kept + 3] = '\0';
-      channel().auto_go = 0;
+      channel_state.auto_go = 0;
     }
   }
-  channel().show_prompt = channel().expect_reply ? 0 : 1;
-  if ((flags & MANUAL) && channel().user_move_entered) channel().show_prompt = 1;
+  channel_state.show_prompt = channel_state.expect_reply ? 0 : 1;
+  if ((flags & MANUAL) && channel_state.user_move_entered) channel_state.show_prompt = 1;
   std::fflush(stdout);
 }
 
@@ -541,11 +542,12 @@ bool SolvePosition(char* solution, const char* epd) {
     setting[0] = '\n';
     FormatTimeSetting(setting + 1, sizeof setting - 1);
   }
-  std::snprintf(line, sizeof line - 2, "st %g\ngo%s", static_cast<double>(clocks().search_seconds), setting);
+  const double seconds = clocks().search_seconds;
+  std::snprintf(line, sizeof line - 2, "st %g\ngo%s", seconds, setting);
   SendToEngine(line);
 
   // The adapter's own clock governs the search; give up only when it stays silent far too long.
-  const double give_up = Now() + 3.0 * clocks().search_seconds + 30.0;
+  const double give_up = Now() + 3.0 * seconds + 30.0;
   char engineinput[BUF_SIZE];
   for (;;) {
     if (!TakeLine(pending_adapter_output, engineinput)) {

@@ -15,12 +15,11 @@
 
 namespace frontend {
 
-char epd_line[128];
-char epd_best_moves[64];
-char epd_id[32];
-const char* epd_error = nullptr;
-int epd_fullmove = 1;
-int epd_halfmove = 0;
+namespace {
+EpdRead last_read;
+}  // namespace
+
+EpdRead& epd_read() { return last_read; }
 
 namespace {
 
@@ -30,8 +29,8 @@ bool epd_open_failed = false;  // the last ReadEpdPosition could not open its fi
 // The position last read from EPD text, as FormatEpd writes it, with its best moves and id: a
 // save of that same position keeps them.
 char read_position[128];
-char read_best_moves[sizeof epd_best_moves];
-char read_id[sizeof epd_id];
+char read_best_moves[sizeof last_read.epd_best_moves];
+char read_id[sizeof last_read.epd_id];
 
 // The operation `opcode` among the operations in `text`: a word of its own, at the start or after
 // a blank or a ';', followed by a blank; nullptr when there is none.
@@ -60,8 +59,8 @@ void CloseEpdFile() {
 // Reads one line of at most 126 characters and its newline; the rest of a longer line is
 // dropped so that it cannot pass for a line of its own.
 bool ReadEpdLine() {
-  if (std::fgets(epd_line, sizeof epd_line, epd_file) == nullptr) return false;
-  if (std::strchr(epd_line, '\n') == nullptr) {
+  if (std::fgets(last_read.epd_line, sizeof last_read.epd_line, epd_file) == nullptr) return false;
+  if (std::strchr(last_read.epd_line, '\n') == nullptr) {
     int c;
     while ((c = std::fgetc(epd_file)) != EOF && c != '\n') {
     }
@@ -103,24 +102,24 @@ int ReadEpdFields(const char* text) {
   board.castle_rights = 0;
   ResetCastleRooks();
   board.ep_square = -1;
-  epd_best_moves[0] = '\0';
-  epd_id[0] = '\0';
-  epd_error = nullptr;
-  epd_fullmove = 1;
-  epd_halfmove = 0;
+  last_read.epd_best_moves[0] = '\0';
+  last_read.epd_id[0] = '\0';
+  last_read.epd_error = nullptr;
+  last_read.epd_fullmove = 1;
+  last_read.epd_halfmove = 0;
 
   // The fields are read as the adapter reads them: eight ranks of eight squares, fields apart by
   // one blank each, so that a text one board takes the other takes too.
   const char* p = text;
   int rank = 7, file = 0;
-  for (; !AtEnd(p) && *p != ' ' && epd_error == nullptr; ++p) {
+  for (; !AtEnd(p) && *p != ' ' && last_read.epd_error == nullptr; ++p) {
     char c = *p;
     if (c == '/') {
-      if (file < 8) epd_error = "a rank with fewer than eight squares";
-      else if (--rank < 0) epd_error = "more than eight ranks";
+      if (file < 8) last_read.epd_error = "a rank with fewer than eight squares";
+      else if (--rank < 0) last_read.epd_error = "more than eight ranks";
       file = 0;
     } else if (file >= 8 || (c >= '1' && c <= '8' && file + (c - '0') > 8)) {
-      epd_error = "a rank with more than eight squares";
+      last_read.epd_error = "a rank with more than eight squares";
     } else if (c >= '1' && c <= '8') {
       file += c - '0';
     } else if (const char* white = std::strchr(kWhitePieces, c); white != nullptr) {
@@ -128,11 +127,11 @@ int ReadEpdFields(const char* text) {
     } else if (const char* black = std::strchr(kBlackPieces, c); black != nullptr) {
       board.pieces[BLACK][black - kBlackPieces + 1] |= SquareBit[SquareOf(file++, rank)];
     } else {
-      epd_error = "a character that is no piece in the piece placement";
+      last_read.epd_error = "a character that is no piece in the piece placement";
     }
   }
-  if (epd_error == nullptr && (rank > 0 || file < 8))
-    epd_error = file < 8 ? "a rank with fewer than eight squares" : "fewer than eight ranks";
+  if (last_read.epd_error == nullptr && (rank > 0 || file < 8))
+    last_read.epd_error = file < 8 ? "a rank with fewer than eight squares" : "fewer than eight ranks";
 
   RefreshOccupancy();
   RefreshPieceSquares();
@@ -142,9 +141,9 @@ int ReadEpdFields(const char* text) {
     int square = FirstSquare(board.pieces[side][KING]);
     board.king_square[side] = static_cast<int16_t>(square >= 0 ? square : (side ? E8 : E1));
   }
-  if (epd_error != nullptr) return 1;
+  if (last_read.epd_error != nullptr) return 1;
   auto fail = [](const char* why) {
-    epd_error = why;
+    last_read.epd_error = why;
     return 1;
   };
 
@@ -207,21 +206,21 @@ int ReadEpdFields(const char* text) {
   if (p[0] == ' ' && std::isdigit(static_cast<unsigned char>(p[1]))) {
     char* end = nullptr;
     const long clock = std::strtol(p + 1, &end, 10);
-    epd_halfmove = clock >= 0 && clock <= 9999 ? static_cast<int>(clock) : 0;
+    last_read.epd_halfmove = clock >= 0 && clock <= 9999 ? static_cast<int>(clock) : 0;
     if (end[0] == ' ' && std::isdigit(static_cast<unsigned char>(end[1]))) {
       long number = std::strtol(end + 1, &end, 10);
-      epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;
+      last_read.epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;
     }
     p = end;
   }
 
   if (const char* bm = FindOperation(p, "bm"); bm != nullptr)
-    if (std::sscanf(bm, "bm %63[^;];", epd_best_moves) != 1) epd_best_moves[0] = '\0';
+    if (std::sscanf(bm, "bm %63[^;];", last_read.epd_best_moves) != 1) last_read.epd_best_moves[0] = '\0';
   if (const char* id = FindOperation(p, "id"); id != nullptr)
-    if (std::sscanf(id, "id %31[^;];", epd_id) != 1) epd_id[0] = '\0';
+    if (std::sscanf(id, "id %31[^;];", last_read.epd_id) != 1) last_read.epd_id[0] = '\0';
   FormatEpd(read_position, sizeof read_position);
-  std::memcpy(read_best_moves, epd_best_moves, sizeof read_best_moves);
-  std::memcpy(read_id, epd_id, sizeof read_id);
+  std::memcpy(read_best_moves, last_read.epd_best_moves, sizeof read_best_moves);
+  std::memcpy(read_id, last_read.epd_id, sizeof read_id);
   return 0;
 }
 
@@ -292,12 +291,12 @@ int ReadEpdPosition(const char* path, int mode) {
   // Malformed lines leave a partly set-up board; without a position the board is given back.
   FrontBoard before = board;
   while (ReadEpdLine()) {
-    if (IsCommentLine(epd_line)) continue;
-    if (ReadEpdFields(epd_line) != 0) continue;
+    if (IsCommentLine(last_read.epd_line)) continue;
+    if (ReadEpdFields(last_read.epd_line) != 0) continue;
     if (mode != 2) {
-      std::printf("\n%s%s", epd_id, epd_id[0] != '\0' ? " : " : "");
-      if (epd_best_moves[0] != '\0')
-        std::printf("Best move = %s\n", epd_best_moves);
+      std::printf("\n%s%s", last_read.epd_id, last_read.epd_id[0] != '\0' ? " : " : "");
+      if (last_read.epd_best_moves[0] != '\0')
+        std::printf("Best move = %s\n", last_read.epd_best_moves);
       else
         std::printf("No best move given\n");
     }
@@ -334,7 +333,7 @@ int LoadEpdPosition(const char* args) {
     return 0;
   }
   PrintBoard();
-  ResetGameState(epd_fullmove);
+  ResetGameState(last_read.epd_fullmove);
   return 1;
 }
 
@@ -400,26 +399,26 @@ void SolveEpdFile(const char* path, bool (*solve)(char* solution, const char* ep
   char solution[8] = "";
   CloseEpdFile();  // the file of an earlier epdload is not this one
   while (ReadEpdPosition(path, 0)) {
-    ResetGameState(epd_fullmove);
+    ResetGameState(last_read.epd_fullmove);
     PrintBoard();
-    if (epd_best_moves[0] == '\0') {
+    if (last_read.epd_best_moves[0] == '\0') {
       // Nothing to compare an answer with: the position is left out of the count.
-      std::printf("%s%sNo best move (bm) given: not solved, not counted.\n", epd_id,
-                  epd_id[0] != '\0' ? " : " : "");
+      std::printf("%s%sNo best move (bm) given: not solved, not counted.\n", last_read.epd_id,
+                  last_read.epd_id[0] != '\0' ? " : " : "");
       std::fflush(stdout);
       continue;
     }
     if (const char* why = PositionProblem(); why != nullptr) {
       std::printf("Illegal position (%s): not solved.\n", why);
       solution[0] = '\0';
-    } else if (!solve(solution, epd_line)) {
+    } else if (!solve(solution, last_read.epd_line)) {
       break;  // stopped by the user: this position is not counted
     }
     ++total;
     // The solution is right when some best move begins with all of it (Nf3+ accepts Nf3).
     bool right = false;
     std::size_t length = std::strlen(solution);
-    for (const char* w = epd_best_moves; length > 0 && *w != '\0' && !right;) {
+    for (const char* w = last_read.epd_best_moves; length > 0 && *w != '\0' && !right;) {
       while (IsBlank(*w)) ++w;
       const char* end = w;
       while (*end != '\0' && !IsBlank(*end)) ++end;
@@ -428,9 +427,9 @@ void SolveEpdFile(const char* path, bool (*solve)(char* solution, const char* ep
       w = end;
     }
     if (right) ++correct;
-    std::printf("id: %s : ", epd_id);
+    std::printf("id: %s : ", last_read.epd_id);
     std::printf("%s", right ? "Correct:  " : "Incorrect:  ");
-    std::printf("<%s> %s\n", solution, epd_best_moves);
+    std::printf("<%s> %s\n", solution, last_read.epd_best_moves);
     std::printf("Correct=%d Total=%d\n", correct, total);
     std::fflush(stdout);
   }

@@ -4,13 +4,18 @@
 
 namespace frontend {
 
-extern char epd_line[128];       // the last line read from the EPD file
-extern char epd_best_moves[64];  // its "bm" operation, empty when there is none
-extern char epd_id[32];          // its "id" operation, empty when there is none
+// What the last EPD text read gave beside the position.
+struct EpdRead {
+  char epd_line[128] = "";       // the last line read from the EPD file
+  char epd_best_moves[64] = "";  // its "bm" operation, empty when there is none
+  char epd_id[32] = "";          // its "id" operation, empty when there is none
 
-extern const char* epd_error;  // why ReadEpdFields refused its text
-extern int epd_fullmove;       // the move number the text gave, 1 when it gave none
-extern int epd_halfmove;       // the half-move clock the text gave, 0 when it gave none
+  const char* epd_error = nullptr;  // why ReadEpdFields refused its text
+  int epd_fullmove = 1;             // the move number the text gave, 1 when it gave none
+  int epd_halfmove = 0;             // the half-move clock the text gave, 0 when it gave none
+};
+
+EpdRead& epd_read();
 
 // Sets the board up from EPD/FEN text; 0 on success, 1 when malformed (board partly set up,
 // epd_error says why).

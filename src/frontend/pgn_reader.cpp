@@ -327,7 +327,7 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
           pgn_tags = kept;
           return Step::Error;
         }
-        ResetGameState(epd_fullmove);
+        ResetGameState(epd_read().epd_fullmove);
         t.other_tags += "[FEN \"" + value + "\"]\n";
         break;
       case Tag::Variant:

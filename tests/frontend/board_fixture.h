@@ -29,7 +29,7 @@ class BoardTest : public ::testing::Test {
 
   static void SetFen(const char* fen) {
     ASSERT_EQ(ReadEpdFields(fen), 0) << fen;
-    ResetGameState(epd_fullmove);
+    ResetGameState(epd_read().epd_fullmove);
     ASSERT_TRUE(PositionIsSound()) << fen;
   }
 

@@ -687,7 +687,7 @@ TEST_F(PgnCommandsTest, PgnloadSendsTheFinalPosition) {
   EXPECT_EQ(std::string(channel().command_for_adapter),
             "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 3");
   EXPECT_EQ(channel().auto_go, 1);
-  EXPECT_EQ(replay_mode, 0);
+  EXPECT_EQ(interpreter().replay_mode, 0);
   EXPECT_EQ(game_record.last_ply, 4);
   EXPECT_FALSE(std::filesystem::exists(".tmp.epd"));
 
@@ -752,8 +752,8 @@ TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {
   ::testing::internal::CaptureStdout();
   Run("pgnreplay game.pgn");
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(replay_mode, 1);
-  EXPECT_EQ(replay_last, 4);
+  EXPECT_EQ(interpreter().replay_mode, 1);
+  EXPECT_EQ(interpreter().replay_last, 4);
   EXPECT_EQ(game_record.last_ply, -1);
 
   auto Step = [](const char* command) {
@@ -770,7 +770,7 @@ TEST_F(PgnCommandsTest, ReplayStepsThroughTheLoadedGame) {
   EXPECT_EQ(Step("p"), "");
   Run("next");
   Run("e5");  // a move of one's own ends the replay
-  EXPECT_EQ(replay_mode, 0);
+  EXPECT_EQ(interpreter().replay_mode, 0);
   EXPECT_EQ(Printed("next"), "");
 
   // A new game or position ends it too: the record no longer fits the board.

@@ -47,9 +47,9 @@ class ConsoleTest : public ::testing::Test {
     StartNewGame();
     ResetGameState();
     flags = 0;
-    position_refused = false;
+    interpreter().position_refused = false;
     ResetUserSettings();
-    replay_mode = 0;
+    interpreter().replay_mode = 0;
     channel().auto_go = 0;
   }
 

@@ -61,17 +61,17 @@ TEST_F(EpdTest, FenSetsSideCastlingAndEnPassant) {
 
 TEST_F(EpdTest, OperationsBestMoveAndId) {
   ASSERT_EQ(ReadEpdFields("4k3/8/8/8/8/8/8/4K2R w K - bm O-O Rh8+; id \"castle.1\";"), 0);
-  EXPECT_STREQ(epd_best_moves, "O-O Rh8+");
-  EXPECT_STREQ(epd_id, "\"castle.1\"");
+  EXPECT_STREQ(epd_read().epd_best_moves, "O-O Rh8+");
+  EXPECT_STREQ(epd_read().epd_id, "\"castle.1\"");
   ASSERT_EQ(ReadEpdFields("4k3/8/8/8/8/8/8/4K3 w - -"), 0);
-  EXPECT_STREQ(epd_best_moves, "");
-  EXPECT_STREQ(epd_id, "");
+  EXPECT_STREQ(epd_read().epd_best_moves, "");
+  EXPECT_STREQ(epd_read().epd_id, "");
   ASSERT_EQ(ReadEpdFields(("4k3/8/8/8/8/8/8/4K3 w - - bm " + std::string(200, 'N') + ";").c_str()), 0);
-  EXPECT_EQ(std::string(epd_best_moves), std::string(63, 'N'));
+  EXPECT_EQ(std::string(epd_read().epd_best_moves), std::string(63, 'N'));
   // An opcode is a word of its own: "bm" inside another operation is none.
   ASSERT_EQ(ReadEpdFields("4k3/8/8/8/8/8/8/4K3 w - - c0 \"abm x\"; id \"void\"; am Kd2;"), 0);
-  EXPECT_STREQ(epd_best_moves, "");
-  EXPECT_STREQ(epd_id, "\"void\"");
+  EXPECT_STREQ(epd_read().epd_best_moves, "");
+  EXPECT_STREQ(epd_read().epd_id, "\"void\"");
 }
 
 TEST_F(EpdTest, UnplayablePositionsAreRecognised) {
@@ -150,7 +150,7 @@ TEST_F(EpdTest, LoadTakesTheNumberedPositionSkippingComments) {
   EXPECT_EQ(board.king_square[WHITE], E1);
   Run("load next");
   EXPECT_EQ(board.king_square[WHITE], D1);
-  EXPECT_STREQ(epd_id, "\"two\"");
+  EXPECT_STREQ(epd_read().epd_id, "\"two\"");
 }
 
 TEST_F(EpdTest, FailedLoadsKeepTheGame) {
