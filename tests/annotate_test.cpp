@@ -86,6 +86,22 @@ TEST(Annotate, SoundOpeningMovesAreNotMistakes) {
   EXPECT_EQ(count, 30) << run.out;
 }
 
+// The engine searches on past the depth for as long as the review takes to answer, which depends
+// on the machine's load: runs side by side must still give the same review, byte for byte.
+TEST(Annotate, AFixedDepthReviewIsTheSameEveryRun) {
+  e2e::WorkDir dir("tarvik-annotate");
+  WriteFile(dir.path + "/in.pgn", "[Event \"Again\"]\n\n1. e4 e5 2. Nf3 Qg5 3. d3 Nc6 4. Be2 d6 *\n");
+  constexpr int kRuns = 6;
+  std::string command;
+  for (int i = 0; i < kRuns; ++i)
+    command += kDataEnv + " " + TARVIK_BINARY + " --annotate " + dir.path + "/in.pgn --depth 5 > " +
+               dir.path + "/out" + std::to_string(i) + ".pgn 2>/dev/null &\n";
+  ASSERT_EQ(std::system((command + "wait").c_str()), 0);
+  const std::string first = ReadFile(dir.path + "/out0.pgn");
+  ASSERT_NE(first.find("[%eval "), std::string::npos) << first;
+  for (int i = 1; i < kRuns; ++i) EXPECT_EQ(ReadFile(dir.path + "/out" + std::to_string(i) + ".pgn"), first) << i;
+}
+
 TEST(Annotate, OddInputs) {
   struct Case {
     const char* name;
@@ -188,6 +204,11 @@ TEST(Annotate, ConsoleSummaryGraphAndSave) {
   p.CloseInput();
   EXPECT_EQ(p.Wait(60), 0) << p.output();
   const std::string& out = p.output();
+  // Nothing of the first review's searches reaches the second: both find the same.
+  const std::size_t first = out.find("White (Ann): "), second = out.find("White (Ann): ", first + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::size_t length = out.find("Positions searched", first) - first;
+  EXPECT_EQ(out.substr(second, length), out.substr(first, length)) << out;
   EXPECT_NE(out.find("White (Ann): average loss "), std::string::npos) << out;
   EXPECT_NE(out.find("worst move: 3. d3?? ("), std::string::npos) << out;
   EXPECT_NE(out.find(", better 3. Nxg5"), std::string::npos) << out;
@@ -211,6 +232,25 @@ TEST(Annotate, ConsoleSummaryGraphAndSave) {
   q.CloseInput();
   EXPECT_EQ(q.Wait(60), 0);
   EXPECT_EQ(q.output().find("Illegal"), std::string::npos) << q.output();
+}
+
+// After a review the program answers the next move as before, under the depth the user set.
+TEST(Annotate, ConsoleGameGoesOnWithItsSettings) {
+  e2e::WorkDir dir("tarvik-annotate");
+  e2e::Process p({"-q"}, {kDataEnv}, dir.path);
+  p.Write("book off\ndepth 3\npost\ne4\n");
+  ASSERT_TRUE(p.WaitFor("My move is", 30)) << p.output();
+  p.Write("annotate depth 5\n");
+  ASSERT_TRUE(p.WaitFor("'pgnsave FILE' saves", 30)) << p.output();
+  const std::size_t after_review = p.output().size();
+  p.Write("d4\n");
+  EXPECT_TRUE(p.WaitFor("My move is", 30, after_review)) << p.output().substr(after_review);
+  p.Write("quit\n");
+  p.CloseInput();
+  EXPECT_EQ(p.Wait(30), 0);
+  const std::string reply = p.output().substr(after_review);
+  EXPECT_NE(reply.find("\ndepth 3 "), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("\ndepth 4 "), std::string::npos) << reply;
 }
 
 // "stop" typed during the review ends it at the next position; the game and the adapter go on.

@@ -419,11 +419,16 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
   std::vector<int> sides(static_cast<std::size_t>(plies) + 1);
   int reviewed = plies;  // moves whose positions before and after were searched
   std::string failure;
+  // At a fixed depth every position is a new game for the engine, set up with the game's moves
+  // (its history) but with its table and statistics cleared: what one search ran on past the
+  // depth, for however long, cannot change the next, and the review comes out the same each run.
+  const bool fresh = limits.depth > 0;
+  const std::string game_start = std::string("variant ") + (board.chess960 ? "fischerandom" : "normal") +
+                                 "\nsetboard " + outcome.start_fen;
+  std::string moves_played;  // "\nusermove ..." for each move up to the position searched
   // One line per search: the review reads the best one (an engine without the option has one).
   SendAndDrain("option Lines=1", nullptr, 0, nullptr);
-  bool ok = SendAndDrain(std::string("post\nvariant ") + (board.chess960 ? "fischerandom" : "normal") +
-                             "\nsetboard " + outcome.start_fen + "\nanalyze",
-                         nullptr, 0, &failure);
+  bool ok = SendAndDrain(fresh ? std::string("post") : "post\n" + game_start + "\nanalyze", nullptr, 0, &failure);
   for (int i = 0; ok && i <= plies; ++i) {
     ShowProgress(i, plies);
     Search& search = searches[static_cast<std::size_t>(i)];
@@ -435,6 +440,11 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
       search.found = true;
       search.mate = InCheck(board.side);
       search.value = 0;
+    } else if (fresh) {
+      ok = SendAndDrain("new\nforce\n" + game_start + moves_played, nullptr, 0, &failure);
+      if (!ok) break;
+      SendTextToEngine("analyze");
+      Collect(limits, time_given, &search);
     } else {
       Collect(limits, time_given, &search);
     }
@@ -452,8 +462,13 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
       }
       next = std::string("usermove ") + MoveToCoordinates(entry->move, true);
     }
+    if (fresh && next != "exit") {
+      // The search ends here; the move goes into the next position's new game.
+      moves_played += "\n" + next;
+      next = "exit";
+    }
     Search before_answer = search;
-    ok = SendAndDrain(next, finished ? nullptr : &search, limits.depth, &failure);
+    ok = SendAndDrain(next, finished || fresh ? nullptr : &search, limits.depth, &failure);
     if (finished) search = before_answer;
     ++progress.positions_done;
     if (!ok) break;
@@ -843,7 +858,8 @@ bool ReadAnnotateArguments(const char* args, std::string* file, std::string* gra
   return true;
 }
 
-bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
+bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
+                       const std::string& settings_after_new) {
   if (flags & ANALYZE) {
     std::printf("The analysis is running: 'exit' ends it, then 'annotate' reviews the game.\n");
     return false;
@@ -884,6 +900,8 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits) {
   std::string restore = std::string(board.chess960 ? "variant fischerandom" : "variant normal");
   if (!(flags & POST)) restore += "\nnopost";
   if (session().lines_shown > 1) restore += "\noption Lines=" + std::to_string(session().lines_shown);
+  // A review at a fixed depth gave the adapter new games, which forget the time per move and depth.
+  if (limits.depth > 0) restore += settings_after_new;
   if (!outcome.start_fen.empty()) {
     restore += "\nsetboard " + outcome.start_fen;
     for (int i = 0; i <= game_record.last_ply; ++i)

@@ -41,7 +41,9 @@ bool ReadAnnotateArguments(const char* args, std::string* file, std::string* gra
                            ReviewLimits* limits);
 // Reviews the game on the board: annotations into the game record's comments, the summary and
 // the graph printed, the SVG written when `graph` names a file. Leaves the adapter on the game
-// with its moves; false when nothing was sent to it (a refusal, said).
-bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits);
+// with its moves and `settings_after_new` (what it forgets at "new"); false when nothing was sent
+// to it (a refusal, said).
+bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
+                       const std::string& settings_after_new);
 
 }  // namespace frontend

@@ -50,6 +50,22 @@ void SendWithClocks(const char* text) {
   std::snprintf(channel().command_for_adapter, BUF_SIZE - 2, "%s%s", clocks, text);
 }
 
+// What the adapter forgets at "new" and the user set at the console: the time per move and the
+// depth, given again after it ("\nst 1\nsd 5"; a level it keeps).
+void FormatSettingsAfterNew(char* text, std::size_t size) {
+  text[0] = '\0';
+  if (flags & XBOARD) return;  // an interface sends its controls after "new" itself
+  char setting[64] = "";
+  if (FixedTimePerMove()) {
+    setting[0] = '\n';
+    FormatTimeSetting(setting + 1, sizeof setting - 1);
+  }
+  if (session().depth_limit > 0)
+    std::snprintf(text, size, "%s\nsd %d", setting, session().depth_limit);
+  else
+    std::snprintf(text, size, "%s", setting);
+}
+
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 const char* SkipBlanks(const char* p) {

@@ -1,6 +1,8 @@
 #pragma once
 // Inside the command interpreter: the typed line's words, the helpers the handlers share, and the
 // handlers the command table calls, each in the file of its concern (commands_*.cpp).
+#include <cstddef>
+
 #include "frontend/commands.h"
 
 namespace frontend {
@@ -25,6 +27,8 @@ void Send(const char* text);
 void Forward();
 void SendWithClocks(const char* text);
 void SendForReply(const char* text);
+// The settings the adapter forgets at "new", as lines to send after it.
+void FormatSettingsAfterNew(char* text, std::size_t size);
 
 // The game: moves made, taking one back, a finished game, set-up positions.
 int MovesMadeBy(int side);

@@ -14,6 +14,7 @@
 #include "frontend/movegen.h"
 #include "frontend/pgn_reader.h"
 #include "frontend/pgn_writer.h"
+#include "frontend/session.h"
 
 namespace frontend {
 
@@ -149,8 +150,16 @@ void CmdAnnotate() {
     if (!loaded) return;
     interpreter().replay_mode = 0;
   }
-  // The review leaves the adapter on the game with all its moves.
-  if (ReviewConsoleGame(graph, limits)) channel().command_for_adapter[0] = '\0';
+  // The review leaves the adapter on the game with all its moves, playing neither side: the next
+  // move is answered again, as after a set-up position.
+  char settings[96];
+  FormatSettingsAfterNew(settings, sizeof settings);
+  std::string kept = settings;
+  if (session().opponent_name[0] != '\0') kept += std::string("\nname ") + session().opponent_name;
+  if (ReviewConsoleGame(graph, limits, kept)) {
+    channel().command_for_adapter[0] = '\0';
+    if (!(flags & MANUAL)) channel().auto_go = 1;
+  }
 }
 
 void CmdSolve() {
