@@ -71,6 +71,22 @@ struct GoLimits {
   bool unlimited;         // no limit at all on the line: searched until "stop", also after "ponderhit"
   MoveList search_moves;  // "go searchmoves ...": the root moves to search (empty: all)
   int shown_lines = 1;    // "MultiPV": the lines printed at the end of each iteration
+  TimeRequest clock;      // the clock as the line gave it, for the default search's own plan
+};
+
+// The default search's clock, kept by the main thread between iterations: the planned time, the
+// best move's recent changes and value, and the nodes each root move took in this iteration.
+struct PlannedClock {
+  bool on;
+  double planned;
+  double changes;
+  Move last_best;
+  int last_value;
+  Move counted;  // the root move being searched, whose nodes are counted from `counted_from`
+  uint64_t counted_from;
+  int count;
+  std::array<Move, MoveListCapacity> moves;
+  std::array<uint64_t, MoveListCapacity> nodes;
 };
 
 // Limited strength ("UCI_LimitStrength" with "UCI_Elo"): a node budget, and a misjudgement of
@@ -127,6 +143,7 @@ thread_local Board search_board;
 // control, root, best line and progress records.
 GoLimits limits;
 StrengthLimit strength;
+PlannedClock planned;
 thread_local SearchControl control;
 thread_local RootState root;
 thread_local BestLine best;
@@ -400,6 +417,56 @@ void choose_among_threads() {
   report_best();
 }
 
+// The default search on the clock plans its own time: the pieces on the board tell how many moves
+// are left when the line does not.
+void plan_clock() {
+  const int pieces = go_position.piece_count[White] + go_position.piece_count[Black] - 2;
+  const TimeAllocation allocation = allocate_modern_time(limits.clock, pieces);
+  limits.soft_limit = allocation.soft_limit;
+  limits.hard_limit = allocation.hard_limit;
+  planned.on = true;
+  planned.planned = allocation.soft_limit;
+}
+
+// The nodes searched since the last call go to the root move then being searched; `next` is
+// searched from here on (NoMove: the iteration has ended).
+void count_root_nodes(Move next) {
+  if (planned.counted != NoMove) {
+    int i = 0;
+    while (i < planned.count && planned.moves[i] != planned.counted) i++;
+    if (i == planned.count && planned.count < MoveListCapacity) {
+      planned.moves[planned.count] = planned.counted;
+      planned.nodes[planned.count++] = 0;
+    }
+    if (i < planned.count) planned.nodes[i] += progress.nodes - planned.counted_from;
+  }
+  planned.counted = next;
+  planned.counted_from = progress.nodes;
+}
+
+// After an iteration of the default search: the planned time, stretched or shortened by the best
+// move's steadiness, the fall of its value and its share of the iteration's nodes, is the limit
+// for the next iteration to start (and for its first move to go on). True: stop now.
+bool planned_time_over(int depth) {
+  count_root_nodes(NoMove);
+  double scale = 1.0;
+  if (depth > 1) {
+    planned.changes = planned.changes / 2 + (best.move != planned.last_best ? 1.0 : 0.0);
+    uint64_t total = 0, on_best = 0;
+    for (int i = 0; i < planned.count; i++) {
+      total += planned.nodes[i];
+      if (planned.moves[i] == best.move) on_best = planned.nodes[i];
+    }
+    const double share = total > 0 ? static_cast<double>(on_best) / static_cast<double>(total) : 1.0;
+    scale = planned_time_scale(planned.changes, planned.last_value - best.value, share);
+  }
+  planned.count = 0;
+  planned.last_best = best.move;
+  planned.last_value = best.value;
+  limits.soft_limit = std::min(planned.planned * scale, limits.hard_limit);
+  return progress.elapsed >= limits.soft_limit;
+}
+
 void search_run() {
   stopwatch_reset(&progress.stopwatch);
   stopwatch_start(&progress.stopwatch);
@@ -437,6 +504,7 @@ void search_run() {
     // The limited strength is calibrated on the classic search.
     classic = strength.on || option_get_flag("Classic Search") || !modern_available();
     classic_selected.store(classic, std::memory_order_relaxed);
+    if (!classic && limits.time_limited && limits.clock.movetime < 0.0) plan_clock();
     if (classic) {
       ordering_reset();
       search_prepare(&root.moves, &search_board, thread_link());
@@ -461,6 +529,7 @@ void search_run() {
       } else {
         previous = modern_iteration(&root.moves, &search_board, depth, previous);
       }
+      const bool planned_over = planned.on && planned_time_over(depth);
       progress_refresh();
       if (!bench_mode) {
         engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, seldepth(depth),
@@ -477,7 +546,9 @@ void search_run() {
       finish_lines();
       if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
       if (node_limit_reached() || mate_limit_reached()) root.done = true;
-      if (limits.time_limited) {
+      if (planned.on) {
+        if (planned_over) root.done = true;
+      } else if (limits.time_limited) {
         const double elapsed = progress.elapsed;
         if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
         if (elapsed >= EasyMoveShare * limits.soft_limit && root.easy) root.done = true;
@@ -706,6 +777,7 @@ void parse_go(const char* line, const Board& position) {
   limits.time_limited = allocation.time_limited;
   limits.soft_limit = allocation.soft_limit;
   limits.hard_limit = allocation.hard_limit;
+  limits.clock = request;
   if (nodes >= 0) {
     limits.node_limited = true;
     limits.node_limit = static_cast<uint64_t>(nodes);
@@ -796,6 +868,11 @@ namespace {
 void reset_records() {
   limits = GoLimits{};
   strength = StrengthLimit{};
+  planned.on = false;
+  planned.changes = 0.0;
+  planned.last_best = NoMove;
+  planned.counted = NoMove;
+  planned.count = 0;
   lines.count = 0;
   finished_lines.count = 0;
   helper_count = 0;
@@ -929,6 +1006,7 @@ void report_best() {
 
 void report_current_move() {
   if (helper_thread) return;
+  if (planned.on) count_root_nodes(root.move);
   progress_refresh();
   if (bench_mode || progress.elapsed < 1.0) return;
   char text[8];

@@ -17,6 +17,30 @@ constexpr double ShortClockShare = 0.5;
 constexpr double HardShare = 0.25;
 constexpr double PonderBonus = 1.25;
 
+// The default search's clock.
+constexpr int MinMovesLeft = 24;         // pawn endings still have this many moves ahead
+constexpr double MovesPerPiece = 1.5;    // each piece other than kings and pawns adds this many
+constexpr double IncrementShare = 0.75;  // of each increment spent on the move it comes with
+constexpr double HardRatio = 5.0;        // the most a move may take, in planned times
+// The most of the clock (less the overhead) one move may take: a quarter, more when the control is
+// near (all but a fifth on its last move), and the plan stays within 70 % of it.
+constexpr double HardClockShare = 0.25;
+constexpr double LastMoveShare = 0.8;
+constexpr double PlannedOfHard = 0.7;
+// Scales of the planned time: a steady best move at least halves it, recent changes of mind
+// stretch it, each centipawn lost adds ScorePerCp of it (within the bounds), a best move that took
+// most of the nodes shortens it.
+constexpr double SteadyScale = 0.75;
+constexpr double ChangeScale = 0.6;
+constexpr double MaxChanges = 2.0;
+constexpr double ScorePerCp = 1.0 / 200;
+constexpr double MinScoreScale = 0.9;
+constexpr double MaxScoreScale = 1.5;
+constexpr double NodeScaleBase = 1.5;
+constexpr double NodeScalePerShare = 0.8;
+constexpr double MinNodeScale = 0.6;
+constexpr double MaxNodeScale = 1.25;
+
 }  // namespace
 
 TimeAllocation allocate_time(const TimeRequest& request) {
@@ -48,6 +72,35 @@ TimeAllocation allocate_time(const TimeRequest& request) {
   const double hard = std::min(std::max(total * 0.5, limits.soft_limit), reserve);
   limits.hard_limit = std::min(hard, std::max(limits.soft_limit, reserve * HardShare));
   return limits;
+}
+
+int moves_left_estimate(int pieces) {
+  return MinMovesLeft + static_cast<int>(MovesPerPiece * std::clamp(pieces, 0, 30));
+}
+
+TimeAllocation allocate_modern_time(const TimeRequest& request, int pieces) {
+  if (request.movetime >= 0.0 || request.time < 0.0) return allocate_time(request);
+  const double increment = std::max(request.increment, 0.0);
+  const int horizon = moves_left_estimate(pieces);
+  const int moves_to_go = request.moves_to_go > 0 ? std::min(request.moves_to_go, horizon) : horizon;
+  // The increment of this move comes only after it: the clock as it stands bounds the move.
+  const double usable = std::max(request.time - std::max(request.overhead, 0.0), 0.0);
+  const double share = moves_to_go == 1 ? LastMoveShare : std::min(LastMoveShare, HardClockShare + 1.0 / moves_to_go);
+  const double most = usable * share;
+  const double planned = (usable / moves_to_go + IncrementShare * increment) * (request.ponder ? PonderBonus : 1.0);
+  TimeAllocation limits;
+  limits.time_limited = true;
+  limits.soft_limit = std::min(planned, PlannedOfHard * most);
+  limits.hard_limit = std::min(HardRatio * limits.soft_limit, most);
+  return limits;
+}
+
+double planned_time_scale(double changes, int drop, double best_share) {
+  const double steadiness = SteadyScale + ChangeScale * std::clamp(changes, 0.0, MaxChanges);
+  const double score = std::clamp(1.0 + drop * ScorePerCp, MinScoreScale, MaxScoreScale);
+  const double nodes =
+      std::clamp(NodeScaleBase - NodeScalePerShare * std::clamp(best_share, 0.0, 1.0), MinNodeScale, MaxNodeScale);
+  return steadiness * score * nodes;
 }
 
 }  // namespace engine

@@ -34,4 +34,18 @@ struct TimeAllocation {
 
 TimeAllocation allocate_time(const TimeRequest& request);
 
+// The default search's clock. Without "movestogo" the moves still to play are estimated from the
+// pieces on the board (kings and pawns not counted): more pieces, a longer game ahead.
+int moves_left_estimate(int pieces);
+// soft_limit: the planned time, the clock less the overhead spread over the moves to go plus most
+// of the increment; hard_limit: a few times that, within a share of the clock that always leaves
+// the overhead and time for the moves to the control. A fixed time per move is allocate_time's.
+TimeAllocation allocate_modern_time(const TimeRequest& request, int pieces);
+
+// How far the planned time stretches after an iteration: `changes` counts the best move's recent
+// changes (each iteration halves the count, a change adds one), `drop` is how many centipawns the
+// best value fell since the last iteration (negative: it rose), `best_share` the share of the
+// iteration's nodes the best move took. A steady, cheap best move stops early.
+double planned_time_scale(double changes, int drop, double best_share);
+
 }  // namespace engine

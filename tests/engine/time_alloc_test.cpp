@@ -8,8 +8,11 @@
 
 namespace {
 
+using engine::allocate_modern_time;
 using engine::allocate_time;
 using engine::DefaultMoveOverhead;
+using engine::moves_left_estimate;
+using engine::planned_time_scale;
 using engine::TimeAllocation;
 using engine::TimeRequest;
 
@@ -88,6 +91,118 @@ TEST(TimeAlloc, NoMoveOverrunsTheClockAndMoreTimeNeverGivesLess) {
       }
     }
   }
+}
+
+// The default search's plan: the clock less the overhead over the moves left (from the pieces on
+// the board, 14 at the start, when the line gives no moves to go) plus three quarters of the
+// increment; the hard limit five times that, within a share of the clock.
+TEST(TimeAlloc, DefaultSearchPlansOverTheMovesLeft) {
+  struct Case {
+    const char* name;
+    TimeRequest request;
+    int pieces;
+    double soft;
+    double hard;
+  } cases[] = {
+      {"10+0.1, all pieces", {10, 0.1, 0, -1, false}, 14, 9.9 / 45 + 0.075, 5 * (9.9 / 45 + 0.075)},
+      {"10+0.1, pawn ending", {10, 0.1, 0, -1, false}, 0, 9.9 / 24 + 0.075, 5 * (9.9 / 24 + 0.075)},
+      {"10+0.1 ponder", {10, 0.1, 0, -1, true}, 14, 1.25 * (9.9 / 45 + 0.075), 6.25 * (9.9 / 45 + 0.075)},
+      {"sudden death at 0.5 s", {0.5, 0, 0, -1, false}, 14, 0.4 / 45, 5 * 0.4 / 45},
+      {"40 moves in 10 s", {10, 0, 40, -1, false}, 14, 9.9 / 40, 5 * 9.9 / 40},
+      {"moves to go beyond the estimate", {10, 0, 99, -1, false}, 14, 9.9 / 45, 5 * 9.9 / 45},
+      // Near the control the share of the clock bounds both: all but a fifth on its last move.
+      {"last move before the control", {20, 0, 1, -1, false}, 14, 0.7 * 0.8 * 19.9, 0.8 * 19.9},
+      {"two moves before the control", {20, 0, 2, -1, false}, 14, 19.9 / 2, 0.75 * 19.9},
+      // An increment larger than the clock comes only after the move: the clock bounds it.
+      {"increment above the clock", {0.5, 1, 0, -1, false}, 14, 0.7 * 0.4 * (0.25 + 1.0 / 45),
+       0.4 * (0.25 + 1.0 / 45)},
+      {"10+0, overhead 5 s", {10, 0, 0, -1, false, 5.0}, 14, 5.0 / 45, 25.0 / 45},
+      {"below the overhead", {0.09, 1, 0, -1, false}, 14, 0.0, 0.0},
+      {"flag down", {0, 0, 0, -1, false}, 14, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const TimeAllocation limits = allocate_modern_time(c.request, c.pieces);
+    EXPECT_TRUE(limits.time_limited) << c.name;
+    EXPECT_NEAR(limits.soft_limit, c.soft, 1e-9) << c.name;
+    EXPECT_NEAR(limits.hard_limit, c.hard, 1e-9) << c.name;
+  }
+  // A fixed time per move, or no clock at all, is the classic rule's.
+  for (const TimeRequest& request : {TimeRequest{-1, 0, 0, 1, false}, TimeRequest{60, 1, 0, 0.15, false},
+                                     TimeRequest{-1, 5, 10, -1, true}}) {
+    const TimeAllocation modern = allocate_modern_time(request, 14);
+    const TimeAllocation classic = allocate_time(request);
+    EXPECT_EQ(modern.time_limited, classic.time_limited);
+    EXPECT_EQ(modern.soft_limit, classic.soft_limit);
+    EXPECT_EQ(modern.hard_limit, classic.hard_limit);
+  }
+  EXPECT_EQ(moves_left_estimate(-3), moves_left_estimate(0));
+  EXPECT_EQ(moves_left_estimate(99), moves_left_estimate(30));
+}
+
+// Games of 120 moves in which every search runs to its hard limit: the answer, even one that takes
+// almost the whole overhead, is in before the flag, and with the millisecond an answer really
+// takes (none when the overhead is set to none) the clock never runs out, whatever the control.
+TEST(TimeAlloc, DefaultSearchNeverFlagsEvenAtItsHardLimit) {
+  struct Control {
+    const char* name;
+    double base;
+    double increment;
+    int moves_per_control;  // 0: the whole game
+    double overhead;
+  } controls[] = {
+      {"10+0.1", 10, 0.1, 0, DefaultMoveOverhead}, {"1+0.01", 1, 0.01, 0, DefaultMoveOverhead},
+      {"3+0", 3, 0, 0, DefaultMoveOverhead},       {"1+0", 1, 0, 0, DefaultMoveOverhead},
+      {"0.5+1", 0.5, 1, 0, DefaultMoveOverhead},   {"40/10", 10, 0, 40, DefaultMoveOverhead},
+      {"5/2", 2, 0, 5, DefaultMoveOverhead},       {"60+0.6, overhead 1 s", 60, 0.6, 0, 1.0},
+      {"1+0, no overhead", 1, 0, 0, 0.0},
+  };
+  for (const Control& control : controls) {
+    const double answer_time = std::min(0.001, control.overhead);
+    for (bool ponder : {false, true}) {
+      double clock = control.base;
+      for (int move = 0; move < 120; move++) {
+        const auto where = [&] { return testing::Message() << control.name << (ponder ? " ponder" : "") << " move " << move; };
+        const int pieces = std::max(14 - move / 6, 0);
+        const int to_go = control.moves_per_control > 0 ? control.moves_per_control - move % control.moves_per_control : 0;
+        const TimeAllocation limits =
+            allocate_modern_time({clock, control.increment, to_go, -1, ponder, control.overhead}, pieces);
+        ASSERT_GE(limits.hard_limit, limits.soft_limit) << where();
+        ASSERT_TRUE(clock <= 2 * control.overhead || limits.soft_limit > 0.0) << where();
+        ASSERT_LE(limits.hard_limit, std::max(clock - control.overhead, 0.0)) << where();
+        clock -= limits.hard_limit + answer_time;
+        ASSERT_GT(clock, 0.0) << where();
+        clock += control.increment;
+        if (to_go == 1) clock += control.base;
+      }
+    }
+  }
+}
+
+// The plan stretches with changes of mind, falling values and nodes spread over several moves,
+// shrinks for a steady best move that took most of the nodes, and stays within its bounds.
+TEST(TimeAlloc, PlannedTimeFollowsTheSearch) {
+  const double steady = planned_time_scale(0.0, 0, 0.95);
+  const double neutral = planned_time_scale(0.5, 0, 0.6);
+  EXPECT_LT(steady, 0.6);
+  EXPECT_GT(neutral, steady);
+  EXPECT_GT(planned_time_scale(1.5, 0, 0.6), 1.5 * neutral);
+  EXPECT_GT(planned_time_scale(0.5, 60, 0.6), 1.25 * neutral);
+  EXPECT_GT(planned_time_scale(0.5, 0, 0.2), 1.1 * neutral);
+  EXPECT_LE(planned_time_scale(0.5, -500, 0.6), neutral);
+  EXPECT_GE(planned_time_scale(0.5, -500, 0.6), 0.85 * neutral);
+  double lowest = 1e9, highest = 0.0;
+  for (double changes : {-1.0, 0.0, 0.5, 1.0, 2.0, 10.0}) {
+    for (int drop : {-30000, -100, 0, 30, 100, 30000}) {
+      for (double share : {-0.5, 0.0, 0.3, 0.9, 1.0, 2.0}) {
+        const double scale = planned_time_scale(changes, drop, share);
+        lowest = std::min(lowest, scale);
+        highest = std::max(highest, scale);
+        EXPECT_GE(planned_time_scale(changes + 0.5, drop + 20, share - 0.1), scale);
+      }
+    }
+  }
+  EXPECT_GT(lowest, 0.3);
+  EXPECT_LT(highest, 4.0);
 }
 
 }  // namespace
