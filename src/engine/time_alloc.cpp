@@ -1,7 +1,7 @@
-// Time allocation. Above a few seconds the reserve is 95 % of the clock less one second; below
-// that it is half of what is left after the answer's overhead (never more than the clock less
-// the overhead), so that short clocks still get a
-// real search and every move's cost shrinks with the time left.
+// Time allocation. The classic rules: above a few seconds the reserve is 95 % of the clock less
+// one second; below that it is half of what is left after the answer's overhead (never more than
+// the clock less the overhead), so that short clocks still get a real search and every move's
+// cost shrinks with the time left. The default search's plan follows them.
 #include "engine/time_alloc.h"
 
 #include <algorithm>
@@ -27,9 +27,9 @@ constexpr double HardRatio = 5.0;        // the most a move may take, in planned
 constexpr double HardClockShare = 0.25;
 constexpr double LastMoveShare = 0.8;
 constexpr double PlannedOfHard = 0.7;
-// Scales of the planned time: a steady best move at least halves it, recent changes of mind
-// stretch it, each centipawn lost adds ScorePerCp of it (within the bounds), a best move that took
-// most of the nodes shortens it.
+// Scales of the planned time, multiplied: a best move that has not changed for a while gives
+// SteadyScale, each recent change adds ChangeScale; each centipawn lost since the last iteration
+// adds ScorePerCp; the best move's share of the nodes takes NodeScalePerShare per whole.
 constexpr double SteadyScale = 0.75;
 constexpr double ChangeScale = 0.6;
 constexpr double MaxChanges = 2.0;
