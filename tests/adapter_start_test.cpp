@@ -1,9 +1,11 @@
 // The adapter's start-up and end in the real program: INI file, log and fatal errors.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -196,6 +198,29 @@ TEST(AdapterStart, IniAndBookFaultsAreReportedAndTheProgramRuns) {
     ExpectStartMessageThenAMove(dir.path, c.ini, c.message);
     std::remove((dir.path + "/book.bin").c_str());
   }
+}
+
+// A machine short of memory for the table asked for: the engine makes a smaller one, and the
+// console's "memory" shows the size made, not the size asked.
+TEST(AdapterStart, MemoryShowsTheTableTheEngineCouldMake) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  WorkDir dir;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 600000ull * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  e2e::Process program({"-q"}, NoDataDir, dir.path);  // inherits the limit
+  setrlimit(RLIMIT_AS, &saved);
+  program.Write("memory 1024\nquit\n");
+  EXPECT_EQ(program.Wait(), 0);
+  std::smatch shown;
+  const std::string& output = program.output();
+  ASSERT_TRUE(std::regex_search(output, shown, std::regex(R"(Current HashSize is (\d+) MB)"))) << output;
+  EXPECT_GT(std::stoi(shown[1]), 0) << output;
+  EXPECT_LT(std::stoi(shown[1]), 1024) << output;
 }
 
 }  // namespace

@@ -140,8 +140,11 @@ int hash_size() { return hash_megabytes; }
 void set_hash_size(long megabytes) {
   hash_megabytes = static_cast<int>(std::clamp<long>(megabytes, hash_limits.min, hash_limits.max));
 }
+void set_hash_size_used(int megabytes) { hash_megabytes = std::max(0, megabytes); }
 void set_hash_limits(long least, long most) {
   if (least < 0 || most < least || most > INT_MAX) return;
+  // The range declared again (the engine's options asked for anew) leaves the size it said it made.
+  if (hash_limits.min == least && hash_limits.max == most) return;
   hash_limits = {static_cast<int>(least), static_cast<int>(most)};
   set_hash_size(hash_megabytes);
 }

@@ -32,6 +32,8 @@ std::string data_dir();
 int hash_size();
 // Sets the hash size, held within the range the engine declared for its "Hash" option.
 void set_hash_size(long megabytes);
+// The size the engine says it made its table with (less than asked when memory is short, 0 for none).
+void set_hash_size_used(int megabytes);
 // The range of the engine's "Hash" option, from its "option" line; the size is kept within it.
 void set_hash_limits(long least, long most);
 

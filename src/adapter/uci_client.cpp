@@ -352,7 +352,15 @@ int engine_parse_line(EngineLink* link, const char* line) {
   } else if (std::strcmp(command, "id") == 0) {
     parse_id(link, &reader);
   } else if (std::strcmp(command, "info") == 0) {
-    if (link->engine_searching && link->bestmove_due == 1) events = parse_info(link, &reader);
+    // A table smaller than asked is said whenever the engine makes it, in a search or not.
+    int used = 0;
+    if (std::sscanf(line, "info string hash of %*d MB cannot be allocated, %d MB used", &used) == 1) {
+      set_hash_size_used(used);
+    } else if (std::strncmp(line, "info string hash of ", 20) == 0 && std::strstr(line, "without a table") != nullptr) {
+      set_hash_size_used(0);
+    } else if (link->engine_searching && link->bestmove_due == 1) {
+      events = parse_info(link, &reader);
+    }
   } else if (std::strcmp(command, "option") == 0) {
     parse_option_line(link, &reader);
   } else if (std::strcmp(command, "readyok") == 0) {

@@ -638,15 +638,38 @@ void cmd_book(char** args) {
 void cmd_hashon(char**) { engine_write("hashon"); }
 void cmd_hashoff(char**) { engine_write("hashoff"); }
 
-void cmd_memory(char**) { xboard_write("Current HashSize is %d MB", hash_size()); }
+// Set when the engine was asked for a new table size and has not yet said what it made.
+bool hash_answer_due = false;
+
+// The size in use: an idle engine is first given the time to make the table asked for, and to
+// say when memory was short (a searching one makes it after its search and says so then).
+void cmd_memory(char**) {
+  EngineLink* link = engine_link();
+  if (hash_answer_due && !link->engine_searching) {
+    hash_answer_due = false;
+    engine_isready(link);
+    while (link->readyok_due > 0) engine_line_step();
+  }
+  xboard_write("Current HashSize is %d MB", hash_size());
+}
 
 void cmd_memory_set(char** args) {
   char* end = nullptr;
   long megabytes = std::strtol(args[0], &end, 10);
   if (end != args[0] && megabytes >= 0) {
-    // The engine is asked for the size it will really use, which "memory" then reports.
+    // The engine is asked for the size within its range; a size it was asked for already keeps
+    // the table it made then, and the size it said it used.
+    EngineLink* link = engine_link();
+    const EngineOption* option = engine_find_option(link, "Hash");
+    const std::string asked_before = option != nullptr ? option->opt_value : "";
+    const int used = hash_size();
     set_hash_size(megabytes);
-    engine_set_option(engine_link(), "Hash", "%d", hash_size());
+    engine_set_option(link, "Hash", "%d", hash_size());
+    if (option != nullptr && asked_before == option->opt_value) {
+      set_hash_size_used(used);
+    } else {
+      hash_answer_due = option != nullptr;
+    }
   }
   // The console shows the engine's options afresh; an interface, which sends "memory" before
   // every game, wants no answer.
@@ -734,6 +757,7 @@ void xb_settings_reset() {
   text_assign(&xb.opponent_name, "<empty>");
   book_make_failed = false;
   status_due = false;
+  hash_answer_due = false;
 }
 
 bool match_pattern(char* line, const char* pattern, char* args[MaxPatternArgs]) {

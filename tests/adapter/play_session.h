@@ -188,6 +188,12 @@ class Session {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_reply_ = move;
   }
+  // The engine's memory holds tables of at most `megabytes`: a larger one is halved until it
+  // fits, and said as the engine says it (none at all below 1 MB).
+  void set_table_memory(int megabytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    table_memory_ = megabytes;
+  }
 
   // Waits until every line sent so far has been handled: the adapter answers a ping, and the
   // engine has received every line sent before it (a "hashon" marks the place).
@@ -227,6 +233,8 @@ class Session {
         to_adapter(uci_reply_ + "uciok\n");
       } else if (line == "isready") {
         to_adapter("readyok\n");
+      } else if (line.compare(0, 26, "setoption name Hash value ") == 0) {
+        say_table_made(std::atoi(line.c_str() + 26));
       } else if (line.compare(0, 2, "go") == 0) {
         std::lock_guard<std::mutex> lock(mutex_);
         searches_++;
@@ -245,6 +253,19 @@ class Session {
     });
   }
 
+  void say_table_made(int asked) {
+    int limit;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      limit = table_memory_;
+    }
+    if (limit < 0 || asked <= limit) return;
+    int made = asked;
+    while (made > limit) made /= 2;
+    const std::string head = "info string hash of " + std::to_string(asked) + " MB cannot be allocated, ";
+    to_adapter(head + (made >= 1 ? std::to_string(made) + " MB used\n" : "searching without a table\n"));
+  }
+
   void to_adapter(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (engine_out_[1] >= 0) write_all(engine_out_[1], text);
@@ -255,6 +276,7 @@ class Session {
     engine_out_[1] = -1;
   }
 
+  int table_memory_ = -1;  // no limit
   std::string uci_reply_;
   std::string dir_;
   int front_in_[2], front_out_[2], engine_in_[2], engine_out_[2];

@@ -433,7 +433,9 @@ TEST(XboardSession, FeatureListPingAndMemory) {
   EXPECT_EQ(next_line(s.replies, ""), "Current HashSize is 64 MB");
   EXPECT_EQ(next_line(s.engine, "setoption name Hash"), "setoption name Hash value 64");
   s.send("nulloff");
-  // An interface's "memory" sets the size only: the engine is not asked for its options again.
+  // An interface's "memory" sets the size only: the engine is not asked for its options again
+  // (only whether it is ready, so that the size it made is the one reported).
+  EXPECT_EQ(next_line(s.engine, ""), "isready");
   EXPECT_EQ(next_line(s.engine, ""), "setoption name NullMove Pruning value Never");
   EXPECT_EQ(s.finish(), 0);
 }
@@ -468,6 +470,33 @@ TEST(XboardSession, MemoryIsHeldWithinTheEnginesHashRange) {
     EXPECT_GT(sent, 0) << c.line;
   }
   EXPECT_EQ(s.finish(), 0);
+}
+
+// An engine short of memory makes a smaller table and says so: "memory" reports the table made.
+TEST(XboardSession, MemoryReportsTheTableTheEngineMade) {
+  struct Case {
+    int memory;  // the largest table the engine can make, in MB
+    std::vector<std::pair<const char*, const char*>> steps;  // "memory N", then the size reported
+  };
+  const Case cases[] = {
+      {300,
+       {{"memory 1024", "Current HashSize is 256 MB"},
+        // Asked again: the engine keeps its table, and the size it said.
+        {"memory 1024", "Current HashSize is 256 MB"},
+        {"memory 64", "Current HashSize is 64 MB"},
+        {"memory 512", "Current HashSize is 256 MB"}}},
+      {0, {{"memory 8", "Current HashSize is 0 MB"}}},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.set_table_memory(c.memory);
+    for (const auto& [line, reported] : c.steps) {
+      s.send(line);
+      s.send("memory");
+      EXPECT_EQ(next_line(s.replies, "Current"), reported) << c.memory << " " << line;
+    }
+    EXPECT_EQ(s.finish(), 0);
+  }
 }
 
 TEST(XboardSession, TakeBacks) {
