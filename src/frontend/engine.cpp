@@ -248,61 +248,65 @@ void AnnounceResignation() {
   prompt_on_screen = false;
 }
 
-// Interprets one line the adapter sent; returns 1 when it was a move that was made.
-int HandleAdapterLine(const char* line) {
-  Trace("< ENGINE: %s\n", line);
-  last_reply_time = Now();
+// The answers to pings, and the analysis lines they make stale; true when `line` was one.
+bool TakePingAnswer(const char* line) {
   if (const int pong = PromptPongNumber(line); pong != 0) {
     // The reply is complete; an earlier ping's answer is only dropped.
     if (pong == prompt_ping) {
       prompt_ping = 0;
       channel_state.show_prompt = 1;
     }
-    return 0;
+    return true;
   }
   if (const int pong = StalePongNumber(line); pong != 0) {
     if (pong == stale_ping) stale_ping = 0;
-    return 0;
+    return true;
   }
   // The analysis sent this line before the adapter took the command that left its position.
   if (stale_ping != 0 && IsThinkingLine(line)) {
     Trace("Stale analysis line dropped\n");
-    return 0;
+    return true;
   }
-  if (std::strncmp(line, "resign", 6) == 0 && !(flags & XBOARD)) {
-    AnnounceResignation();
-    return 0;
-  }
-  if (std::strncmp(line, "move", 4) != 0) {
-    Trace("USER <: %s\n", line);
-    if (flags & XBOARD) {
-      std::fputs(line, stdout);
-    } else {
-      if (prompt_on_screen) std::fputs("\n", stdout);  // never on the prompt's line
-      std::fputs(ConsoleText(line), stdout);
+  return false;
+}
+
+// A result line ends the game: no move will follow, and the user is shown where to type.
+void EndGameOnResultLine(const char* line) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
+    if (std::strncmp(line, result, std::strlen(result)) != 0) continue;
+    awaiting_move = false;
+    const std::string ended(line, std::strcspn(line, "\r\n"));
+    // At the console no interface declares the result: the adapter is told, as an interface
+    // would tell it, so that a learning book counts the game.
+    if (!GameIsOver()) {
+      if (!(flags & XBOARD)) SendTextToEngine(("result " + ended).c_str());
+      // The game's files are written however it ended, once: a result declared after it
+      // finds them finished.
+      FinishGameLog(ended.c_str());
     }
-    std::fflush(stdout);
-    if (prompt_on_screen) channel_state.show_prompt = 1;
-    prompt_on_screen = false;
-    if (std::strncmp(line, "resign", 6) == 0) awaiting_move = false;
-    // A result line ends the game: no move will follow, and the user is shown where to type.
-    for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
-      if (std::strncmp(line, result, std::strlen(result)) != 0) continue;
-      awaiting_move = false;
-      const std::string ended(line, std::strcspn(line, "\r\n"));
-      // At the console no interface declares the result: the adapter is told, as an interface
-      // would tell it, so that a learning book counts the game.
-      if (!GameIsOver()) {
-        if (!(flags & XBOARD)) SendTextToEngine(("result " + ended).c_str());
-        // The game's files are written however it ended, once: a result declared after it
-        // finds them finished.
-        FinishGameLog(ended.c_str());
-      }
-      EndGame(ended.c_str());
-      channel_state.show_prompt = 1;
-    }
-    return 0;
+    EndGame(ended.c_str());
+    channel_state.show_prompt = 1;
   }
+}
+
+// Any line but a move: shown to the user (at the console without its protocol word).
+void ShowAdapterLine(const char* line) {
+  Trace("USER <: %s\n", line);
+  if (flags & XBOARD) {
+    std::fputs(line, stdout);
+  } else {
+    if (prompt_on_screen) std::fputs("\n", stdout);  // never on the prompt's line
+    std::fputs(ConsoleText(line), stdout);
+  }
+  std::fflush(stdout);
+  if (prompt_on_screen) channel_state.show_prompt = 1;
+  prompt_on_screen = false;
+  if (std::strncmp(line, "resign", 6) == 0) awaiting_move = false;
+  EndGameOnResultLine(line);
+}
+
+// The adapter's "move" line: the move made on the board and shown; 1 when it was made.
+int MakeAdapterMove(const char* line) {
   char text[BUF_SIZE] = "";
   if (std::sscanf(line, "move %4095s", text) != 1) text[0] = '\0';
   MoveEntry* entry = PositionIsPlayable() ? ReadMove(text) : nullptr;
@@ -329,6 +333,22 @@ int HandleAdapterLine(const char* line) {
   channel_state.show_prompt = 1;
   prompt_on_screen = false;
   return 1;
+}
+
+// Interprets one line the adapter sent; returns 1 when it was a move that was made.
+int HandleAdapterLine(const char* line) {
+  Trace("< ENGINE: %s\n", line);
+  last_reply_time = Now();
+  if (TakePingAnswer(line)) return 0;
+  if (std::strncmp(line, "resign", 6) == 0 && !(flags & XBOARD)) {
+    AnnounceResignation();
+    return 0;
+  }
+  if (std::strncmp(line, "move", 4) != 0) {
+    ShowAdapterLine(line);
+    return 0;
+  }
+  return MakeAdapterMove(line);
 }
 
 // Waits up to a tenth of a second for the adapter to write, then takes in what it wrote.

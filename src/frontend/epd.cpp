@@ -96,7 +96,10 @@ void AddCastlingRight(int side, bool king_side, int file) {
 
 }  // namespace
 
-int ReadEpdFields(const char* text) {
+namespace {
+
+// An empty board and no fields read yet.
+void ClearForEpd() {
   for (auto& side_pieces : board.pieces)
     for (auto& set : side_pieces) set = 0;
   board.castle_rights = 0;
@@ -107,19 +110,21 @@ int ReadEpdFields(const char* text) {
   last_read.epd_error = nullptr;
   last_read.epd_fullmove = 1;
   last_read.epd_halfmove = 0;
+}
 
-  // The fields are read as the adapter reads them: eight ranks of eight squares, fields apart by
-  // one blank each, so that a text one board takes the other takes too.
-  const char* p = text;
+// The piece placement, read as the adapter reads it: eight ranks of eight squares, so that a
+// text one board takes the other takes too. Returns why it is refused, nullptr when it is not.
+const char* ReadPlacement(const char*& p) {
+  const char* why = nullptr;
   int rank = 7, file = 0;
-  for (; !AtEnd(p) && *p != ' ' && last_read.epd_error == nullptr; ++p) {
+  for (; !AtEnd(p) && *p != ' ' && why == nullptr; ++p) {
     char c = *p;
     if (c == '/') {
-      if (file < 8) last_read.epd_error = "a rank with fewer than eight squares";
-      else if (--rank < 0) last_read.epd_error = "more than eight ranks";
+      if (file < 8) why = "a rank with fewer than eight squares";
+      else if (--rank < 0) why = "more than eight ranks";
       file = 0;
     } else if (file >= 8 || (c >= '1' && c <= '8' && file + (c - '0') > 8)) {
-      last_read.epd_error = "a rank with more than eight squares";
+      why = "a rank with more than eight squares";
     } else if (c >= '1' && c <= '8') {
       file += c - '0';
     } else if (const char* white = std::strchr(kWhitePieces, c); white != nullptr) {
@@ -127,12 +132,16 @@ int ReadEpdFields(const char* text) {
     } else if (const char* black = std::strchr(kBlackPieces, c); black != nullptr) {
       board.pieces[BLACK][black - kBlackPieces + 1] |= SquareBit[SquareOf(file++, rank)];
     } else {
-      last_read.epd_error = "a character that is no piece in the piece placement";
+      why = "a character that is no piece in the piece placement";
     }
   }
-  if (last_read.epd_error == nullptr && (rank > 0 || file < 8))
-    last_read.epd_error = file < 8 ? "a rank with fewer than eight squares" : "fewer than eight ranks";
+  if (why == nullptr && (rank > 0 || file < 8))
+    why = file < 8 ? "a rank with fewer than eight squares" : "fewer than eight ranks";
+  return why;
+}
 
+// The occupancies and the kings' squares of the pieces placed.
+void RefreshPlacedPieces() {
   RefreshOccupancy();
   RefreshPieceSquares();
   RefreshRotatedBoards();
@@ -141,27 +150,30 @@ int ReadEpdFields(const char* text) {
     int square = FirstSquare(board.pieces[side][KING]);
     board.king_square[side] = static_cast<int16_t>(square >= 0 ? square : (side ? E8 : E1));
   }
-  if (last_read.epd_error != nullptr) return 1;
-  auto fail = [](const char* why) {
-    last_read.epd_error = why;
-    return 1;
-  };
+}
 
-  if (*p != ' ' || AtEnd(p + 1)) return fail("no side to move");
-  if (p[1] == ' ') return fail("two blanks between fields");
+// Steps over the one blank before the next field; `missing` when there is no such field.
+const char* StepToField(const char*& p, const char* missing) {
+  if (AtEnd(p) || AtEnd(p + 1)) return missing;
+  if (p[1] == ' ') return "two blanks between fields";
   ++p;
+  return nullptr;
+}
+
+const char* ReadSideToMove(const char*& p) {
   if (*p == 'w')
     board.side = WHITE;
   else if (*p == 'b')
     board.side = BLACK;
   else
-    return fail("the side to move is neither w nor b");
+    return "the side to move is neither w nor b";
   ++p;
-  if (*p != ' ' && !AtEnd(p)) return fail("the side to move is neither w nor b");
-  if (AtEnd(p) || AtEnd(p + 1)) return fail("no castling field");
-  if (p[1] == ' ') return fail("two blanks between fields");
-  ++p;
+  if (*p != ' ' && !AtEnd(p)) return "the side to move is neither w nor b";
+  return nullptr;
+}
 
+const char* ReadCastlingField(const char*& p) {
+  constexpr const char* kBadCastling = "a castling field other than -, letters of KQkq or rook files";
   if (*p == '-') {
     ++p;
   } else {
@@ -180,47 +192,75 @@ int ReadEpdFields(const char* text) {
             board.chess960 = true;
             AddCastlingRight(BLACK, *p - 'a' > FileOf(board.king_square[BLACK]), *p - 'a');
           } else {
-            return fail("a castling field other than -, letters of KQkq or rook files");
+            return kBadCastling;
           }
       }
     }
   }
-  if (*p != ' ' && !AtEnd(p))
-    return fail("a castling field other than -, letters of KQkq or rook files");
-  if (AtEnd(p) || AtEnd(p + 1)) return fail("no en-passant field");
-  if (p[1] == ' ') return fail("two blanks between fields");
-  ++p;
+  if (*p != ' ' && !AtEnd(p)) return kBadCastling;
+  return nullptr;
+}
 
+const char* ReadEnPassantField(const char*& p) {
+  constexpr const char* kBadEnPassant =
+      "an en-passant field other than - or a square of the third or sixth rank";
   if (*p == '-') {
     ++p;
   } else if (*p >= 'a' && *p <= 'h' && (p[1] == '3' || p[1] == '6')) {
     board.ep_square = static_cast<int16_t>(SquareOf(*p - 'a', p[1] - '1'));
     p += 2;
   } else {
-    return fail("an en-passant field other than - or a square of the third or sixth rank");
+    return kBadEnPassant;
   }
-  if (*p != ' ' && !AtEnd(p))
-    return fail("an en-passant field other than - or a square of the third or sixth rank");
+  if (*p != ' ' && !AtEnd(p)) return kBadEnPassant;
+  return nullptr;
+}
 
-  // The half-move clock and the move number, when they follow.
-  if (p[0] == ' ' && std::isdigit(static_cast<unsigned char>(p[1]))) {
-    char* end = nullptr;
-    const long clock = std::strtol(p + 1, &end, 10);
-    last_read.epd_halfmove = clock >= 0 && clock <= 9999 ? static_cast<int>(clock) : 0;
-    if (end[0] == ' ' && std::isdigit(static_cast<unsigned char>(end[1]))) {
-      long number = std::strtol(end + 1, &end, 10);
-      last_read.epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;
-    }
-    p = end;
+// The half-move clock and the move number, when they follow.
+void ReadMoveCounters(const char*& p) {
+  if (p[0] != ' ' || !std::isdigit(static_cast<unsigned char>(p[1]))) return;
+  char* end = nullptr;
+  const long clock = std::strtol(p + 1, &end, 10);
+  last_read.epd_halfmove = clock >= 0 && clock <= 9999 ? static_cast<int>(clock) : 0;
+  if (end[0] == ' ' && std::isdigit(static_cast<unsigned char>(end[1]))) {
+    long number = std::strtol(end + 1, &end, 10);
+    last_read.epd_fullmove = number >= 1 && number <= 9999 ? static_cast<int>(number) : 1;
   }
+  p = end;
+}
 
+// The "bm" and "id" operations, kept with the position read for a save of the same position.
+void ReadOperations(const char* p) {
   if (const char* bm = FindOperation(p, "bm"); bm != nullptr)
-    if (std::sscanf(bm, "bm %63[^;];", last_read.epd_best_moves) != 1) last_read.epd_best_moves[0] = '\0';
+    if (std::sscanf(bm, "bm %63[^;];", last_read.epd_best_moves) != 1)
+      last_read.epd_best_moves[0] = '\0';
   if (const char* id = FindOperation(p, "id"); id != nullptr)
     if (std::sscanf(id, "id %31[^;];", last_read.epd_id) != 1) last_read.epd_id[0] = '\0';
   FormatEpd(read_position, sizeof read_position);
   std::memcpy(read_best_moves, last_read.epd_best_moves, sizeof read_best_moves);
   std::memcpy(read_id, last_read.epd_id, sizeof read_id);
+}
+
+}  // namespace
+
+int ReadEpdFields(const char* text) {
+  ClearForEpd();
+  const char* p = text;
+  last_read.epd_error = ReadPlacement(p);
+  RefreshPlacedPieces();
+  if (last_read.epd_error != nullptr) return 1;
+  const char* why = StepToField(p, "no side to move");
+  if (why == nullptr) why = ReadSideToMove(p);
+  if (why == nullptr) why = StepToField(p, "no castling field");
+  if (why == nullptr) why = ReadCastlingField(p);
+  if (why == nullptr) why = StepToField(p, "no en-passant field");
+  if (why == nullptr) why = ReadEnPassantField(p);
+  if (why != nullptr) {
+    last_read.epd_error = why;
+    return 1;
+  }
+  ReadMoveCounters(p);
+  ReadOperations(p);
   return 0;
 }
 

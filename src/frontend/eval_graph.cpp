@@ -119,8 +119,119 @@ std::vector<std::string> TextGraph(const GameReview& review, int width) {
   return lines;
 }
 
+namespace {
+
+// The SVG page: panels of one game each, stacked; a panel's plot below its title.
+constexpr int kWidth = 800, kPanel = 300, kLeft = 50, kRight = 20, kTop = 40, kPlot = 220;
+constexpr int kPlotWidth = kWidth - kLeft - kRight;
+
+// Where one game's plies and values stand in its panel.
+struct Panel {
+  int top;   // the plot's upper edge
+  int zero;  // the line of an even game
+  int plies;
+  double X(int ply) const {
+    return kLeft + (plies > 0 ? static_cast<double>(kPlotWidth) * (ply + 1) / plies : 0.0);
+  }
+  double Y(int centipawns) const {
+    return zero - static_cast<double>(Clipped(centipawns)) * (kPlot / 2) / kGraphClip;
+  }
+};
+
+// The title, the plot's frame and a line at each pawn of advantage.
+void WritePanelFrame(std::FILE* file, const GameReview& review, const Panel& panel) {
+  std::fprintf(file, "<g>\n<text x=\"%d\" y=\"%d\" font-size=\"15\">%s</text>\n", kLeft,
+               panel.top - 14, XmlEscaped(review.title).c_str());
+  std::fprintf(file, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f3f3f3\" "
+               "stroke=\"#999999\"/>\n", kLeft, panel.top, kPlotWidth, kPlot);
+  for (int pawns = -5; pawns <= 5; ++pawns) {
+    const double y = panel.Y(pawns * 100);
+    std::fprintf(file, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\" "
+                 "stroke-width=\"%s\"/>\n", kLeft, y, kLeft + kPlotWidth, y,
+                 pawns == 0 ? "#555555" : "#dddddd", pawns == 0 ? "1.5" : "1");
+    std::fprintf(file, "<text x=\"%d\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%+d</text>\n",
+                 kLeft - 6, y + 4, pawns);
+  }
+}
+
+// Move numbers under the plot, every ten moves.
+void WriteMoveNumbers(std::FILE* file, const GameReview& review, const Panel& panel) {
+  for (int i = 0; i < panel.plies; ++i) {
+    const ReviewedMove& move = review.moves[static_cast<std::size_t>(i)];
+    if (!move.white || move.move_number % 10 != 0) continue;
+    std::fprintf(file, "<text x=\"%.1f\" y=\"%d\" font-size=\"11\" text-anchor=\"middle\">%d</text>\n",
+                 panel.X(i), panel.top + kPlot + 16, move.move_number);
+  }
+}
+
+// The advantage as an area between the curve and the zero line, from the start position.
+void WriteCurve(std::FILE* file, const GameReview& review, const Panel& panel) {
+  auto points = [&] {
+    for (int i = 0; i < panel.plies; ++i)
+      std::fprintf(file, " %.1f,%.1f", panel.X(i),
+                   panel.Y(review.moves[static_cast<std::size_t>(i)].eval_after));
+  };
+  std::fprintf(file, "<polygon fill=\"#8fb3d9\" fill-opacity=\"0.6\" points=\"%d,%d", kLeft,
+               panel.zero);
+  points();
+  std::fprintf(file, " %.1f,%d\"/>\n<polyline fill=\"none\" stroke=\"#1f4e79\" stroke-width=\"1.5\" "
+               "points=\"%d,%d", panel.X(panel.plies - 1), panel.zero, kLeft, panel.zero);
+  points();
+  std::fprintf(file, "\"/>\n");
+}
+
+// A label's or a mark's place, to keep other labels off it.
+struct Box {
+  double left, right, baseline;
+};
+
+// The nearest baseline above or below the mark at (x, y) where a label `half_width` wide
+// overlaps no box taken and stays inside the plot; just above the mark when there is none.
+double LabelBaseline(const std::vector<Box>& taken, double x, double y, double half_width,
+                     const Panel& panel) {
+  for (int step = 0; step < 16; ++step) {
+    const double candidate = step % 2 == 0 ? y - 8 - 6.0 * step : y + 16 + 6.0 * (step - 1);
+    if (candidate < panel.top + 10 || candidate > panel.top + kPlot - 3) continue;
+    bool free = true;
+    for (const Box& box : taken)
+      free = free && (x + half_width < box.left || x - half_width > box.right ||
+                      std::abs(candidate - box.baseline) >= 11);
+    if (free) return candidate;
+  }
+  return std::clamp<double>(y - 8, panel.top + 10, panel.top + kPlot - 3);
+}
+
+// A coloured mark at each graded move, with its label and the better move in its tooltip.
+void WriteGradeMarks(std::FILE* file, const GameReview& review, const Panel& panel) {
+  std::vector<Box> taken;
+  for (int i = 0; i < panel.plies; ++i)
+    if (review.moves[static_cast<std::size_t>(i)].grade != Grade::None)
+      taken.push_back(Box{panel.X(i) - 5, panel.X(i) + 5,
+                          panel.Y(review.moves[static_cast<std::size_t>(i)].eval_after) + 4});
+  for (int i = 0; i < panel.plies; ++i) {
+    const ReviewedMove& move = review.moves[static_cast<std::size_t>(i)];
+    if (move.grade == Grade::None) continue;
+    const char* colour = move.grade == Grade::Blunder   ? "#d62728"
+                         : move.grade == Grade::Mistake ? "#ff7f0e"
+                                                        : "#e6c200";
+    const double x = panel.X(i), y = panel.Y(move.eval_after);
+    const std::string label = XmlEscaped(MoveLabel(move));
+    std::string better;
+    if (!move.best_san.empty()) better = XmlEscaped(", better " + move.best_san);
+    std::fprintf(file, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"%s\" stroke=\"#333333\">"
+                 "<title>%s (%s)%s</title></circle>\n", x, y, colour, label.c_str(),
+                 XmlEscaped(move.eval_text).c_str(), better.c_str());
+    const double half_width = 3.0 * static_cast<double>(label.size()) + 2;
+    const double label_y = LabelBaseline(taken, x, y, half_width, panel);
+    taken.push_back(Box{x - half_width, x + half_width, label_y});
+    std::fprintf(file, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\" "
+                 "fill=\"%s\">%s</text>\n", x, label_y, colour, label.c_str());
+  }
+}
+
+}  // namespace
+
 bool WriteSvgGraph(const char* path, const std::vector<GameReview>& reviews) {
-  constexpr int kWidth = 800, kPanel = 300, kLeft = 50, kRight = 20, kTop = 40, kPlot = 220;
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) return false;
   const int panels = std::max<int>(1, static_cast<int>(reviews.size()));
@@ -130,89 +241,19 @@ bool WriteSvgGraph(const char* path, const std::vector<GameReview>& reviews) {
                "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\">\n"
                "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
                kWidth, panels * kPanel, kWidth, panels * kPanel);
-  const int plot_width = kWidth - kLeft - kRight;
   for (std::size_t p = 0; p < reviews.size(); ++p) {
     const GameReview& review = reviews[p];
     const int top = static_cast<int>(p) * kPanel + kTop;
-    const int zero = top + kPlot / 2;
-    const int plies = static_cast<int>(review.moves.size());
-    auto x_of = [&](int ply) {
-      return kLeft + (plies > 0 ? static_cast<double>(plot_width) * (ply + 1) / plies : 0.0);
-    };
-    auto y_of = [&](int centipawns) {
-      return zero - static_cast<double>(Clipped(centipawns)) * (kPlot / 2) / kGraphClip;
-    };
-    std::fprintf(file, "<g>\n<text x=\"%d\" y=\"%d\" font-size=\"15\">%s</text>\n", kLeft, top - 14,
-                 XmlEscaped(review.title).c_str());
-    std::fprintf(file, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f3f3f3\" "
-                 "stroke=\"#999999\"/>\n", kLeft, top, plot_width, kPlot);
-    for (int pawns = -5; pawns <= 5; ++pawns) {
-      const double y = y_of(pawns * 100);
-      std::fprintf(file, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\" "
-                   "stroke-width=\"%s\"/>\n", kLeft, y, kLeft + plot_width, y,
-                   pawns == 0 ? "#555555" : "#dddddd", pawns == 0 ? "1.5" : "1");
-      std::fprintf(file, "<text x=\"%d\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%+d</text>\n",
-                   kLeft - 6, y + 4, pawns);
-    }
-    if (plies == 0) {
+    const Panel panel{top, top + kPlot / 2, static_cast<int>(review.moves.size())};
+    WritePanelFrame(file, review, panel);
+    if (panel.plies == 0) {
       std::fprintf(file, "<text x=\"%d\" y=\"%d\" font-size=\"13\">no moves</text>\n</g>\n",
-                   kLeft + 10, zero - 6);
+                   kLeft + 10, panel.zero - 6);
       continue;
     }
-    for (int i = 0; i < plies; ++i) {
-      const ReviewedMove& move = review.moves[static_cast<std::size_t>(i)];
-      if (!move.white || move.move_number % 10 != 0) continue;
-      std::fprintf(file, "<text x=\"%.1f\" y=\"%d\" font-size=\"11\" text-anchor=\"middle\">%d</text>\n",
-                   x_of(i), top + kPlot + 16, move.move_number);
-    }
-    // The advantage as an area between the curve and the zero line, from the start position.
-    std::fprintf(file, "<polygon fill=\"#8fb3d9\" fill-opacity=\"0.6\" points=\"%d,%d", kLeft, zero);
-    for (int i = 0; i < plies; ++i)
-      std::fprintf(file, " %.1f,%.1f", x_of(i), y_of(review.moves[static_cast<std::size_t>(i)].eval_after));
-    std::fprintf(file, " %.1f,%d\"/>\n<polyline fill=\"none\" stroke=\"#1f4e79\" stroke-width=\"1.5\" "
-                 "points=\"%d,%d", x_of(plies - 1), zero, kLeft, zero);
-    for (int i = 0; i < plies; ++i)
-      std::fprintf(file, " %.1f,%.1f", x_of(i), y_of(review.moves[static_cast<std::size_t>(i)].eval_after));
-    std::fprintf(file, "\"/>\n");
-    // Each label takes the nearest place above or below its mark that overlaps no other label.
-    struct Box {
-      double left, right, baseline;
-    };
-    std::vector<Box> taken;
-    for (int i = 0; i < plies; ++i)
-      if (review.moves[static_cast<std::size_t>(i)].grade != Grade::None)
-        taken.push_back(Box{x_of(i) - 5, x_of(i) + 5, y_of(review.moves[static_cast<std::size_t>(i)].eval_after) + 4});
-    for (int i = 0; i < plies; ++i) {
-      const ReviewedMove& move = review.moves[static_cast<std::size_t>(i)];
-      if (move.grade == Grade::None) continue;
-      const char* colour = move.grade == Grade::Blunder   ? "#d62728"
-                           : move.grade == Grade::Mistake ? "#ff7f0e"
-                                                          : "#e6c200";
-      const double x = x_of(i), y = y_of(move.eval_after);
-      const std::string label = XmlEscaped(MoveLabel(move));
-      std::string better;
-      if (!move.best_san.empty()) better = XmlEscaped(", better " + move.best_san);
-      std::fprintf(file, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"%s\" stroke=\"#333333\">"
-                   "<title>%s (%s)%s</title></circle>\n", x, y, colour, label.c_str(),
-                   XmlEscaped(move.eval_text).c_str(), better.c_str());
-      const double half_width = 3.0 * static_cast<double>(label.size()) + 2;
-      double label_y = std::clamp<double>(y - 8, top + 10, top + kPlot - 3);
-      for (int step = 0; step < 16; ++step) {
-        const double candidate = step % 2 == 0 ? y - 8 - 6.0 * step : y + 16 + 6.0 * (step - 1);
-        if (candidate < top + 10 || candidate > top + kPlot - 3) continue;
-        bool free = true;
-        for (const Box& box : taken)
-          free = free && (x + half_width < box.left || x - half_width > box.right ||
-                          std::abs(candidate - box.baseline) >= 11);
-        if (free) {
-          label_y = candidate;
-          break;
-        }
-      }
-      taken.push_back(Box{x - half_width, x + half_width, label_y});
-      std::fprintf(file, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\" "
-                   "fill=\"%s\">%s</text>\n", x, label_y, colour, label.c_str());
-    }
+    WriteMoveNumbers(file, review, panel);
+    WriteCurve(file, review, panel);
+    WriteGradeMarks(file, review, panel);
     std::fprintf(file, "</g>\n");
   }
   std::fprintf(file, "</svg>\n");

@@ -281,9 +281,19 @@ void MainLoopPass() {
   PollAdapterOutput();
 }
 
-int Main(int argc, char** argv, const ComponentStarters& start) {
-  // A closed standard descriptor would be handed to the first pipe, and the front end would then
-  // read its own pipe as the user: give any closed one /dev/null first.
+namespace {
+
+// What the command line asked for.
+struct CommandLine {
+  int help = 0, quiet = 0, easy = 0, graphic = 0, uci = 0, version = 0, xboard = 0, manual = 0,
+      post = 0;
+  long memory = 0;
+  char book_name[kMaxBookName + 1] = "";
+};
+
+// A closed standard descriptor would be handed to the first pipe, and the front end would then
+// read its own pipe as the user: give any closed one /dev/null first.
+void OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
       int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
@@ -292,19 +302,18 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
         close(null_fd);
       }
     }
-  InstallCommandInterpreter();
+}
+
+void SetUpLocale() {
   std::setlocale(LC_ALL, "");
   // Numbers cross the pipes and files as text: keep their format independent of the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   bindtextdomain("tarvikchess", "/usr/local/share/locale");
   textdomain("tarvikchess");
+}
 
-  int help = 0, quiet = 0, easy = 0, graphic = 0, uci = 0, version = 0, xboard = 0, manual = 0,
-      post = 0;
-  long memory = 0;
-  char book_name[kMaxBookName + 1] = "";
-  graphic_mode = 0;
-
+// Reads the options into `line`; -1 to go on, else the status the program ends with.
+int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   static const option long_options[] = {
       {"memory", required_argument, nullptr, 'M'}, {"version", no_argument, nullptr, 'v'},
       {"quiet", no_argument, nullptr, 'q'},        {"silent", no_argument, nullptr, 'q'},
@@ -329,7 +338,7 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
           std::printf("Memory out of Range or Invalid\n");
           return 1;
         }
-        memory = value < 0 ? 0 : value;
+        line.memory = value < 0 ? 0 : value;
         break;
       }
       case 'a':
@@ -337,17 +346,17 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
           std::printf("File name is too long (max = %d)\n", kMaxBookName);
           return 1;
         }
-        std::snprintf(book_name, sizeof book_name, "%s", optarg);
+        std::snprintf(line.book_name, sizeof line.book_name, "%s", optarg);
         break;
-      case 'v': version = 1; break;
-      case 'q': quiet = 1; break;
-      case 'h': help = 1; break;
-      case 'x': xboard = 1; break;
-      case 'p': post = 1; break;
-      case 'e': easy = 1; break;
-      case 'm': manual = 1; break;
-      case 'u': uci = 1; break;
-      case 'g': graphic = 1; break;
+      case 'v': line.version = 1; break;
+      case 'q': line.quiet = 1; break;
+      case 'h': line.help = 1; break;
+      case 'x': line.xboard = 1; break;
+      case 'p': line.post = 1; break;
+      case 'e': line.easy = 1; break;
+      case 'm': line.manual = 1; break;
+      case 'u': line.uci = 1; break;
+      case 'g': line.graphic = 1; break;
       case kAnnotateOption:
       case kGraphOption:
       case kTimeOption:
@@ -356,75 +365,82 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
         if (!ReadAnnotateOption(c, optarg)) return 1;
         break;
       case '?':
-      case ':': help = 1; break;
+      case ':': line.help = 1; break;
       default:
         std::printf("Option Processing Failed\n");
         std::abort();
     }
   }
+  return -1;
+}
 
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+// The flag word from the options and the bare words.
+void SetModeFlags(int argc, char** argv, CommandLine& line) {
   flags = 0;
   if (argc > 0) ScanBareWords(argc, argv);
-  if (flags & POST) post = 1;  // the bare word: the adapter is told as for --post
-  if (xboard) SetFlag(XBOARD);
-  if (uci) SetFlag(UCI);
-  if (post) SetFlag(POST);
-  if (manual) SetFlag(MANUAL);
+  if (flags & POST) line.post = 1;  // the bare word: the adapter is told as for --post
+  if (line.xboard) SetFlag(XBOARD);
+  if (line.uci) SetFlag(UCI);
+  if (line.post) SetFlag(POST);
+  if (line.manual) SetFlag(MANUAL);
+}
 
-  if (AnnotateRequested() && (xboard || uci || (flags & XBOARD))) {
+// The version line, the notice and the usage as the options ask; -1 to go on, else the status
+// the program ends with.
+int PrintStartUpText(CommandLine& line) {
+  if (AnnotateRequested() && (line.xboard || line.uci || (flags & XBOARD))) {
     std::fprintf(stderr, "tarvikchess: --annotate cannot be combined with xboard or UCI mode\n");
     return 1;
   }
   // A review's standard output is its PGN alone.
-  if (AnnotateRequested() && !help && !version) quiet = 1;
-  if (!AnnotateRequested() || help || version) PrintVersion();
-  if (version) return 0;
-  if (!(flags & XBOARD) && !quiet && !uci) PrintNotice();
-  if (help) {
+  if (AnnotateRequested() && !line.help && !line.version) line.quiet = 1;
+  if (!AnnotateRequested() || line.help || line.version) PrintVersion();
+  if (line.version) return 0;
+  if (!(flags & XBOARD) && !line.quiet && !line.uci) PrintNotice();
+  if (line.help) {
     PrintUsage();
     return 1;
   }
   std::fflush(stdout);
+  return -1;
+}
 
-  // A peer that has gone away, a file size limit: each must show up as a failed write (EPIPE,
-  // EFBIG) that the writer reports, not as a signal that kills us.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  InitBoardTables();
-  ChooseDataDir(!(flags & UCI));
-
+// Starts the engine alone (--uci), or the adapter with the engine and the settings the options
+// give it; a book to make or games to review end the program here.
+void StartComponents(const ComponentStarters& start, const CommandLine& line) {
   if (flags & UCI) {
     // The adapter's start-up lines have no receiver in this mode.
-    if (!easy) SetFlag(HARD);
+    if (!line.easy) SetFlag(HARD);
     start.engine_alone();
-  } else {
-    start.adapter_and_engine();
-    if (book_name[0] != '\0') MakeBookAndEnd(book_name);
-    if (AnnotateRequested()) {
-      if (memory > 0) SendTextToEngine(("memory " + std::to_string(memory)).c_str());
-      EndProgram(AnnotateFromCommandLine());
-    }
-    if (easy)
-      SendTextToEngine("easy");
-    else
-      SetFlag(HARD);
-    if (memory > 0) {
-      char line[64];
-      std::snprintf(line, sizeof line, "memory %ld", memory);
-      SendTextToEngine(line);
-    }
-    if (post) {
-      SetFlag(POST);
-      SendTextToEngine("post");
-    }
-    if (manual) {
-      SetFlag(MANUAL);
-      SendTextToEngine("force");
-    }
+    return;
   }
-  if (argc > 0) ScanBareWords(argc, argv);
-  if (graphic) graphic_mode = 1;
+  start.adapter_and_engine();
+  if (line.book_name[0] != '\0') MakeBookAndEnd(line.book_name);
+  if (AnnotateRequested()) {
+    if (line.memory > 0) SendTextToEngine(("memory " + std::to_string(line.memory)).c_str());
+    EndProgram(AnnotateFromCommandLine());
+  }
+  if (line.easy)
+    SendTextToEngine("easy");
+  else
+    SetFlag(HARD);
+  if (line.memory > 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "memory %ld", line.memory);
+    SendTextToEngine(text);
+  }
+  if (line.post) {
+    SetFlag(POST);
+    SendTextToEngine("post");
+  }
+  if (line.manual) {
+    SetFlag(MANUAL);
+    SendTextToEngine("force");
+  }
+}
+
+// Runs until "quit": the byte pass-through in --uci mode, else the normal main loop.
+int RunMainLoop() {
   while (!(flags & QUIT)) {
     if (flags & UCI) {
       WaitForPassThroughInput();
@@ -438,6 +454,31 @@ int Main(int argc, char** argv, const ComponentStarters& start) {
   }
   if (!(flags & UCI)) AwaitAdapterEnd();
   return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const ComponentStarters& start) {
+  InstallCommandInterpreter();
+  OpenClosedStandardDescriptors();
+  SetUpLocale();
+  CommandLine line;
+  graphic_mode = 0;
+  if (const int status = ReadCommandLine(argc, argv, line); status >= 0) return status;
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  SetModeFlags(argc, argv, line);
+  if (const int status = PrintStartUpText(line); status >= 0) return status;
+
+  // A peer that has gone away, a file size limit: each must show up as a failed write (EPIPE,
+  // EFBIG) that the writer reports, not as a signal that kills us.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  InitBoardTables();
+  ChooseDataDir(!(flags & UCI));
+  StartComponents(start, line);
+  if (argc > 0) ScanBareWords(argc, argv);
+  if (line.graphic) graphic_mode = 1;
+  return RunMainLoop();
 }
 
 }  // namespace frontend
