@@ -545,12 +545,8 @@ bool UserStopsTheRun() {
   return false;
 }
 
-}  // namespace
-
-bool SolvePosition(char* solution, const char* epd) {
-  solution[0] = '\0';
-  std::printf("\nSolve position:\n\t%s\n", epd);
-  std::fflush(stdout);
+// Sends the position and a search of the solving time; returns that time.
+double StartSolvingSearch(const char* epd) {
   char line[BUF_SIZE];
   std::size_t length = std::strlen(epd);
   while (length > 0 && (epd[length - 1] == '\n' || epd[length - 1] == '\r')) --length;
@@ -565,6 +561,39 @@ bool SolvePosition(char* solution, const char* epd) {
   const double seconds = clocks().search_seconds;
   std::snprintf(line, sizeof line - 2, "st %g\ngo%s", seconds, setting);
   SendToEngine(line);
+  return seconds;
+}
+
+// A game already over (mate, stalemate, no mating material) brings its result, not a move: said,
+// and true, when `line` is one.
+bool ReportGameAlreadyOver(char* line) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2", "tellusererror"}) {
+    if (std::strncmp(line, result, std::strlen(result)) == 0) {
+      line[std::strcspn(line, "\r\n")] = '\0';
+      std::printf("No move to find, the game is over (%s): the position is not solved.\n", line);
+      std::fflush(stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the adapter says after its move (a mate's result line) belongs to this position: it
+// comes before the answer to a ping sent now.
+void TakeLinesAfterSolvingMove() {
+  char line[BUF_SIZE];
+  SendTextToEngine(AskForPromptAfterReply());
+  while (prompt_ping != 0 && TakeAdapterLineBefore(Now() + 10.0, line)) HandleAdapterLine(line);
+  prompt_ping = 0;
+}
+
+}  // namespace
+
+bool SolvePosition(char* solution, const char* epd) {
+  solution[0] = '\0';
+  std::printf("\nSolve position:\n\t%s\n", epd);
+  std::fflush(stdout);
+  const double seconds = StartSolvingSearch(epd);
 
   // The adapter's own clock governs the search; give up only when it stays silent far too long.
   const double give_up = Now() + 3.0 * seconds + 30.0;
@@ -590,25 +619,11 @@ bool SolvePosition(char* solution, const char* epd) {
         std::snprintf(solution, 8, "%s", game_record.plies[game_record.last_ply].san);
       break;
     }
-    // A game already over (mate, stalemate, no mating material) brings its result, not a move.
-    for (const char* result : {"1-0", "0-1", "1/2-1/2", "tellusererror"}) {
-      if (std::strncmp(engineinput, result, std::strlen(result)) == 0) {
-        engineinput[std::strcspn(engineinput, "\r\n")] = '\0';
-        std::printf("No move to find, the game is over (%s): the position is not solved.\n",
-                    engineinput);
-        std::fflush(stdout);
-        return true;
-      }
-    }
+    if (ReportGameAlreadyOver(engineinput)) return true;
     std::puts(engineinput);
     std::fflush(stdout);
   }
-  // What the adapter says after its move (a mate's result line) belongs to this position: it
-  // comes before the answer to a ping sent now.
-  SendTextToEngine(AskForPromptAfterReply());
-  while (prompt_ping != 0 && TakeAdapterLineBefore(Now() + 10.0, engineinput))
-    HandleAdapterLine(engineinput);
-  prompt_ping = 0;
+  TakeLinesAfterSolvingMove();
   return true;
 }
 

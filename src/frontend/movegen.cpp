@@ -183,64 +183,64 @@ void ListQuietMoves(int ply) {
   ListCastling(ply);
 }
 
-void ListCheckEvasions(int ply) {
-  const int side = board.side, other = side ^ 1;
-  if (!HasKing(side)) return;
-  const int k = board.king_square[side];
-  const Bitboard checkers = AttackersOf(k, other);
-  if (!checkers) return;
-  const Bitboard own = board.occupied_by[side];
-  if (BitCount(checkers) == 1) {
-    const int c = FirstSquare(checkers);
-    // Captures of the checker by any man but the king.
-    Bitboard takers = AttackersOf(c, side) & ~board.pieces[side][KING];
-    for (; takers; takers &= SquareMask[FirstSquare(takers)]) {
-      const int from = FirstSquare(takers);
-      if (IsPinned(from, side)) continue;
-      if (board.piece_on[from] == PAWN) AddPawnMove(ply, from, c);
-      else Add(ply, MakeMove(from, c));
-    }
-    // En passant when the checker is the pawn that has just passed over the square.
-    const int ep = board.ep_square;
-    if (ep >= 0 && ep < 64 && c == ep - PawnStep(side) && board.piece_on[c] == PAWN) {
-      Bitboard pawns = EmptyBoardAttacks[side == WHITE ? 7 : 1][ep] & board.pieces[side][PAWN];
-      for (; pawns; pawns &= SquareMask[FirstSquare(pawns)]) {
-        const int from = FirstSquare(pawns);
-        if (IsPinned(from, side)) continue;
-        // Removing the checker can open a line onto the king through its square.
-        TrialUndo undo;
-        PlayTrialMove(side, MakeMove(from, ep) | EN_PASSANT_MOVE, &undo);
-        const bool exposed = IsSquareAttacked(k, other);
-        TakeBackTrialMove(side, undo);
-        if (!exposed) Add(ply, MakeMove(from, ep) | EN_PASSANT_MOVE);
-      }
-    }
-    // Interpositions between a sliding checker and the king.
-    const int checker = board.piece_on[c];
-    if (checker == BISHOP || checker == ROOK || checker == QUEEN) {
-      Bitboard between = PathTo[k][c] & SquareMask[c];
-      for (; between; between &= SquareMask[FirstSquare(between)]) {
-        const int sq = FirstSquare(between);
-        Bitboard blockers =
-            AttackersOf(sq, side) & ~board.pieces[side][PAWN] & ~board.pieces[side][KING];
-        for (; blockers; blockers &= SquareMask[FirstSquare(blockers)]) {
-          const int from = FirstSquare(blockers);
-          if (!IsPinned(from, side)) Add(ply, MakeMove(from, sq));
-        }
-        const int one = sq - PawnStep(side), two = sq - 2 * PawnStep(side);
-        const int double_rank = side == WHITE ? 3 : 4;
-        int from = -1;
-        if (one >= 0 && one < 64 && (board.pieces[side][PAWN] & SquareBit[one]))
-          from = one;
-        else if (RankOf(sq) == double_rank && board.piece_on[one] == EMPTY &&
-                 (board.pieces[side][PAWN] & SquareBit[two]))
-          from = two;
-        if (from >= 0 && !IsPinned(from, side)) AddPawnMove(ply, from, sq);
-      }
-    }
+namespace {
+
+// Captures of the checker on `c` by any man but the king.
+void ListCheckerCaptures(int ply, int side, int c) {
+  Bitboard takers = AttackersOf(c, side) & ~board.pieces[side][KING];
+  for (; takers; takers &= SquareMask[FirstSquare(takers)]) {
+    const int from = FirstSquare(takers);
+    if (IsPinned(from, side)) continue;
+    if (board.piece_on[from] == PAWN) AddPawnMove(ply, from, c);
+    else Add(ply, MakeMove(from, c));
   }
-  // King moves, never along a sliding checker's line away from it.
-  Bitboard targets = EmptyBoardAttacks[KING][k] & ~own;
+}
+
+// En passant when the checker on `c` is the pawn that has just passed over the square.
+void ListEnPassantEvasions(int ply, int side, int k, int c) {
+  const int ep = board.ep_square;
+  if (ep < 0 || ep >= 64 || c != ep - PawnStep(side) || board.piece_on[c] != PAWN) return;
+  Bitboard pawns = EmptyBoardAttacks[side == WHITE ? 7 : 1][ep] & board.pieces[side][PAWN];
+  for (; pawns; pawns &= SquareMask[FirstSquare(pawns)]) {
+    const int from = FirstSquare(pawns);
+    if (IsPinned(from, side)) continue;
+    // Removing the checker can open a line onto the king through its square.
+    TrialUndo undo;
+    PlayTrialMove(side, MakeMove(from, ep) | EN_PASSANT_MOVE, &undo);
+    const bool exposed = IsSquareAttacked(k, side ^ 1);
+    TakeBackTrialMove(side, undo);
+    if (!exposed) Add(ply, MakeMove(from, ep) | EN_PASSANT_MOVE);
+  }
+}
+
+// Interpositions between a sliding checker on `c` and the king on `k`.
+void ListInterpositions(int ply, int side, int k, int c) {
+  const int checker = board.piece_on[c];
+  if (checker != BISHOP && checker != ROOK && checker != QUEEN) return;
+  Bitboard between = PathTo[k][c] & SquareMask[c];
+  for (; between; between &= SquareMask[FirstSquare(between)]) {
+    const int sq = FirstSquare(between);
+    Bitboard blockers =
+        AttackersOf(sq, side) & ~board.pieces[side][PAWN] & ~board.pieces[side][KING];
+    for (; blockers; blockers &= SquareMask[FirstSquare(blockers)]) {
+      const int from = FirstSquare(blockers);
+      if (!IsPinned(from, side)) Add(ply, MakeMove(from, sq));
+    }
+    const int one = sq - PawnStep(side), two = sq - 2 * PawnStep(side);
+    const int double_rank = side == WHITE ? 3 : 4;
+    int from = -1;
+    if (one >= 0 && one < 64 && (board.pieces[side][PAWN] & SquareBit[one]))
+      from = one;
+    else if (RankOf(sq) == double_rank && board.piece_on[one] == EMPTY &&
+             (board.pieces[side][PAWN] & SquareBit[two]))
+      from = two;
+    if (from >= 0 && !IsPinned(from, side)) AddPawnMove(ply, from, sq);
+  }
+}
+
+// King moves out of check, never along a sliding checker's line away from it.
+void ListKingEvasions(int ply, int side, int k, Bitboard checkers) {
+  Bitboard targets = EmptyBoardAttacks[KING][k] & ~board.occupied_by[side];
   for (Bitboard sliders = checkers; sliders; sliders &= SquareMask[FirstSquare(sliders)]) {
     const int c = FirstSquare(sliders);
     const int piece = board.piece_on[c];
@@ -251,8 +251,26 @@ void ListCheckEvasions(int ply) {
   }
   for (; targets; targets &= SquareMask[FirstSquare(targets)]) {
     const int to = FirstSquare(targets);
-    if (!IsSquareAttacked(to, other)) Add(ply, MakeMove(k, to));
+    if (!IsSquareAttacked(to, side ^ 1)) Add(ply, MakeMove(k, to));
   }
+}
+
+}  // namespace
+
+void ListCheckEvasions(int ply) {
+  const int side = board.side;
+  if (!HasKing(side)) return;
+  const int k = board.king_square[side];
+  const Bitboard checkers = AttackersOf(k, side ^ 1);
+  if (!checkers) return;
+  // A double check leaves only king moves.
+  if (BitCount(checkers) == 1) {
+    const int c = FirstSquare(checkers);
+    ListCheckerCaptures(ply, side, c);
+    ListEnPassantEvasions(ply, side, k, c);
+    ListInterpositions(ply, side, k, c);
+  }
+  ListKingEvasions(ply, side, k, checkers);
 }
 
 void RemoveIllegalMoves(int ply) {

@@ -94,6 +94,7 @@ class Scanner {
   Step Word(int first);
   Step TagName();
   Step TagValue(Tag tag, const std::string& name);
+  int QuotedValue(std::string& value);
   Step BraceComment();
   Step Variation();
   Step PlayToken(const std::string& token);
@@ -274,18 +275,12 @@ Scanner::Step Scanner::TagName() {
   return TagValue(tag, name);
 }
 
-Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
-  std::string value;
-  int c;
-  bool at_line_end = false;
+// Reads a tag's value up to its closing quote; returns the character that ended it (the quote, a
+// line feed or EOF).
+int Scanner::QuotedValue(std::string& value) {
   for (;;) {
-    c = Get();
-    if (c == EOF) break;
-    if (c == '\n') {
-      at_line_end = true;
-      break;
-    }
-    if (c == '"') break;
+    const int c = Get();
+    if (c == EOF || c == '\n' || c == '"') return c;
     if (c == '\\') {
       const int d = Get();
       if (d == '"') {
@@ -296,56 +291,70 @@ Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
     }
     Append(value, static_cast<char>(c));
   }
-  if (!value.empty()) {
-    PgnTags& t = pgn_tags;
-    switch (tag) {
-      case Tag::Event: t.event = value; break;
-      case Tag::Site: t.site = value; break;
-      case Tag::Date: t.date = value; break;
-      case Tag::Round: t.round = value; break;
-      case Tag::White: t.white = value; break;
-      case Tag::Black: t.black = value; break;
-      case Tag::Result: t.result = value; break;
-      case Tag::WhiteElo: t.white_elo = value; break;
-      case Tag::BlackElo: t.black_elo = value; break;
-      case Tag::WhiteTitle:
-      case Tag::BlackTitle:
-        t.other_tags += tag == Tag::WhiteTitle ? "[WhiteTitle \"" : "[BlackTitle \"";
-        t.other_tags += value + "\"]\n";
-        break;
-      case Tag::Fen:
-        if (value.size() > kMaxFen) {
-          std::printf("Error: FEN too long: %s\n", value.c_str());
-          return Step::Error;
-        }
-        // Only a position the adapter can play on: it is given the game's last position.
-        if (ReadFen(value.c_str()) != 0 || !PositionIsPlayable()) {
-          std::printf("Error: bad FEN: %s\n", value.c_str());
-          // Back to the start position, keeping the tags read so far.
-          const PgnTags kept = pgn_tags;
-          StartNewGame();
-          pgn_tags = kept;
-          return Step::Error;
-        }
-        ResetGameState(epd_read().epd_fullmove);
-        t.other_tags += "[FEN \"" + value + "\"]\n";
-        break;
-      case Tag::Variant:
-        // Castling rights from the corner rooks and the e-file king read alike in both rules.
-        for (const char* variant : {"chess960", "chess 960", "fischerandom", "fischer random", "960"})
-          if (strcasecmp(value.c_str(), variant) == 0) board.chess960 = true;
-        [[fallthrough]];
-      case Tag::Other:
-        Append(t.other_tags, "[", 1);
-        Append(t.other_tags, name.data(), name.size());
-        Append(t.other_tags, " \"", 2);
-        Append(t.other_tags, value.data(), value.size());
-        Append(t.other_tags, "\"]\n", 3);
-        break;
-    }
+}
+
+// The FEN tag: the position it gives is set up; false (and the start position back, the tags
+// read so far kept) when the adapter could not play on it.
+bool SetUpFenTag(const std::string& value) {
+  if (value.size() > kMaxFen) {
+    std::printf("Error: FEN too long: %s\n", value.c_str());
+    return false;
   }
+  // Only a position the adapter can play on: it is given the game's last position.
+  if (ReadFen(value.c_str()) != 0 || !PositionIsPlayable()) {
+    std::printf("Error: bad FEN: %s\n", value.c_str());
+    // Back to the start position, keeping the tags read so far.
+    const PgnTags kept = pgn_tags;
+    StartNewGame();
+    pgn_tags = kept;
+    return false;
+  }
+  ResetGameState(epd_read().epd_fullmove);
+  pgn_tags.other_tags += "[FEN \"" + value + "\"]\n";
+  return true;
+}
+
+// Keeps a tag's value in the game's tags, the others as they will be written back.
+bool StoreTag(Tag tag, const std::string& name, const std::string& value) {
+  PgnTags& t = pgn_tags;
+  switch (tag) {
+    case Tag::Event: t.event = value; break;
+    case Tag::Site: t.site = value; break;
+    case Tag::Date: t.date = value; break;
+    case Tag::Round: t.round = value; break;
+    case Tag::White: t.white = value; break;
+    case Tag::Black: t.black = value; break;
+    case Tag::Result: t.result = value; break;
+    case Tag::WhiteElo: t.white_elo = value; break;
+    case Tag::BlackElo: t.black_elo = value; break;
+    case Tag::WhiteTitle:
+    case Tag::BlackTitle:
+      t.other_tags += tag == Tag::WhiteTitle ? "[WhiteTitle \"" : "[BlackTitle \"";
+      t.other_tags += value + "\"]\n";
+      break;
+    case Tag::Fen: return SetUpFenTag(value);
+    case Tag::Variant:
+      // Castling rights from the corner rooks and the e-file king read alike in both rules.
+      for (const char* variant : {"chess960", "chess 960", "fischerandom", "fischer random", "960"})
+        if (strcasecmp(value.c_str(), variant) == 0) board.chess960 = true;
+      [[fallthrough]];
+    case Tag::Other:
+      Append(t.other_tags, "[", 1);
+      Append(t.other_tags, name.data(), name.size());
+      Append(t.other_tags, " \"", 2);
+      Append(t.other_tags, value.data(), value.size());
+      Append(t.other_tags, "\"]\n", 3);
+      break;
+  }
+  return true;
+}
+
+Scanner::Step Scanner::TagValue(Tag tag, const std::string& name) {
+  std::string value;
+  const int c = QuotedValue(value);
+  if (!value.empty() && !StoreTag(tag, name, value)) return Step::Error;
   // The tag's end: the rest of the line goes.
-  if (!at_line_end && c != EOF) SkipLine();
+  if (c != '\n' && c != EOF) SkipLine();
   return Step::Continue;
 }
 
