@@ -27,11 +27,11 @@ LAYERS = {
         "channel", "uci_client", "states", "xboard", "startup",
     ],
     "frontend": [
-        "flags", "session", "settings", "players", "eval_graph", "board", "board_view", "movegen",
-        "notation", "clock", "epd",
-        "pgn_writer", "pgn_reader", "display", "engine", "annotate", "commands_base",
-        "commands_books", "commands_settings", "commands_time", "commands_display",
-        "commands_moves", "commands_files", "commands_game", "commands", "startup",
+        "flags", "session", "settings", "players", "eval_graph", "board", "board_view",
+        "movegen", "notation", "clock", "epd", "pgn_writer", "pgn_reader", "display", "engine",
+        "annotate", "commands_base", "commands_books", "commands_settings", "commands_time",
+        "commands_display", "commands_moves", "commands_files", "commands_game",
+        "commands_position", "commands", "startup",
     ],
 }
 

@@ -63,6 +63,8 @@ void CmdNew();
 void CmdRating();
 void CmdName();
 void CmdResult();
+
+// Set-up positions (commands_position.cpp).
 void CmdSetboard();
 void CmdVariant();
 void CmdSwitch();
