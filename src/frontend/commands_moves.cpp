@@ -75,35 +75,62 @@ void RefuseMove(const char* text, bool prefixed, const char* reason) {
   std::fflush(stdout);
 }
 
+// True, after the refusal is said, when no move can be made now: the game is over, the position
+// was refused, it is the program's turn, or there is no position to play on.
+bool MoveRefusedNow(const char* text, bool prefixed) {
+  if (RefusedAsGameOver()) return true;
+  if (interpreter().position_refused && (flags & XBOARD)) {
+    RefuseMove(text, prefixed, nullptr);
+    return true;
+  }
+  if (AwaitingMove()) {
+    // The side to move is the program's: the move would be made for it.
+    RefuseMove(text, true, "wait for my move");
+    return true;
+  }
+  if (!PositionIsPlayable()) {
+    RefuseMove(text, true, "no position to play on");
+    return true;
+  }
+  return false;
+}
+
+// The legal move `text` names, or nullptr after saying why it names none.
+MoveEntry* ReadTypedMove(const char* text, bool prefixed) {
+  MoveEntry* entry = ReadMove(text);
+  if (entry != nullptr) return entry;
+  if (!move_refusal_shown && !prefixed && !(flags & XBOARD) && WordCount(text) > 2)
+    std::printf("That looks like a list of moves: type one move at a time, or save the game "
+                "in a file and load it with \"pgnload FILE\".\n");
+  else if (!move_refusal_shown)
+    RefuseMove(text, prefixed, nullptr);
+  std::fflush(stdout);
+  return nullptr;
+}
+
+// The move made, numbered: at the console as the game records it (an interface knows the move
+// it sent), and in a game's log file as it was typed.
+void EchoMove(int number, const char* text) {
+  if (!(flags & XBOARD)) {
+    std::printf("%d%s %s\n", number, board.side == WHITE ? "..." : ".",
+                game_record.plies[game_record.last_ply].san);
+    std::fflush(stdout);
+  }
+  if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
+  if (log_stream != stdout) {
+    std::fprintf(log_stream, "\n");
+    std::fflush(log_stream);
+  }
+}
+
 }  // namespace
 
 // A move typed by the user, or sent by an interface after "usermove" (`prefixed`). The adapter
 // gets the move made in coordinate notation, which it always reads as the front end did.
 void UserMove(const char* text, bool prefixed) {
-  if (RefusedAsGameOver()) return;
-  if (interpreter().position_refused && (flags & XBOARD)) {
-    RefuseMove(text, prefixed, nullptr);
-    return;
-  }
-  if (AwaitingMove()) {
-    // The side to move is the program's: the move would be made for it.
-    RefuseMove(text, true, "wait for my move");
-    return;
-  }
-  if (!PositionIsPlayable()) {
-    RefuseMove(text, true, "no position to play on");
-    return;
-  }
-  MoveEntry* entry = ReadMove(text);
-  if (entry == nullptr) {
-    if (!move_refusal_shown && !prefixed && !(flags & XBOARD) && WordCount(text) > 2)
-      std::printf("That looks like a list of moves: type one move at a time, or save the game "
-                  "in a file and load it with \"pgnload FILE\".\n");
-    else if (!move_refusal_shown)
-      RefuseMove(text, prefixed, nullptr);
-    std::fflush(stdout);
-    return;
-  }
+  if (MoveRefusedNow(text, prefixed)) return;
+  MoveEntry* entry = ReadTypedMove(text, prefixed);
+  if (entry == nullptr) return;
   channel().user_move_entered = 1;
   char move_line[32];
   std::snprintf(move_line, sizeof move_line, "%s%s", prefixed ? "usermove " : "",
@@ -122,17 +149,7 @@ void UserMove(const char* text, bool prefixed) {
     Send(move_line);
   else
     SendWithClocks(move_line);
-  // An interface knows the move it sent: only the console shows it back, as the game records it.
-  if (!(flags & XBOARD)) {
-    std::printf("%d%s %s\n", number, board.side == WHITE ? "..." : ".",
-                game_record.plies[game_record.last_ply].san);
-    std::fflush(stdout);
-  }
-  if (log_stream != stdout) std::fprintf(log_stream, "%d. %s", number, text);
-  if (log_stream != stdout) {
-    std::fprintf(log_stream, "\n");
-    std::fflush(log_stream);
-  }
+  EchoMove(number, text);
   ShowBoardUnlessXboard();
   // A move that mates or stalemates leaves nothing to think about: the result line follows.
   if (!analysing && !(flags & MANUAL) && !SideToMoveCanMove()) {

@@ -91,6 +91,9 @@ class Scanner {
   }
 
   Step MoveText();
+  Step LineComment();
+  Step Nag();
+  Step Dots();
   Step Word(int first);
   Step TagName();
   Step TagValue(Tag tag, const std::string& name);
@@ -123,15 +126,7 @@ Scanner::Step Scanner::MoveText() {
     case '%':
       SkipLine();
       return Step::Continue;
-    case ';': {
-      std::string line(1, ';');
-      int d;
-      while ((d = Get()) != EOF && d != '\n') Append(line, static_cast<char>(d));
-      line += '\n';
-      Append(Comment(), line.data(), line.size());
-      move_text_read_ = true;
-      return Step::Continue;
-    }
+    case ';': return LineComment();
     case '{':
       Append(Comment(), '{');
       move_text_read_ = true;
@@ -144,27 +139,8 @@ Scanner::Step Scanner::MoveText() {
       tag_read_ = true;
       SkipBlanks();
       return TagName();
-    case '$': {
-      std::string nag(1, '$');
-      int d;
-      while ((d = Get()) != EOF && std::isalnum(d)) Append(nag, static_cast<char>(d));
-      Unget(d);
-      Append(Comment(), nag.data(), nag.size());
-      move_text_read_ = true;
-      return Step::Continue;
-    }
-    case '.': {
-      // ".." or "...": the next move is Black's.
-      int dots = 1, d = 0;
-      while (dots < 3 && (d = Get()) == '.') ++dots;
-      if (dots < 3) Unget(d);
-      if (dots == 1) {
-        std::printf("Invalid character %c in input stream.\n", c);
-        return Step::Error;
-      }
-      move_text_read_ = true;
-      return Step::Continue;
-    }
+    case '$': return Nag();
+    case '.': return Dots();
     case '*':
       SkipBlanks();
       return Step::GameEnd;
@@ -176,6 +152,41 @@ Scanner::Step Scanner::MoveText() {
       std::printf("Invalid character %c in input stream.\n", c);
       return Step::Error;
   }
+}
+
+// A comment from ';' to the end of the line, kept with its line feed.
+Scanner::Step Scanner::LineComment() {
+  std::string line(1, ';');
+  int d;
+  while ((d = Get()) != EOF && d != '\n') Append(line, static_cast<char>(d));
+  line += '\n';
+  Append(Comment(), line.data(), line.size());
+  move_text_read_ = true;
+  return Step::Continue;
+}
+
+// A numeric annotation glyph after its '$', kept with the comments.
+Scanner::Step Scanner::Nag() {
+  std::string nag(1, '$');
+  int d;
+  while ((d = Get()) != EOF && std::isalnum(d)) Append(nag, static_cast<char>(d));
+  Unget(d);
+  Append(Comment(), nag.data(), nag.size());
+  move_text_read_ = true;
+  return Step::Continue;
+}
+
+// After a '.': ".." or "..." says the next move is Black's; a lone dot is an error.
+Scanner::Step Scanner::Dots() {
+  int dots = 1, d = 0;
+  while (dots < 3 && (d = Get()) == '.') ++dots;
+  if (dots < 3) Unget(d);
+  if (dots == 1) {
+    std::printf("Invalid character %c in input stream.\n", '.');
+    return Step::Error;
+  }
+  move_text_read_ = true;
+  return Step::Continue;
 }
 
 // A run of move-token characters: a move number, a result or a move.
