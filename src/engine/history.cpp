@@ -28,6 +28,7 @@ void histories_clear() {
   std::memset(h->quiet, 0, sizeof h->quiet);
   std::memset(h->continuation, 0, sizeof h->continuation);
   std::memset(h->capture, 0, sizeof h->capture);
+  std::memset(h->correction, 0, sizeof h->correction);
   for (Move& m : h->counter) m = NoMove;
   killers_clear(h);
 }

@@ -12,6 +12,8 @@ namespace engine {
 constexpr int HistoryLimit = 16384;  // every history entry stays within +-HistoryLimit
 constexpr int PieceToCount = 12 * 64;
 constexpr int HistoryHeights = 260;
+constexpr int CorrectionSize = 16384;  // entries per colour of the static-value correction, by pawn key
+constexpr int CorrectionGrain = 256;   // a correction entry counts centipawns times this
 
 // A man and its destination: index12 * 64 + the destination's 64-square index.
 inline int piece_to_of(Move m, const Board* board) { return index12_of_piece[board->square[m.from()]] * 64 + m.to64(); }
@@ -22,6 +24,7 @@ struct Histories {
   int16_t capture[PieceToCount][6];          // by mover's destination and the victim's kind
   Move counter[PieceToCount + 1];            // the quiet reply that last refuted a move
   Move killers[HistoryHeights][2];
+  int16_t correction[2][CorrectionSize];  // searched minus static value, learnt by pawn structure
 };
 
 // The calling thread's statistics, made on first use; null only when memory ran out.

@@ -40,8 +40,9 @@ constexpr bool UseContinuation = true;       // histories by the moves one and t
 constexpr bool UseCaptureHistory = true;
 constexpr bool UseInternalReduction = true;  // no table move at high depth: one ply less
 constexpr bool UseImproving = true;          // a static value above the one two plies before
-constexpr bool KeepHistories = true;
-constexpr bool UseQuiescenceChecks = true;  // quiet checks at the first quiescence ply         // the histories last from one search to the next
+constexpr bool KeepHistories = true;         // the histories last from one search to the next
+constexpr bool UseQuiescenceChecks = true;  // quiet checks at the first quiescence ply
+constexpr bool UseCorrection = true;        // static values corrected by what searches found for the pawn structure
 
 constexpr int NullMinDepth = 3;
 constexpr int NullVerifyDepth = 12;
@@ -67,6 +68,8 @@ constexpr int AspirationWindow = 20;
 constexpr int AspirationOpen = 1000;  // a window wider than this is opened completely
 constexpr int InternalReductionDepth = 4;
 constexpr int BonusMax = 1800;
+constexpr int CorrectionLimit = 96 * CorrectionGrain;  // no structure moves a static value more than this
+constexpr int CorrectionMaxWeight = 16;                // of 256: how much one deep node moves its entry
 
 // Move order bands: table move first, then captures that keep material, killers, the
 // countermove, quiet moves by history, captures that lose material, under-promotions.
@@ -117,6 +120,27 @@ bool is_mate_value(int value) { return value > ScoreEvalLimit || value < -ScoreE
 // The tuned evaluation stays off until it plays better here than the hand-set one.
 constexpr bool UseTunedEvaluation = false;
 int static_value(const Board* board) { return UseTunedEvaluation ? evaluate_tuned(board) : evaluate(board); }
+
+int16_t& correction_entry(const Board* board) {
+  return ctx.h->correction[board->turn][board->pawn_key & (CorrectionSize - 1)];
+}
+
+// The static value, moved by what earlier searches found in positions of the same pawn structure.
+int corrected_value(const Board* board) {
+  const int raw = static_value(board);
+  if (!UseCorrection) return raw;
+  return std::clamp(raw + correction_entry(board) / CorrectionGrain, -ScoreEvalLimit + 1, ScoreEvalLimit - 1);
+}
+
+// Moves the pawn structure's correction towards `diff`, the searched value less the static one,
+// the more the deeper the search that found it.
+void correction_learn(const Board* board, int depth, int diff) {
+  int16_t& entry = correction_entry(board);
+  const int weight = std::min(depth + 1, CorrectionMaxWeight);
+  const int target = std::clamp(diff, -CorrectionLimit / CorrectionGrain, CorrectionLimit / CorrectionGrain);
+  const int value = (entry * (256 - weight) + target * CorrectionGrain * weight) / 256;
+  entry = static_cast<int16_t>(std::clamp(value, -CorrectionLimit, CorrectionLimit));
+}
 
 int history_bonus(int depth) { return std::min(BonusMax, 24 * depth * depth + 100 * depth); }
 
@@ -262,7 +286,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int 
   int best = ScoreNone;
   int stand = ScoreNone;
   if (!in_check) {
-    stand = static_value(board);
+    stand = corrected_value(board);
     if (cornered_king_stalemate(board)) return 0;
     if (table.any_lower > stand && !is_mate_value(table.any_lower)) stand = table.any_lower;
     if (table.any_upper < stand && !is_mate_value(table.any_upper)) stand = table.any_upper;
@@ -391,9 +415,10 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   const int me = board->turn;
   const bool has_pieces = board->piece_count[me] >= 2;
   int eval = ScoreNone;
+  int static_eval = ScoreNone;  // before the table's bounds refine it
   bool improving = false;
   if (!in_check) {
-    eval = static_value(board);
+    eval = static_eval = corrected_value(board);
     ply(height).eval = eval;
     if (UseImproving) {
       int before = ply(height - 2).eval;
@@ -567,6 +592,10 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
     }
     reward_captures(board, best_move, captures, capture_count, depth);
   }
+  if (UseCorrection && !in_check && (best_move == NoMove || !is_tactical(best_move, board)) && !is_mate_value(best) &&
+      !(best >= beta && best <= static_eval) && !(best <= old_alpha && best >= static_eval)) {
+    correction_learn(board, depth, best - static_eval);
+  }
   store(board, best_move, depth, best, old_alpha, beta, height);
   return best;
 }
@@ -579,7 +608,7 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
   CheckInfo info;
   find_checkers(board, &info);
   const bool in_check = info.count > 0;
-  ply(0).eval = in_check ? ScoreNone : static_value(board);
+  ply(0).eval = in_check ? ScoreNone : corrected_value(board);
   RootState* root = ctx.link.root;
   BestLine* line = ctx.link.best;
   const int wanted = std::min(root->lines, MaxLines);
