@@ -89,29 +89,34 @@ struct PlannedClock {
   std::array<uint64_t, MoveListCapacity> nodes;
 };
 
-// Limited strength ("UCI_LimitStrength" with "UCI_Elo"): a node budget, and a misjudgement of
-// close moves that grows as the rating falls.
+// Limited strength ("UCI_LimitStrength" with "UCI_Elo"): the search it plays, a node budget, and
+// a misjudgement of close moves that grows as the rating falls.
 struct StrengthLimit {
   bool on;
-  uint64_t node_budget;
-  int noise;     // centipawns: each candidate line is seen up to this much better than it is
-  int max_loss;  // a line further below the best than this is never chosen
+  StrengthLevel level;
 };
 
 constexpr int StrengthLines = 4;
 
 // The strength scale, measured in games against Stockfish at its own UCI_Elo (10 s + 0.1 s): the
 // node budget and the misjudgement at each rating, taken between ratings on a log scale of nodes.
+// The classic search covers the scale up to its last point; above it the default search plays,
+// from its own point at that rating on.
 struct StrengthPoint {
   int elo;
   double nodes;
   int noise;
 };
-constexpr StrengthPoint StrengthScale[] = {
+constexpr StrengthPoint ClassicScale[] = {
     {1000, 150, 160},
     {1400, 750, 100},
     {1800, 15000, 30},
     {2000, 300000, 0},
+};
+constexpr StrengthPoint ModernScale[] = {
+    {2000, 20000, 0},
+    {2200, 150000, 0},
+    {2400, 1200000, 0},
 };
 
 struct SearchControl {
@@ -150,6 +155,8 @@ thread_local BestLine best;
 thread_local SearchProgress progress;
 RootLines lines;           // the iteration being searched, when several lines are wanted
 RootLines finished_lines;  // the last iteration searched to its end
+int finished_depth;        // its depth (0: none yet)
+RootLines settled_lines;   // scratch for the lines at a stop
 // Loop state: a "go" is being searched; its answer is withheld; the "go" asked for pondering or
 // infinite analysis and nothing has ended that yet.
 struct LoopState {
@@ -361,10 +368,38 @@ void finish_lines() {
   if (root.lines <= 1) return;
   finished_lines.count = lines.count;
   for (int i = 0; i < lines.count; i++) finished_lines.line[i] = lines.line[i];
+  finished_depth = root.depth;
   if (bench_mode || limits.shown_lines <= 1) return;
   const int shown = std::min(limits.shown_lines, lines.count);
   const uint64_t nodes = searched_nodes();
   for (int i = 0; i < shown; i++) print_line(root.depth, i + 1, lines.line[i].value, "", lines.line[i].pv, nodes);
+}
+
+// A search stopped inside an iteration that had searched some root moves: its lines come first
+// (its best is the answer), then those of the last finished iteration for moves it had not
+// reached, so that each move appears once. The set replaces the finished lines for the limited
+// strength's choice and is printed again, each line at its own depth.
+void settle_lines() {
+  if (root.lines <= 1 || lines.count == 0 || root.depth <= finished_depth) return;
+  RootLines& merged = settled_lines;
+  merged.count = lines.count;
+  for (int i = 0; i < lines.count; i++) merged.line[i] = lines.line[i];
+  const int deeper = merged.count;
+  for (int i = 0; i < finished_lines.count && merged.count < root.lines; i++) {
+    const RootLine& line = finished_lines.line[i];
+    bool seen = false;
+    for (int k = 0; k < deeper && !seen; k++) seen = merged.line[k].pv[0] == line.pv[0];
+    if (!seen) merged.line[merged.count++] = line;
+  }
+  finished_lines.count = merged.count;
+  for (int i = 0; i < merged.count; i++) finished_lines.line[i] = merged.line[i];
+  if (bench_mode || limits.shown_lines <= 1) return;
+  const int shown = std::min(limits.shown_lines, merged.count);
+  const uint64_t nodes = searched_nodes();
+  for (int i = 0; i < shown; i++) {
+    const int depth = i < deeper ? root.depth : finished_depth;
+    print_line(depth, i + 1, merged.line[i].value, "", merged.line[i].pv, nodes);
+  }
 }
 
 // The default search's answer with helpers: each finished line votes for its first move by its
@@ -502,7 +537,7 @@ void search_run() {
     board_duplicate(&search_board, &go_position);
     tt_new_search();
     // The limited strength is calibrated on the classic search.
-    classic = strength.on || option_get_flag("Classic Search") || !modern_available();
+    classic = (strength.on && strength.level.classic) || option_get_flag("Classic Search") || !modern_available();
     classic_selected.store(classic, std::memory_order_relaxed);
     if (!classic && limits.time_limited && limits.clock.movetime < 0.0) plan_clock();
     if (classic) {
@@ -563,6 +598,7 @@ void search_run() {
     progress_refresh();
   }
   crew.stop();
+  settle_lines();
   if (!classic && crew.count() > 0 && root.lines <= 1) choose_among_threads();
   // Stopped before any root move was searched to its end: the first in the search's order.
   if (!move_valid(best.move) && root.moves.size > 0) {
@@ -572,35 +608,37 @@ void search_run() {
   }
 }
 
-StrengthLimit strength_for_elo(int elo) {
-  // The scale's ends bound the ratings it can give.
-  elo = std::clamp(elo, StrengthScale[0].elo, std::end(StrengthScale)[-1].elo);
-  int i = 0;
-  while (StrengthScale[i + 1].elo < elo) i++;
-  const StrengthPoint& low = StrengthScale[i];
-  const StrengthPoint& high = StrengthScale[i + 1];
+// The level between the two points of `scale` that bracket `elo`, held to the scale's ends.
+template <size_t N>
+StrengthLevel level_on_scale(const StrengthPoint (&scale)[N], int elo) {
+  elo = std::clamp(elo, scale[0].elo, scale[N - 1].elo);
+  size_t i = 0;
+  while (i + 2 < N && scale[i + 1].elo < elo) i++;
+  const StrengthPoint& low = scale[i];
+  const StrengthPoint& high = scale[i + 1];
   const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
-  StrengthLimit level;
-  level.on = true;
+  StrengthLevel level;
+  level.classic = true;
   level.node_budget = static_cast<uint64_t>(low.nodes * std::pow(high.nodes / low.nodes, t));
   level.noise = static_cast<int>(low.noise + (high.noise - low.noise) * t);
   level.max_loss = 2 * level.noise;
   return level;
 }
 
-// Limited strength: among the lines of the last finished iteration that lie within max_loss of the
-// best, plays the one that looks best once each is seen up to `noise` better than it is. A mate
-// found is always played, a line that is mated never chosen.
+// Limited strength: among the lines of the last iteration (a stopped one's as settled above) that
+// lie within max_loss of the best, plays the one that looks best once each is seen up to `noise`
+// better than it is. A mate found is always played, a line that is mated never chosen.
 void choose_weaker_move() {
-  if (!strength.on || strength.noise <= 0 || finished_lines.count < 2) return;
+  const StrengthLevel& level = strength.level;
+  if (!strength.on || level.noise <= 0 || finished_lines.count < 2) return;
   const RootLine& first = finished_lines.line[0];
   if (first.pv[0] != best.move || score_to_mate(first.value) > 0) return;
   int chosen = 0;
-  int chosen_view = first.value + random_below(strength.noise);
+  int chosen_view = first.value + random_below(level.noise);
   for (int i = 1; i < finished_lines.count; i++) {
     const RootLine& line = finished_lines.line[i];
-    if (first.value - line.value > strength.max_loss || score_to_mate(line.value) < 0) break;
-    const int view = line.value + random_below(strength.noise);
+    if (first.value - line.value > level.max_loss || score_to_mate(line.value) < 0) continue;
+    const int view = line.value + random_below(level.noise);
     if (view > chosen_view) {
       chosen = i;
       chosen_view = view;
@@ -786,9 +824,10 @@ void parse_go(const char* line, const Board& position) {
   root.lines = limits.shown_lines;
   // Analysis ("go infinite") is never held back; the budget is a limit, so a bare "go" ends with it.
   if (option_get_flag("UCI_LimitStrength") && !infinite) {
-    strength = strength_for_elo(option_get_number("UCI_Elo"));
-    if (!limits.node_limited || limits.node_limit > strength.node_budget) {
-      limits.node_limit = strength.node_budget;
+    strength.on = true;
+    strength.level = strength_level(option_get_number("UCI_Elo"), option_get_flag("Classic Search"));
+    if (!limits.node_limited || limits.node_limit > strength.level.node_budget) {
+      limits.node_limit = strength.level.node_budget;
       limits.node_budget_only = true;
     }
     limits.node_limited = true;
@@ -875,6 +914,7 @@ void reset_records() {
   planned.count = 0;
   lines.count = 0;
   finished_lines.count = 0;
+  finished_depth = 0;
   helper_count = 0;
   reset_thread_records();
 }
@@ -973,6 +1013,16 @@ void search_stop() {
 }
 
 bool search_classic() { return classic_selected.load(std::memory_order_relaxed); }
+
+StrengthLevel strength_level(int elo, bool classic_only) {
+  if (classic_only || elo <= std::end(ClassicScale)[-1].elo) return level_on_scale(ClassicScale, elo);
+  StrengthLevel level = level_on_scale(ModernScale, elo);
+  level.classic = false;
+  return level;
+}
+
+int strength_elo_min() { return ClassicScale[0].elo; }
+int strength_elo_max() { return std::end(ModernScale)[-1].elo; }
 
 namespace {
 

@@ -42,6 +42,20 @@ void search_stop();
 // cheap enough for the evaluation to read at every node to choose its weights.
 bool search_classic();
 
+// A limited strength's level at a rating ("UCI_Elo"): the search it plays (the classic one up to
+// the classic scale's top, or always with `classic_only`), the nodes it may search, and how far
+// (centipawns) it may misjudge close moves. A rating beyond the scale is held to its ends.
+struct StrengthLevel {
+  bool classic;
+  uint64_t node_budget;
+  int noise;     // each candidate line is seen up to this much better than it is
+  int max_loss;  // a line further below the best than this is never chosen
+};
+StrengthLevel strength_level(int elo, bool classic_only);
+// The ratings the scale covers: the "UCI_Elo" option's range.
+int strength_elo_min();
+int strength_elo_max();
+
 // "bench [depth]": a fixed set of positions searched to a fixed depth with a fresh table for
 // each; prints one line per position, then the total node count and the speed.
 void search_bench(const char* line);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/search.h"
 #include "engine_session.h"
 
 namespace {
@@ -77,6 +78,35 @@ TEST(SearchLines, SeveralLinesGiveDistinctFirstMovesOrderedByScore) {
   }
 }
 
+// A search cut short by a node limit inside an iteration: the last lines printed, one per number,
+// name distinct moves, line 1's being the answer, whichever search runs.
+TEST(SearchLines, LinesAtAStopNameDistinctMoves) {
+  const std::regex line_re(R"(info depth \d+ seldepth \d+ multipv (\d+) score \S+ -?\d+ time \d+ nodes \d+ pv ([a-h1-8qrbn]+).*)");
+  for (const char* classic : {"false", "true"}) {
+    for (const int nodes : {1500, 3000, 5000, 7000, 12000, 20000, 35000}) {
+      EngineSession engine;
+      engine.Send("setoption name OwnBook value false");
+      engine.Send(std::string("setoption name Classic Search value ") + classic);
+      engine.Send("setoption name MultiPV value 3");
+      engine.Send("position startpos moves e2e4 e7e5 g1f3");
+      engine.Send("go nodes " + std::to_string(nodes));
+      std::vector<std::string> lines;
+      const std::string answer = ReadUntilBestmove(engine, lines);
+      ASSERT_FALSE(answer.empty()) << nodes;
+      std::map<int, std::string> last;
+      std::smatch m;
+      for (const auto& line : lines) {
+        if (std::regex_match(line, m, line_re)) last[std::stoi(m[1])] = m[2];
+      }
+      ASSERT_EQ(last.size(), 3u) << "classic " << classic << ", nodes " << nodes;
+      const std::set<std::string> moves{last[1], last[2], last[3]};
+      EXPECT_EQ(moves.size(), 3u) << "classic " << classic << ", nodes " << nodes << ": " << last[1] << " "
+                                  << last[2] << " " << last[3];
+      EXPECT_EQ(AnswerMove(answer), last[1]) << "classic " << classic << ", nodes " << nodes;
+    }
+  }
+}
+
 TEST(SearchLines, OneLineOutputHasNoLineNumbers) {
   EngineSession engine;
   engine.Send("setoption name OwnBook value false");
@@ -85,6 +115,46 @@ TEST(SearchLines, OneLineOutputHasNoLineNumbers) {
   std::vector<std::string> lines;
   ASSERT_FALSE(ReadUntilBestmove(engine, lines).empty());
   for (const auto& line : lines) EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+}
+
+// The scale: within each search, a higher rating never searches less nor misjudges more; ratings
+// beyond the ends play the ends; the default search takes over above the classic scale, unless
+// the classic search is asked for.
+TEST(LimitedStrength, ScaleGrowsWithTheRatingAndHoldsAtItsEnds) {
+  const int low = engine::strength_elo_min(), high = engine::strength_elo_max();
+  ASSERT_LT(low, high);
+  for (const bool classic_only : {false, true}) {
+    engine::StrengthLevel previous = engine::strength_level(low, classic_only);
+    EXPECT_TRUE(previous.classic);
+    for (int elo = low + 25; elo <= high; elo += 25) {
+      const engine::StrengthLevel level = engine::strength_level(elo, classic_only);
+      EXPECT_GT(level.node_budget, 0u) << elo;
+      EXPECT_GE(level.max_loss, level.noise) << elo;
+      if (level.classic == previous.classic) {
+        EXPECT_GE(level.node_budget, previous.node_budget) << elo;
+        EXPECT_LE(level.noise, previous.noise) << elo;
+      } else {
+        EXPECT_FALSE(level.classic) << elo << ": the classic search again above the default one";
+      }
+      if (classic_only) {
+        EXPECT_TRUE(level.classic) << elo;
+      }
+      previous = level;
+    }
+    EXPECT_EQ(engine::strength_level(low - 500, classic_only).node_budget,
+              engine::strength_level(low, classic_only).node_budget);
+    EXPECT_EQ(engine::strength_level(high + 500, classic_only).node_budget,
+              engine::strength_level(high, classic_only).node_budget);
+  }
+  EXPECT_FALSE(engine::strength_level(high, false).classic);
+  EXPECT_EQ(engine::strength_level(high, false).noise, 0);
+  EXPECT_GT(engine::strength_level(low, false).noise, 0);
+
+  // The option offers the scale's range.
+  EngineSession engine;
+  engine.Send("uci");
+  EXPECT_EQ(engine.WaitFor("option name UCI_Elo "),
+            "option name UCI_Elo type spin default 2000 min " + std::to_string(low) + " max " + std::to_string(high));
 }
 
 TEST(LimitedStrength, AnswersAreLegalAndWithinTheClock) {
