@@ -114,9 +114,9 @@ constexpr StrengthPoint ClassicScale[] = {
     {2000, 300000, 0},
 };
 constexpr StrengthPoint ModernScale[] = {
-    {2000, 20000, 0},
+    {2000, 15000, 0},
     {2200, 150000, 0},
-    {2400, 1200000, 0},
+    {2300, 1500000, 0},
 };
 
 struct SearchControl {
@@ -831,7 +831,9 @@ void parse_go(const char* line, const Board& position) {
       limits.node_budget_only = true;
     }
     limits.node_limited = true;
-    root.lines = std::max(root.lines, StrengthLines);
+    // The classic scale was measured with several lines searched; the default search's levels
+    // never misjudge, and search one line only as at full strength.
+    if (strength.level.classic) root.lines = std::max(root.lines, StrengthLines);
   }
   if (mate > 0) limits.mate_limit = mate;
   if (search_moves != nullptr) read_search_moves(search_moves, &go_position, &limits.search_moves);
