@@ -114,9 +114,9 @@ constexpr StrengthPoint ClassicScale[] = {
     {2000, 300000, 0},
 };
 constexpr StrengthPoint ModernScale[] = {
-    {2000, 15000, 0},
-    {2200, 150000, 0},
-    {2300, 1500000, 0},
+    {2000, 40000, 0},
+    {2100, 75000, 0},
+    {2200, 300000, 0},
 };
 
 struct SearchControl {
@@ -156,7 +156,6 @@ thread_local SearchProgress progress;
 RootLines lines;           // the iteration being searched, when several lines are wanted
 RootLines finished_lines;  // the last iteration searched to its end
 int finished_depth;        // its depth (0: none yet)
-RootLines settled_lines;   // scratch for the lines at a stop
 // Loop state: a "go" is being searched; its answer is withheld; the "go" asked for pondering or
 // infinite analysis and nothing has ended that yet.
 struct LoopState {
@@ -375,30 +374,25 @@ void finish_lines() {
   for (int i = 0; i < shown; i++) print_line(root.depth, i + 1, lines.line[i].value, "", lines.line[i].pv, nodes);
 }
 
-// A search stopped inside an iteration that had searched some root moves: its lines come first
-// (its best is the answer), then those of the last finished iteration for moves it had not
-// reached, so that each move appears once. The set replaces the finished lines for the limited
-// strength's choice and is printed again, each line at its own depth.
-void settle_lines() {
-  if (root.lines <= 1 || lines.count == 0 || root.depth <= finished_depth) return;
-  RootLines& merged = settled_lines;
-  merged.count = lines.count;
-  for (int i = 0; i < lines.count; i++) merged.line[i] = lines.line[i];
-  const int deeper = merged.count;
-  for (int i = 0; i < finished_lines.count && merged.count < root.lines; i++) {
-    const RootLine& line = finished_lines.line[i];
-    bool seen = false;
-    for (int k = 0; k < deeper && !seen; k++) seen = merged.line[k].pv[0] == line.pv[0];
-    if (!seen) merged.line[merged.count++] = line;
-  }
-  finished_lines.count = merged.count;
-  for (int i = 0; i < merged.count; i++) finished_lines.line[i] = merged.line[i];
-  if (bench_mode || limits.shown_lines <= 1) return;
-  const int shown = std::min(limits.shown_lines, merged.count);
+// A search stopped inside an iteration that had searched some root moves: its lines are printed
+// again, then those of the last finished iteration for the moves it had not reached, each line at
+// its own depth, so that the last lines shown name each move once and line 1 is the answer. The
+// limited strength keeps choosing among the finished iteration's lines, as measured.
+void print_stopped_lines() {
+  if (bench_mode || limits.shown_lines <= 1 || lines.count == 0 || root.depth <= finished_depth) return;
   const uint64_t nodes = searched_nodes();
-  for (int i = 0; i < shown; i++) {
-    const int depth = i < deeper ? root.depth : finished_depth;
-    print_line(depth, i + 1, merged.line[i].value, "", merged.line[i].pv, nodes);
+  int shown = 0;
+  for (int i = 0; i < lines.count && shown < limits.shown_lines; i++) {
+    shown++;
+    print_line(root.depth, shown, lines.line[i].value, "", lines.line[i].pv, nodes);
+  }
+  for (int i = 0; i < finished_lines.count && shown < limits.shown_lines; i++) {
+    const RootLine& line = finished_lines.line[i];
+    bool searched = false;
+    for (int k = 0; k < lines.count && !searched; k++) searched = lines.line[k].pv[0] == line.pv[0];
+    if (searched) continue;
+    shown++;
+    print_line(finished_depth, shown, line.value, "", line.pv, nodes);
   }
 }
 
@@ -598,7 +592,7 @@ void search_run() {
     progress_refresh();
   }
   crew.stop();
-  settle_lines();
+  print_stopped_lines();
   if (!classic && crew.count() > 0 && root.lines <= 1) choose_among_threads();
   // Stopped before any root move was searched to its end: the first in the search's order.
   if (!move_valid(best.move) && root.moves.size > 0) {
@@ -625,9 +619,9 @@ StrengthLevel level_on_scale(const StrengthPoint (&scale)[N], int elo) {
   return level;
 }
 
-// Limited strength: among the lines of the last iteration (a stopped one's as settled above) that
-// lie within max_loss of the best, plays the one that looks best once each is seen up to `noise`
-// better than it is. A mate found is always played, a line that is mated never chosen.
+// Limited strength: among the lines of the last finished iteration that lie within max_loss of the
+// best, plays the one that looks best once each is seen up to `noise` better than it is. A mate
+// found is always played, a line that is mated never chosen.
 void choose_weaker_move() {
   const StrengthLevel& level = strength.level;
   if (!strength.on || level.noise <= 0 || finished_lines.count < 2) return;
@@ -637,7 +631,7 @@ void choose_weaker_move() {
   int chosen_view = first.value + random_below(level.noise);
   for (int i = 1; i < finished_lines.count; i++) {
     const RootLine& line = finished_lines.line[i];
-    if (first.value - line.value > level.max_loss || score_to_mate(line.value) < 0) continue;
+    if (first.value - line.value > level.max_loss || score_to_mate(line.value) < 0) break;
     const int view = line.value + random_below(level.noise);
     if (view > chosen_view) {
       chosen = i;
