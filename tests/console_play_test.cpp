@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -100,6 +101,30 @@ TEST(ConsolePlay, EveryGameIsPlayedOnTheClockSet) {
 
 // The console's own pings are answered out of sight, also when "quit" comes before the answer;
 // a search cut short by "quit" shows no move.
+// The person's clock runs from the first prompt, or from a control set before the first move:
+// the thinking time of the game's first move is charged as that of every later one.
+TEST(ConsolePlay, TheFirstMoveIsOnTheClock) {
+  struct Case {
+    const char* setting;  // typed at the first prompt
+    long most_left;       // White's clock in the first "go", in ms
+  };
+  for (const Case& c : {Case{"depth 1", 299000}, Case{"level 0 1 0", 59000}}) {
+    SCOPED_TRACE(c.setting);
+    LoggedDir dir;
+    e2e::Terminal t({"-q"}, {kDataDir}, dir.path);
+    ASSERT_TRUE(t.WaitFor("White (1) : ")) << t.output();
+    TypeAndWait(t, c.setting, "White (1) : ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    t.Type("e4\n");
+    ASSERT_TRUE(t.WaitFor("\nMy move is : ", 60)) << t.output();
+    t.Type("quit\n");
+    EXPECT_EQ(t.Wait(), 0);
+    const std::vector<std::string> searches = dir.GameMoveSearches();
+    ASSERT_FALSE(searches.empty()) << t.output();
+    EXPECT_LE(Field(searches[0], "wtime"), c.most_left) << searches[0];
+  }
+}
+
 TEST(ConsolePlay, NoProtocolLineReachesThePerson) {
   const char* scripts[] = {"st 0.1\ne4\nbk\nquit\n", "bk\nquit\n", "memory 64\nquit\n",
                            "hint\ne4\nquit\n", "st 0.1\ne4\nhint\nquit\n"};

@@ -18,6 +18,9 @@ struct InterpreterState {
 };
 
 InterpreterState& interpreter();
+// The side to move's clock runs from now: the game has started (the first prompt) or its clocks
+// were set afresh.
+void StartMoveClock();
 
 // True when the first word of `text` equals the first word of `word` (case-sensitive).
 bool WordMatch(const char* text, const char* word);

@@ -27,6 +27,7 @@ InterpreterState interpreter_state;
 }  // namespace
 
 InterpreterState& interpreter() { return interpreter_state; }
+void StartMoveClock() { interpreter_state.last_move_time = Now(); }
 
 // Views into inputstr: the line from its first, second and third word on.
 const char* cmd_line = "";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/board.h"
 #include "frontend/clock.h"
 #include "frontend/engine.h"
 #include "frontend/flags.h"
@@ -113,6 +114,8 @@ void CmdLevel() {
     return;
   }
   SetGameClock(moves, base, increment);
+  // Full clocks set before the first move start running now, as a clock set up and started.
+  if (game_record.last_ply < 0) StartMoveClock();
   FormatTimeSetting(channel().command_for_adapter, BUF_SIZE - 2);
   PrintTimeControl();
 }

@@ -441,6 +441,8 @@ void StartComponents(const ComponentStarters& start, const CommandLine& line) {
 
 // Runs until "quit": the byte pass-through in --uci mode, else the normal main loop.
 int RunMainLoop() {
+  // The game on the board has started: the first move's time counts from the first prompt.
+  StartMoveClock();
   while (!(flags & QUIT)) {
     if (flags & UCI) {
       WaitForPassThroughInput();
