@@ -352,11 +352,15 @@ int engine_parse_line(EngineLink* link, const char* line) {
   } else if (std::strcmp(command, "id") == 0) {
     parse_id(link, &reader);
   } else if (std::strcmp(command, "info") == 0) {
-    // A table smaller than asked is said whenever the engine makes it, in a search or not.
-    int used = 0;
-    if (std::sscanf(line, "info string hash of %*d MB cannot be allocated, %d MB used", &used) == 1) {
+    // A table smaller than asked is said whenever the engine makes it, in a search or not; a
+    // message about a size asked before the last one is out of date.
+    int asked = 0, used = 0;
+    const EngineOption* hash = engine_find_option(link, "Hash");
+    const bool current = hash != nullptr && std::sscanf(line, "info string hash of %d MB", &asked) == 1 &&
+                         asked == read_int(hash->opt_value);
+    if (current && std::sscanf(line, "info string hash of %*d MB cannot be allocated, %d MB used", &used) == 1) {
       set_hash_size_used(used);
-    } else if (std::strncmp(line, "info string hash of ", 20) == 0 && std::strstr(line, "without a table") != nullptr) {
+    } else if (current && std::strstr(line, "cannot be allocated, searching without a table") != nullptr) {
       set_hash_size_used(0);
     } else if (link->engine_searching && link->bestmove_due == 1) {
       events = parse_info(link, &reader);

@@ -665,10 +665,9 @@ void cmd_memory_set(char** args) {
     const int used = hash_size();
     set_hash_size(megabytes);
     engine_set_option(link, "Hash", "%d", hash_size());
-    if (option != nullptr && asked_before == option->opt_value) {
-      set_hash_size_used(used);
-    } else {
-      hash_answer_due = option != nullptr;
+    if (option != nullptr) {
+      if (asked_before == option->opt_value) set_hash_size_used(used);
+      hash_answer_due = true;
     }
   }
   // The console shows the engine's options afresh; an interface, which sends "memory" before
