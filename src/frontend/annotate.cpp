@@ -394,6 +394,108 @@ struct ReviewOutcome {
   bool stopped = false;   // by the user: only the moves before the stop are reviewed
 };
 
+// Takes the board back along the record to the position the game started from; returns that
+// position as "setboard" takes it.
+std::string RewindToStartPosition(int plies) {
+  for (int i = plies - 1; i >= 0; --i) {
+    const GamePly& ply = game_record.plies[i];
+    TakeBackTrialMove(board.side ^ 1, TrialUndo{ply.move, ply.ep_before, ply.castle_before});
+  }
+  char fen[160];
+  FormatEpd(fen, sizeof fen);
+  fen[std::strcspn(fen, "\n")] = '\0';
+  return std::string(fen) + " 0 " + std::to_string(game_record.first_move_number);
+}
+
+// What the searches gave, by position: the search, the side to move, and for each move the SAN,
+// the line shown for its position and the engine's better move there.
+struct PositionResults {
+  explicit PositionResults(int plies)
+      : searches(static_cast<std::size_t>(plies) + 1),
+        sans(static_cast<std::size_t>(plies)),
+        lines(static_cast<std::size_t>(plies) + 1),
+        bests(static_cast<std::size_t>(plies) + 1),
+        sides(static_cast<std::size_t>(plies) + 1) {}
+  std::vector<Search> searches;
+  std::vector<std::string> sans, lines, bests;
+  std::vector<int> sides;
+};
+
+// The line shown for position `i` (read while the board stands there) and its move's SAN; the
+// board then goes on by the game's move. False when the move is not in the list.
+bool RecordPositionLine(int i, const Search& search, PositionResults& results) {
+  const std::size_t at = static_cast<std::size_t>(i);
+  const int number = MoveNumberOfPly(i);
+  std::string line_comment;
+  if (search.found) {
+    // The score after the better move: the same, a mate one move nearer.
+    Search after = search;
+    if (after.mate && after.value > 0) --after.value;
+    line_comment = "{[%eval " + EvalText(after, board.side) + "]}";
+  }
+  results.lines[at] = LineText(search.line, number, line_comment, &results.bests[at]);
+  ListLegalMoves(1);
+  MoveEntry* entry = ListedMove(game_record.plies[i].move);
+  if (entry == nullptr) return false;  // cannot be: the line was played and taken back
+  results.sans[at] = MoveToSan(entry->move, 1);
+  TrialUndo undo;
+  PlayTrialMove(board.side, entry->move, &undo);
+  return true;
+}
+
+// Move `i` graded by how much the searches before and after it say it gave away.
+ReviewedMove GradeMove(int i, const PositionResults& results) {
+  const std::size_t at = static_cast<std::size_t>(i);
+  const Search& before = results.searches[at];
+  const Search& after = results.searches[at + 1];
+  const int mover = results.sides[at];
+  ReviewedMove move;
+  move.move_number = MoveNumberOfPly(i);
+  move.white = mover == WHITE;
+  move.san = results.sans[at];
+  move.loss = 0;
+  move.grade = Grade::None;
+  // The score after the move is for the side to move there; the graph takes it from White's.
+  move.eval_after = results.sides[at + 1] == WHITE ? Centipawns(after) : -Centipawns(after);
+  move.eval_text = after.found ? EvalText(after, results.sides[at + 1]) : "";
+  const std::string& best_san = results.bests[at];
+  const bool engine_move = !best_san.empty() && BareSan(best_san) == BareSan(move.san);
+  if (before.found && after.found && !engine_move) {
+    const int best = Centipawns(before), played = -Centipawns(after);
+    move.loss = std::max(0, std::clamp(best, -kLossCap, kLossCap) - std::clamp(played, -kLossCap, kLossCap));
+    Search played_search = after;
+    played_search.value = -after.value;
+    move.drop = std::max(0.0, Expected(before) - Expected(played_search));
+    move.grade = GradeOfDrop(move.drop);
+    // A mate still on the board is no mistake, however much longer it takes.
+    if (before.mate && before.value > 0 && after.mate && after.value < 0) {
+      move.grade = Grade::None;
+      move.drop = 0;
+    }
+  }
+  if (move.grade != Grade::None) move.best_san = best_san;
+  return move;
+}
+
+// The comment of a reviewed move: the review's grade and evaluation first, the game's own
+// comment, then the better line as a variation.
+std::string ReviewComment(const ReviewedMove& move, const GamePly& ply, bool evaluated,
+                          const std::string& line) {
+  std::string own = WithoutEvals(ply.comment);
+  std::string text;
+  const std::string suffix = SuffixNag(ply.san);
+  if (move.grade != Grade::None && !HoldsNag(own, NagText(move.grade)) && suffix != NagText(move.grade))
+    text += std::string(NagText(move.grade)) + " ";
+  if (!suffix.empty() && !HoldsNag(own, suffix)) text += suffix + " ";
+  if (evaluated) text += "{[%eval " + move.eval_text + "]}";
+  if (!own.empty()) text += (text.empty() ? "" : " ") + own;
+  if (move.grade != Grade::None && !line.empty()) {
+    const std::string variation = "(" + line + ")";
+    if (own.find(variation) == std::string::npos) text += " " + variation;
+  }
+  return Wrapped(text);
+}
+
 // Searches every position of the game on the board (which ends where it was) and writes the
 // review into the record's comments and `review`.
 ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stoppable,
@@ -404,19 +506,8 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
   review->depth_sum = 0;
   review->searched = 0;
   const FrontBoard kept = board;
-  // Back to the start position along the record.
-  for (int i = plies - 1; i >= 0; --i) {
-    const GamePly& ply = game_record.plies[i];
-    TakeBackTrialMove(board.side ^ 1, TrialUndo{ply.move, ply.ep_before, ply.castle_before});
-  }
-  char fen[160];
-  FormatEpd(fen, sizeof fen);
-  fen[std::strcspn(fen, "\n")] = '\0';
-  outcome.start_fen = std::string(fen) + " 0 " + std::to_string(game_record.first_move_number);
-  std::vector<Search> searches(static_cast<std::size_t>(plies) + 1);
-  std::vector<std::string> sans(static_cast<std::size_t>(plies)), lines(static_cast<std::size_t>(plies) + 1);
-  std::vector<std::string> bests(static_cast<std::size_t>(plies) + 1);
-  std::vector<int> sides(static_cast<std::size_t>(plies) + 1);
+  outcome.start_fen = RewindToStartPosition(plies);
+  PositionResults results(plies);
   int reviewed = plies;  // moves whose positions before and after were searched
   std::string failure;
   // At a fixed depth every position is a new game for the engine, set up with the game's moves
@@ -431,8 +522,8 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
   bool ok = SendAndDrain(fresh ? std::string("post") : "post\n" + game_start + "\nanalyze", nullptr, 0, &failure);
   for (int i = 0; ok && i <= plies; ++i) {
     ShowProgress(i, plies);
-    Search& search = searches[static_cast<std::size_t>(i)];
-    sides[static_cast<std::size_t>(i)] = board.side;
+    Search& search = results.searches[static_cast<std::size_t>(i)];
+    results.sides[static_cast<std::size_t>(i)] = board.side;
     ListLegalMoves(1);
     const bool finished = ply_list[2] == ply_list[1];
     if (finished) {
@@ -482,25 +573,7 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
       review->depth_sum += search.depth;
       ++review->searched;
     }
-    // The line shown for the position, read while the board stands there.
-    const int number = MoveNumberOfPly(i);
-    std::string line_comment;
-    if (i < plies && search.found) {
-      // The score after the better move: the same, a mate one move nearer.
-      Search after = search;
-      if (after.mate && after.value > 0) --after.value;
-      line_comment = "{[%eval " + EvalText(after, board.side) + "]}";
-    }
-    if (i < plies) {
-      lines[static_cast<std::size_t>(i)] =
-          LineText(search.line, number, line_comment, &bests[static_cast<std::size_t>(i)]);
-      ListLegalMoves(1);
-      entry = ListedMove(game_record.plies[i].move);
-      if (entry == nullptr) break;  // cannot be: the line was played and taken back
-      sans[static_cast<std::size_t>(i)] = MoveToSan(entry->move, 1);
-      TrialUndo undo;
-      PlayTrialMove(board.side, entry->move, &undo);
-    }
+    if (i < plies && !RecordPositionLine(i, search, results)) break;
   }
   board = kept;
   if (!ok) {
@@ -510,50 +583,12 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
   // Grades and comments, move by move.
   for (int i = 0; i < reviewed; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
-    const Search& before = searches[at];
-    const Search& after = searches[at + 1];
-    const int mover = sides[at];
     GamePly& ply = game_record.plies[i];
-    ReviewedMove move;
-    move.move_number = MoveNumberOfPly(i);
-    move.white = mover == WHITE;
-    move.san = sans[at];
-    move.loss = 0;
-    move.grade = Grade::None;
-    // The score after the move is for the side to move there; the graph takes it from White's.
-    move.eval_after = sides[at + 1] == WHITE ? Centipawns(after) : -Centipawns(after);
-    move.eval_text = after.found ? EvalText(after, sides[at + 1]) : "";
-    const bool engine_move = !bests[at].empty() && BareSan(bests[at]) == BareSan(move.san);
-    if (before.found && after.found && !engine_move) {
-      const int best = Centipawns(before), played = -Centipawns(after);
-      move.loss = std::max(0, std::clamp(best, -kLossCap, kLossCap) - std::clamp(played, -kLossCap, kLossCap));
-      Search played_search = after;
-      played_search.value = -after.value;
-      move.drop = std::max(0.0, Expected(before) - Expected(played_search));
-      move.grade = GradeOfDrop(move.drop);
-      // A mate still on the board is no mistake, however much longer it takes.
-      if (before.mate && before.value > 0 && after.mate && after.value < 0) {
-        move.grade = Grade::None;
-        move.drop = 0;
-      }
-    }
-    if (move.grade != Grade::None) move.best_san = bests[at];
-    // The comment: the review's grade and evaluation first, the game's own comment, then the
-    // better line as a variation.
-    std::string own = WithoutEvals(ply.comment);
-    std::string text;
-    const std::string suffix = SuffixNag(ply.san);
-    if (move.grade != Grade::None && !HoldsNag(own, NagText(move.grade)) && suffix != NagText(move.grade))
-      text += std::string(NagText(move.grade)) + " ";
-    if (!suffix.empty() && !HoldsNag(own, suffix)) text += suffix + " ";
-    if (after.found) text += "{[%eval " + move.eval_text + "]}";
-    if (!own.empty()) text += (text.empty() ? "" : " ") + own;
-    if (move.grade != Grade::None && !lines[at].empty()) {
-      const std::string variation = "(" + lines[at] + ")";
-      if (own.find(variation) == std::string::npos) text += " " + variation;
-    }
+    const ReviewedMove move = GradeMove(i, results);
+    const std::string comment =
+        ReviewComment(move, ply, results.searches[at + 1].found, results.lines[at]);
     std::snprintf(ply.san, sizeof ply.san, "%s", move.san.c_str());
-    ply.comment = Wrapped(text);
+    ply.comment = comment;
     review->moves.push_back(move);
   }
   outcome.ok = true;
