@@ -779,8 +779,10 @@ bool ReadAnnotateOption(int code, const char* value) {
 
 bool AnnotateRequested() { return command_line.requested; }
 
-int AnnotateFromCommandLine() {
-  const char* path = command_line.file.c_str();
+namespace {
+
+// The games file of --annotate, or nullptr after saying why it cannot be read (a directory too).
+std::FILE* OpenGamesFile(const char* path) {
   std::FILE* file = std::fopen(path, "r");
   struct stat info;
   if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -788,12 +790,13 @@ int AnnotateFromCommandLine() {
     file = nullptr;
     errno = EISDIR;
   }
-  if (file == nullptr) {
+  if (file == nullptr)
     std::fprintf(stderr, "tarvikchess: cannot read %s: %s\n", path, std::strerror(errno));
-    return 1;
-  }
-  int status = 0;
-  // A first pass counts the games and their moves for the progress line.
+  return file;
+}
+
+// The progress line of a terminal: a first pass counts the games and their moves.
+void StartFileProgress(std::FILE* file) {
   progress = Progress{};
   progress.shown = isatty(2) != 0;
   std::vector<int> moves_of_game;
@@ -806,6 +809,16 @@ int AnnotateFromCommandLine() {
     for (int moves : moves_of_game) progress.positions_total += moves >= 0 ? moves + 1 : 0;
   }
   progress.started = Clock();
+}
+
+}  // namespace
+
+int AnnotateFromCommandLine() {
+  const char* path = command_line.file.c_str();
+  std::FILE* file = OpenGamesFile(path);
+  if (file == nullptr) return 1;
+  int status = 0;
+  StartFileProgress(file);
   if (command_line.limits.threads > 0)
     SendTextToEngine(("cores " + std::to_string(command_line.limits.threads)).c_str());
   std::vector<GameReview> reviews;
@@ -893,8 +906,10 @@ bool ReadAnnotateArguments(const char* args, std::string* file, std::string* gra
   return true;
 }
 
-bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
-                       const std::string& settings_after_new) {
+namespace {
+
+// Whether the game at the console can be reviewed now; says why not.
+bool ConsoleReviewPossible() {
   if (flags & ANALYZE) {
     std::printf("The analysis is running: 'exit' ends it, then 'annotate' reviews the game.\n");
     return false;
@@ -911,6 +926,48 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
     std::printf("No review of this position: %s.\n", problem);
     return false;
   }
+  return true;
+}
+
+// The adapter is given the game back, from its start, with every move.
+void GiveGameBack(const ReviewOutcome& outcome, const ReviewLimits& limits,
+                  const std::string& settings_after_new) {
+  std::string restore = std::string(board.chess960 ? "variant fischerandom" : "variant normal");
+  if (!(flags & POST)) restore += "\nnopost";
+  if (session().lines_shown > 1) restore += "\noption Lines=" + std::to_string(session().lines_shown);
+  // A review at a fixed depth gave the adapter new games, which forget the time per move and depth.
+  if (limits.depth > 0) restore += settings_after_new;
+  if (!outcome.start_fen.empty()) {
+    restore += "\nsetboard " + outcome.start_fen;
+    for (int i = 0; i <= game_record.last_ply; ++i)
+      restore += std::string("\nusermove ") + MoveToCoordinates(game_record.plies[i].move, true);
+  }
+  std::string failure;
+  if (!SendAndDrain(restore, nullptr, 0, &failure))
+    std::printf("The engine did not take the game back (%s): 'pgnsave', 'pgnload' set it up again.\n",
+                failure.c_str());
+}
+
+// The summary, depth and graph of a console review, and the SVG graph when one is asked for.
+void PrintConsoleReview(const GameReview& review, const std::string& graph) {
+  PrintSummary(review);
+  PrintSearchDepth(review);
+  PrintGraph(review);
+  if (!graph.empty()) {
+    if (WriteSvgGraph(graph.c_str(), {review}))
+      std::printf("Graph written to %s\n", graph.c_str());
+    else
+      std::printf("Cannot write to file %s\n", graph.c_str());
+  }
+  std::printf("'pgnsave FILE' saves the game with the review.\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
+                       const std::string& settings_after_new) {
+  if (!ConsoleReviewPossible()) return false;
   // A game reviewed before gets its own comments back first: the review replaces its own.
   for (int i = 0; i <= game_record.last_ply && i < static_cast<int>(reviewed_comments.size()); ++i)
     if (game_record.plies[i].comment == reviewed_comments[static_cast<std::size_t>(i)])
@@ -931,21 +988,7 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
   review.title = GameTitle();
   const ReviewOutcome outcome = ReviewGame(limits, true, true, &review);
   EndProgress();
-  // The adapter is given the game back, from its start, with every move.
-  std::string restore = std::string(board.chess960 ? "variant fischerandom" : "variant normal");
-  if (!(flags & POST)) restore += "\nnopost";
-  if (session().lines_shown > 1) restore += "\noption Lines=" + std::to_string(session().lines_shown);
-  // A review at a fixed depth gave the adapter new games, which forget the time per move and depth.
-  if (limits.depth > 0) restore += settings_after_new;
-  if (!outcome.start_fen.empty()) {
-    restore += "\nsetboard " + outcome.start_fen;
-    for (int i = 0; i <= game_record.last_ply; ++i)
-      restore += std::string("\nusermove ") + MoveToCoordinates(game_record.plies[i].move, true);
-  }
-  std::string failure;
-  if (!SendAndDrain(restore, nullptr, 0, &failure))
-    std::printf("The engine did not take the game back (%s): 'pgnsave', 'pgnload' set it up again.\n",
-                failure.c_str());
+  GiveGameBack(outcome, limits, settings_after_new);
   if (!outcome.ok) {
     std::printf("The review stopped: %s.\n", outcome.failure.c_str());
     return true;
@@ -955,17 +998,7 @@ bool ReviewConsoleGame(const std::string& graph, const ReviewLimits& limits,
   own_comments = own;
   reviewed_comments.clear();
   for (int i = 0; i <= game_record.last_ply; ++i) reviewed_comments.push_back(game_record.plies[i].comment);
-  PrintSummary(review);
-  PrintSearchDepth(review);
-  PrintGraph(review);
-  if (!graph.empty()) {
-    if (WriteSvgGraph(graph.c_str(), {review}))
-      std::printf("Graph written to %s\n", graph.c_str());
-    else
-      std::printf("Cannot write to file %s\n", graph.c_str());
-  }
-  std::printf("'pgnsave FILE' saves the game with the review.\n");
-  std::fflush(stdout);
+  PrintConsoleReview(review, graph);
   return true;
 }
 
