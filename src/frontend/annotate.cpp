@@ -496,6 +496,39 @@ std::string ReviewComment(const ReviewedMove& move, const GamePly& ply, bool eva
   return Wrapped(text);
 }
 
+// Searches the position on the board into `search`; a mate or stalemate needs no search
+// (`finished`). At a fixed depth the engine first gets the position as a new game, `setup`.
+// False when it did not answer.
+bool SearchPosition(const ReviewLimits& limits, bool time_given, const std::string* setup,
+                    Search* search, bool* finished, std::string* failure) {
+  ListLegalMoves(1);
+  *finished = ply_list[2] == ply_list[1];
+  if (*finished) {
+    search->found = true;
+    search->mate = InCheck(board.side);
+    search->value = 0;
+    return true;
+  }
+  if (setup != nullptr) {
+    if (!SendAndDrain(*setup, nullptr, 0, failure)) return false;
+    SendTextToEngine("analyze");
+  }
+  Collect(limits, time_given, search);
+  return true;
+}
+
+// The game's move `i` as the engine takes it ("usermove e2e4"); false when it is not legal.
+bool GameMoveCommand(int i, std::string* command, std::string* failure) {
+  ListLegalMoves(1);
+  MoveEntry* entry = ListedMove(game_record.plies[i].move);
+  if (entry == nullptr) {
+    *failure = "a move of the game is not legal";
+    return false;
+  }
+  *command = std::string("usermove ") + MoveToCoordinates(entry->move, true);
+  return true;
+}
+
 // Searches every position of the game on the board (which ends where it was) and writes the
 // review into the record's comments and `review`.
 ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stoppable,
@@ -524,34 +557,16 @@ ReviewOutcome ReviewGame(const ReviewLimits& limits, bool time_given, bool stopp
     ShowProgress(i, plies);
     Search& search = results.searches[static_cast<std::size_t>(i)];
     results.sides[static_cast<std::size_t>(i)] = board.side;
-    ListLegalMoves(1);
-    const bool finished = ply_list[2] == ply_list[1];
-    if (finished) {
-      // Mate or stalemate: nothing to search.
-      search.found = true;
-      search.mate = InCheck(board.side);
-      search.value = 0;
-    } else if (fresh) {
-      ok = SendAndDrain("new\nforce\n" + game_start + moves_played, nullptr, 0, &failure);
-      if (!ok) break;
-      SendTextToEngine("analyze");
-      Collect(limits, time_given, &search);
-    } else {
-      Collect(limits, time_given, &search);
-    }
+    bool finished = false;
+    const std::string setup = fresh ? "new\nforce\n" + game_start + moves_played : "";
+    ok = SearchPosition(limits, time_given, fresh ? &setup : nullptr, &search, &finished, &failure);
+    if (!ok) break;
     // "stop" typed at the console: the moves whose positions were both searched keep their review.
     const bool stopped = stoppable && i < plies && TakeTypedWord("stop");
     std::string next = "exit";
-    MoveEntry* entry = nullptr;
     if (i < plies && !stopped) {
-      ListLegalMoves(1);
-      entry = ListedMove(game_record.plies[i].move);
-      if (entry == nullptr) {
-        failure = "a move of the game is not legal";
-        ok = false;
-        break;
-      }
-      next = std::string("usermove ") + MoveToCoordinates(entry->move, true);
+      ok = GameMoveCommand(i, &next, &failure);
+      if (!ok) break;
     }
     if (fresh && next != "exit") {
       // The search ends here; the move goes into the next position's new game.
