@@ -1,7 +1,9 @@
-// The default search's move statistics, one set per search thread, kept on the heap: too large
-// for a thread's static storage.
+// The default search's move statistics, kept on the heap as they are too large for a thread's
+// static storage: one set for each engine thread, and one for each helper number that outlives
+// the helper.
 #include "engine/history.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,26 +13,47 @@ namespace engine {
 namespace {
 
 thread_local std::unique_ptr<Histories> histories;
+thread_local Histories* adopted = nullptr;
+// Helper slots are made by the helper threads, each only its own, and read by the engine thread
+// only when no helper runs.
+std::array<std::unique_ptr<Histories>, HelperHistorySlots> helper_sets;
 
-}  // namespace
-
-Histories* thread_histories() {
-  if (!histories) {
-    histories.reset(new (std::nothrow) Histories);
-    if (histories) histories_clear();
-  }
-  return histories.get();
-}
-
-void histories_clear() {
-  Histories* h = histories.get();
-  if (h == nullptr) return;
+void clear_set(Histories* h) {
   std::memset(h->quiet, 0, sizeof h->quiet);
   std::memset(h->continuation, 0, sizeof h->continuation);
   std::memset(h->capture, 0, sizeof h->capture);
   std::memset(h->correction, 0, sizeof h->correction);
   for (Move& m : h->counter) m = NoMove;
   killers_clear(h);
+}
+
+}  // namespace
+
+Histories* thread_histories() {
+  if (adopted != nullptr) return adopted;
+  if (!histories) {
+    histories.reset(new (std::nothrow) Histories);
+    if (histories) clear_set(histories.get());
+  }
+  return histories.get();
+}
+
+void histories_adopt(int slot) {
+  if (slot < 0 || slot >= HelperHistorySlots) return;
+  std::unique_ptr<Histories>& set = helper_sets[slot];
+  if (!set) {
+    set.reset(new (std::nothrow) Histories);
+    if (!set) return;  // no memory: the thread's own set is made on first use instead
+    clear_set(set.get());
+  }
+  adopted = set.get();
+}
+
+void histories_clear() {
+  if (histories) clear_set(histories.get());
+  for (const std::unique_ptr<Histories>& set : helper_sets) {
+    if (set) clear_set(set.get());
+  }
 }
 
 void killers_clear(Histories* h) {

@@ -27,9 +27,15 @@ struct Histories {
   int16_t correction[2][CorrectionSize];  // searched minus static value, learnt by pawn structure
 };
 
+constexpr int HelperHistorySlots = 64;
+
 // The calling thread's statistics, made on first use; null only when memory ran out.
 Histories* thread_histories();
-// Clears every statistic of the calling thread ("ucinewgame").
+// A helper thread takes the statistics of its slot (its helper number), which outlive the thread,
+// so that a helper learns from one search to the next as the main thread does.
+void histories_adopt(int slot);
+// Clears every statistic of the calling thread and of every helper slot ("ucinewgame"); called
+// only while no helper runs.
 void histories_clear();
 // Clears the killers only: they belong to heights of one search.
 void killers_clear(Histories* h);

@@ -929,6 +929,7 @@ constexpr int SkipSize[SkipPatterns] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4
 constexpr int SkipPhase[SkipPatterns] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
 
 void helper_modern(const HelperStart& start) {
+  histories_adopt(start.index);
   if (!modern_available()) return;
   modern_prepare(&root.moves, &search_board, thread_link());
   const int pattern = (start.index - 1) % SkipPatterns;

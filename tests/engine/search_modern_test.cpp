@@ -1,12 +1,14 @@
 // The default search: positions where a pruning or a reduction that goes too far loses the only
 // good move (mates, a zugzwang, a stalemate trap, a single reply), and the statistics it keeps from
-// one search to the next, which "ucinewgame" clears.
+// one search to the next, also in the helper threads, which "ucinewgame" clears.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/history.h"
 #include "engine_session.h"
 
 namespace {
@@ -86,6 +88,30 @@ TEST(ModernSearch, StatisticsLastUntilANewGame) {
   EXPECT_NE(again, first);
   engine.Send("ucinewgame");
   EXPECT_EQ(NodesOfSearch(engine), first);
+}
+
+// Helpers are new threads each search: what a helper learnt must wait in its slot for the next
+// helper of that number, and a new game must clear it as it clears the engine thread's.
+TEST(ModernSearch, HelperStatisticsOutliveTheHelperUntilANewGame) {
+  const auto in_helper = [](int slot, int write) {
+    int seen = 0;
+    std::thread([&] {
+      engine::histories_adopt(slot);
+      engine::Histories* h = engine::thread_histories();
+      ASSERT_NE(h, nullptr);
+      seen = h->quiet[0][12][28];
+      if (write != 0) h->quiet[0][12][28] = static_cast<int16_t>(write);
+    }).join();
+    return seen;
+  };
+  engine::histories_clear();
+  EXPECT_EQ(in_helper(3, 500), 0);
+  EXPECT_EQ(in_helper(3, 0), 500);
+  EXPECT_EQ(in_helper(4, 0), 0);  // each helper number has a set of its own
+  EXPECT_EQ(in_helper(engine::HelperHistorySlots, 700), 0);  // beyond the slots: the thread's own set
+  EXPECT_EQ(in_helper(engine::HelperHistorySlots, 0), 0);
+  engine::histories_clear();
+  EXPECT_EQ(in_helper(3, 0), 0);
 }
 
 }  // namespace
