@@ -212,15 +212,23 @@ void build_sets(const Board* board, Sets* sets) {
   }
 }
 
+// Both weights of a term in one word, the middlegame's in the high half: a sum of such words
+// (wrapping, unsigned) holds both sums as long as each stays within 16 bits, which a group's does.
+inline constexpr uint32_t pack(int mg, int eg) { return (uint32_t(mg) << 16) + uint32_t(eg); }
+inline int packed_eg(uint32_t p) { return int16_t(uint16_t(p & 0xFFFF)); }
+inline int packed_mg(uint32_t p) { return int16_t(uint16_t((p + 0x8000) >> 16)); }
+
+const std::array<uint32_t, term::Count> packed_weights = [] {
+  std::array<uint32_t, term::Count> table{};
+  for (int i = 0; i < term::Count; i++) table[i] = pack(tuned_weights[i].mg, tuned_weights[i].eg);
+  return table;
+}();
+
 // The engine's sink: weighted sums per group; the tuner's: counts per term.
 struct ScoreSink {
-  int mg[GroupCount] = {};
-  int eg[GroupCount] = {};
+  uint32_t sum[GroupCount] = {};
   void add(TermGroup group, int index, int colour, int count) {
-    const TermPair& w = tuned_weights[index];
-    int n = colour == White ? count : -count;
-    mg[group] += n * w.mg;
-    eg[group] += n * w.eg;
+    sum[group] += uint32_t(colour == White ? count : -count) * packed_weights[index];
   }
 };
 
@@ -474,7 +482,16 @@ void tuned_evaluation_setup() {
   group_weight[GroupPassed] = option_get_weight("Passed Pawns");
 }
 
-int evaluate_tuned(const Board* board) {
+// The portable build has no bit-count instruction and calls the library's for every count; on
+// processors that have one, a second copy of the evaluation, its helpers inlined, uses it (chosen
+// once, at load).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define TARVIK_WITH_POPCOUNT __attribute__((target_clones("popcnt", "default"), flatten))
+#else
+#define TARVIK_WITH_POPCOUNT
+#endif
+
+TARVIK_WITH_POPCOUNT int evaluate_tuned(const Board* board) {
   int mul[2] = {16, 16};
   draw_scale(board, mul);
   if (mul[White] == 0 && mul[Black] == 0) return 0;
@@ -482,8 +499,8 @@ int evaluate_tuned(const Board* board) {
   eval_terms(board, sink);
   int mg = 0, eg = 0;
   for (int g = 0; g < GroupCount; g++) {
-    mg += sink.mg[g] * group_weight[g] / 256;
-    eg += sink.eg[g] * group_weight[g] / 256;
+    mg += packed_mg(sink.sum[g]) * group_weight[g] / 256;
+    eg += packed_eg(sink.sum[g]) * group_weight[g] / 256;
   }
   int phase = game_phase(board);
   int score = (mg * phase + eg * (24 - phase)) / 24;

@@ -190,4 +190,43 @@ TEST_F(Tuned, FitRecoversTheWeightsItLabelledWith) {
   EXPECT_EQ(again, once);
 }
 
+// The squared-distance term holds a weight where the fit started when asked to, and near zero
+// otherwise; the data alone would move it to the labels' value.
+TEST_F(Tuned, L2HoldsTheWeightsNearTheStartOrNearZero) {
+  tune::DataSet data;
+  for (const std::string& fen : playout_fens(44, 60, 99)) {
+    Board board = board_of(fen);
+    tune::add_position(&data, &board, 0.5f);
+  }
+  const int doubled = engine::term::Doubled;
+  tune::Weights start = tune::handset_weights();
+  tune::Weights truth = start;
+  truth[2 * doubled] = -60, truth[2 * doubled + 1] = -80;
+  const double k = 1.2;
+  for (tune::Sample& s : data.samples) {
+    s.result = float(1.0 / (1.0 + std::pow(10.0, -k * tune::sample_score(data, s, truth) / 400.0)));
+  }
+  std::vector<bool> active(truth.size(), false);
+  active[2 * doubled] = active[2 * doubled + 1] = true;
+  struct Case {
+    double l2;
+    bool to_start;
+    double mg, eg;
+  };
+  // The hand-set start has -10 and -20.
+  const Case cases[] = {{0, false, -60, -80}, {1e-2, true, -10, -20}, {1e-2, false, 0, 0}};
+  for (const Case& c : cases) {
+    tune::FitOptions options;
+    options.epochs = 1500;
+    options.rate = 2.0;
+    options.active = active;
+    options.l2 = c.l2;
+    options.l2_to_start = c.to_start;
+    tune::Weights found = start;
+    tune::fit_weights(data, k, &found, options);
+    EXPECT_NEAR(found[2 * doubled], c.mg, 6.0) << "l2 " << c.l2 << (c.to_start ? " to start" : " to zero");
+    EXPECT_NEAR(found[2 * doubled + 1], c.eg, 6.0) << "l2 " << c.l2 << (c.to_start ? " to start" : " to zero");
+  }
+}
+
 }  // namespace

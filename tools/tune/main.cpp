@@ -20,7 +20,8 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--fix-material] [--skip PLIES]\n"
+               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--min-count C] [--fix-material]\n"
+               "                   [--from-material] [--skip PLIES]\n"
                "                   [--validate N] [--threads T] [--out FILE] GAMES.pgn...\n"
                "  fits the evaluation's weights to the games' results; writes them to FILE\n"
                "  (src/engine/eval_weights.cpp for the engine) or to standard output\n"
@@ -28,7 +29,9 @@ void usage() {
                "  --rate R       its step (1)\n"
                "  --l2 L         weight of the squared weights in the error (0)\n"
                "  --min-count C  terms seen in fewer positions keep their start values (0)\n"
-               "  --fix-material the piece values stay at 100, 300, 300, 500, 900\n"
+               "  --fix-material the piece values stay where they start\n"
+               "  --from-material start from the piece values alone, not the hand-set evaluation's values\n"
+               "  --l2-to-start  --l2 holds each weight near its start, not near zero\n"
                "  --skip PLIES   the opening plies of each game left out (16)\n"
                "  --validate N   every Nth game held out and its error reported\n"
                "  --threads T    threads for the gradient; the weights are the same for any T (1)\n");
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   int validate = 0;
   long min_count = 0;
   bool fix_material = false;
+  bool from_material = false;
   std::string out;
   std::vector<const char*> files;
   for (int i = 1; i < argc; i++) {
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--min-count" && has_value && number_arg(argv[i + 1], 0, 100000000, &n)) {
       min_count = n;
       i++;
+    } else if (arg == "--from-material") {
+      from_material = true;
+    } else if (arg == "--l2-to-start") {
+      options.l2_to_start = true;
     } else if (arg == "--fix-material") {
       fix_material = true;
     } else if (arg == "--l2" && has_value) {
@@ -148,12 +156,15 @@ int main(int argc, char** argv) {
                 validate, data.samples.size());
   }
 
+  // K is fitted for the material alone, whose pawn is the exchange evaluator's 100, and held.
   tune::Weights weights = tune::start_weights();
   double k = tune::fit_scale(data, weights);
+  if (!from_material) weights = tune::handset_weights();
   double held_before = tune::mean_error(held, weights, k);
   double before = tune::mean_error(data, weights, k);
   double compiled = tune::mean_error(data, tune::weights_of(engine::tuned_weights), k);
-  std::printf("K %.3f, error %.6f from the start weights (%.6f with the compiled ones)\n", k, before, compiled);
+  std::printf("K %.3f, error %.6f from the %s start weights (%.6f with the compiled ones)\n", k, before,
+              from_material ? "material" : "hand-set", compiled);
   std::fflush(stdout);
   options.active = tune::seen_weights(data, min_count);
   if (fix_material) {

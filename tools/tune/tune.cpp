@@ -1,5 +1,6 @@
 #include "tune/tune.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,8 @@ bool load_pgn(const char* path, int skip_plies, DataSet* data, std::string* erro
 }
 
 void split_games(const DataSet& data, int every, DataSet* kept, DataSet* held) {
+  held->games = every > 0 ? (data.games + every - 1) / every : 0;
+  kept->games = data.games - held->games;
   for (const Sample& sample : data.samples) {
     DataSet* to = every > 0 && sample.game % unsigned(every) == 0 ? held : kept;
     Sample copy = sample;
@@ -216,6 +219,76 @@ Weights start_weights() {
     weights[2 * (engine::term::Material + kind) + 1] = material[kind];
   }
   return weights;
+}
+
+Weights handset_weights() {
+  namespace t = engine::term;
+  Weights w(2 * t::Count, 0.0);
+  auto set = [&](int index, double mg, double eg) {
+    w[2 * index] = mg;
+    w[2 * index + 1] = eg;
+  };
+  // A rook on a file with an own pawn loses 10, on an open file gains 10: here the rook is worth
+  // 10 less and the files give 10 and 20.
+  const double material[5][2] = {{80, 90}, {325, 325}, {325, 325}, {490, 490}, {1000, 1000}};
+  for (int kind = 0; kind < 5; kind++) set(t::Material + kind, material[kind][0], material[kind][1]);
+  set(t::BishopPair, 50, 50);
+  // The square tables are symmetric by file: the a..d half is the whole of White's table.
+  const int pst_offset[6] = {t::PawnPst, t::KnightPst, t::BishopPst, t::RookPst, t::QueenPst, t::KingPst};
+  for (int kind = 0; kind < 6; kind++) {
+    for (int rank = 0; rank < 8; rank++) {
+      for (int file = 0; file < 4; file++) {
+        const int16_t* cell = engine::pst[2 * kind][rank * 8 + file];
+        set(pst_offset[kind] + rank * 4 + file, cell[engine::PhaseOpening], cell[engine::PhaseEndgame]);
+      }
+    }
+  }
+  // Mobility lines: per square beyond a centre count, as tables by count.
+  struct Line {
+    int offset, size, centre, mg, eg;
+  };
+  const Line lines[4] = {{t::KnightMobility, 9, 4, 4, 4},
+                         {t::BishopMobility, 14, 6, 5, 5},
+                         {t::RookMobility, 15, 7, 2, 4},
+                         {t::QueenMobility, 28, 13, 1, 2}};
+  for (const Line& line : lines) {
+    for (int n = 0; n < line.size; n++) set(line.offset + n, line.mg * (n - line.centre), line.eg * (n - line.centre));
+  }
+  set(t::RookOpenFile, 20, 20);
+  set(t::RookSemiOpenFile, 10, 10);
+  set(t::RookOnSeventh, 20, 40);
+  // King attack: about the hand-set penalty for the same attackers, growing with the square of
+  // the units, capped.
+  for (int u = 0; u < 32; u++) set(t::KingDanger + u, -std::min(0.6 * u * u, 500.0), 0);
+  // Shelter: the own pawn's rank ahead of the king (0 none) on the king's file counts twice.
+  const int file_shelter[8] = {36, 0, 11, 20, 27, 32, 35, 36};
+  for (int rank = 0; rank < 8; rank++) {
+    set(t::Shelter + rank, -file_shelter[rank], 0);
+    set(t::Shelter + 8 + rank, -2 * file_shelter[rank], 0);
+  }
+  // Storm: an enemy pawn on its fourth, fifth or sixth rank, seen from the king's side.
+  const int storm[8] = {0, 0, 60, 30, 10, 0, 0, 0};
+  for (int rank = 0; rank < 8; rank++) {
+    set(t::Storm + rank, -storm[rank], 0);
+    set(t::Storm + 8 + rank, -storm[rank], 0);
+  }
+  set(t::Doubled, -10, -20);
+  set(t::Isolated, -15, -20);
+  set(t::Backward, -12, -10);
+  // Passed pawns: the hand-set ramp by rank for the base, the free push and the king distances.
+  const double share[8] = {0, 0, 0, 26 / 256.0, 77 / 256.0, 154 / 256.0, 1, 0};
+  for (int rank = 0; rank < 8; rank++) {
+    set(t::PassedRank + rank, 10 + 60 * share[rank], 20 + 120 * share[rank]);
+    set(t::PassedFree + rank, 0, 60 * share[rank]);
+    set(t::PassedOwnKing + rank, 0, -5 * share[rank]);
+    set(t::PassedEnemyKing + rank, 0, 20 * share[rank]);
+  }
+  set(t::PassedUnstoppable, 0, 500);
+  set(t::TrappedBishop, -100, -100);
+  set(t::TrappedBishop + 1, -50, -50);
+  set(t::BlockedBishop, -50, 0);
+  set(t::BlockedRook, -50, 0);
+  return w;
 }
 
 Weights weights_of(const engine::TermPair* table) {
@@ -342,6 +415,8 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
   if (data.samples.empty()) return;
   std::vector<double> seen(engine::term::Count, 0.0);
   for (const Entry& entry : data.entries) seen[entry.index] += std::abs(entry.coeff);
+  centre_tables(seen, options.active, weights);
+  const Weights start = *weights;
   std::vector<double> m(n, 0.0), v(n, 0.0);
   std::vector<std::vector<double>> chunk_gradient(Chunks, std::vector<double>(n));
   const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
@@ -368,7 +443,9 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
       if (!options.active.empty() && !options.active[i]) continue;
       double g = 0;
       for (int chunk = 0; chunk < Chunks; chunk++) g += chunk_gradient[chunk][i];
-      if (i >= size_t(2 * engine::term::BishopPair)) g += 2 * options.l2 * (*weights)[i];
+      if (i >= size_t(2 * engine::term::BishopPair)) {
+        g += 2 * options.l2 * ((*weights)[i] - (options.l2_to_start ? start[i] : 0.0));
+      }
       m[i] = beta1 * m[i] + (1 - beta1) * g;
       v[i] = beta2 * v[i] + (1 - beta2) * g * g;
       (*weights)[i] -= options.rate * (m[i] / correction1) / (std::sqrt(v[i] / correction2) + epsilon);

@@ -63,6 +63,10 @@ std::vector<bool> seen_weights(const DataSet& data, long min_count);
 
 // The weights the fit starts from: the material alone, fixed so that a run is repeatable.
 Weights start_weights();
+// The hand-set evaluation's values carried over to the terms they match (material, square tables,
+// mobility lines, rooks' files, pawn structure, passed pawns, king shelter and attack, patterns);
+// the terms it lacks start at zero. A fit from here, held near it, keeps rare terms sane.
+Weights handset_weights();
 Weights weights_of(const engine::TermPair* table);
 
 // The linear score of a sample for White, as the engine computes it in whole numbers.
@@ -84,6 +88,9 @@ struct FitOptions {
   // The weight of the squared weights, all but the material's, added to the error: it holds the
   // entries few positions show near zero instead of letting them fit the noise of those few.
   double l2 = 0;
+  // With it, the squares are of each weight's distance from where the fit started (its tables
+  // centred), so that the fit stays near a sound start rather than near zero.
+  bool l2_to_start = false;
   // Called every `report` epochs with the epoch and the error, when set.
   int report = 0;
   void (*progress)(int epoch, double error) = nullptr;
