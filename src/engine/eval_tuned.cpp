@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/board.h"
 #include "engine/endgame.h"
@@ -346,12 +347,12 @@ void eval_king(const Sets& sets, int c, Sink& sink) {
   }
 }
 
-// Pawn structure and passed pawns of colour c.
+// Pawn structure of colour c, which the pawns alone decide; returns c's passed pawns.
 template <typename Sink>
-void eval_pawns(const Board* board, const Sets& sets, int c, Sink& sink) {
+Bits eval_structure(const Sets& sets, int c, Sink& sink) {
   const int y = opposite(c);
   const Bits own = sets.man[c][Pawn], theirs = sets.man[y][Pawn];
-  const bool enemy_pieces = (sets.colour[y] & ~theirs & ~sets.man[y][King]) != 0;
+  Bits passed = 0;
   for (Bits b = own; b != 0; b &= b - 1) {
     int s = lowest(b);
     int rr = rel_rank(c, s);
@@ -369,8 +370,19 @@ void eval_pawns(const Board* board, const Sets& sets, int c, Sink& sink) {
       int stop = c == White ? s + 8 : s - 8;
       if ((sets.attacked_by[y][Pawn] & bit(stop)) != 0) sink.add(GroupPawns, term::Backward, c, 1);
     }
+    if ((FrontSpan[c][s] & theirs) == 0 && (FrontFile[c][s] & own) == 0) passed |= bit(s);
+  }
+  return passed;
+}
 
-    if ((FrontSpan[c][s] & theirs) != 0 || (FrontFile[c][s] & own) != 0) continue;
+// Passed pawns of colour c: by rank, free push and path, king distances, the pawn's square.
+template <typename Sink>
+void eval_passed(const Board* board, const Sets& sets, int c, Bits passed, Sink& sink) {
+  const int y = opposite(c);
+  const bool enemy_pieces = (sets.colour[y] & ~sets.man[y][Pawn] & ~sets.man[y][King]) != 0;
+  for (Bits b = passed; b != 0; b &= b - 1) {
+    int s = lowest(b);
+    int rr = rel_rank(c, s);
     int stop = c == White ? s + 8 : s - 8;
     sink.add(GroupPassed, term::PassedRank + rr, c, 1);
     if ((bit(stop) & (sets.all | sets.attacked[y])) == 0) sink.add(GroupPassed, term::PassedFree + rr, c, 1);
@@ -418,6 +430,37 @@ void eval_material(const Sets& sets, int c, Sink& sink) {
   if (popcount(sets.man[c][Bishop]) >= 2) sink.add(GroupMaterial, term::BishopPair, c, 1);
 }
 
+// The pawn structure of both sides for the tuner: counted every time.
+void pawn_terms(const Board*, const Sets& sets, TraceSink& sink, Bits passed[2]) {
+  for (int c = 0; c < 2; c++) passed[c] = eval_structure(sets, c, sink);
+}
+
+// The engine's: from a small cache of each thread by the pawns' key, as the pawns change far less
+// often than the pieces.
+struct PawnEntry {
+  uint64_t key;
+  Bits passed[2];
+  uint32_t sum;  // the structure's packed weights, White's less Black's
+  bool used;
+};
+constexpr size_t PawnEntries = 8192;
+thread_local std::unique_ptr<PawnEntry[]> pawn_cache;
+
+void pawn_terms(const Board* board, const Sets& sets, ScoreSink& sink, Bits passed[2]) {
+  if (pawn_cache == nullptr) pawn_cache = std::make_unique<PawnEntry[]>(PawnEntries);
+  PawnEntry& entry = pawn_cache[board->pawn_key & (PawnEntries - 1)];
+  if (!entry.used || entry.key != board->pawn_key) {
+    ScoreSink structure;
+    for (int c = 0; c < 2; c++) entry.passed[c] = eval_structure(sets, c, structure);
+    entry.key = board->pawn_key;
+    entry.sum = structure.sum[GroupPawns];
+    entry.used = true;
+  }
+  sink.sum[GroupPawns] += entry.sum;
+  passed[White] = entry.passed[White];
+  passed[Black] = entry.passed[Black];
+}
+
 template <typename Sink>
 void eval_terms(const Board* board, Sink& sink) {
   Sets sets;
@@ -427,9 +470,11 @@ void eval_terms(const Board* board, Sink& sink) {
     eval_material(sets, c, sink);
     eval_threats(sets, c, sink);
     eval_king(sets, c, sink);
-    eval_pawns(board, sets, c, sink);
     eval_patterns(sets, c, sink);
   }
+  Bits passed[2];
+  pawn_terms(board, sets, sink, passed);
+  for (int c = 0; c < 2; c++) eval_passed(board, sets, c, passed[c], sink);
   sink.add(GroupFixed, term::Tempo, board->turn, 1);
 }
 
