@@ -237,15 +237,11 @@ int find_castle_rook(const AdapterBoard* board, int colour, int king, bool king_
   return 0;
 }
 
-// Reads the FEN into `board`; false with the position where reading stopped.
-bool read_fen(AdapterBoard* board, const char* fen, int* error_pos) {
-  int pos = 0;
-  auto fail = [&]() {
-    *error_pos = pos;
-    return false;
-  };
-  board_wipe(board);
-  int kings[3] = {0, 0, 0};
+// The FEN's steps below read from `pos` on and leave it where they stopped; false for a fault
+// there.
+
+// The piece placement: eight ranks of pieces and gaps; each king's cell goes into `kings`.
+bool read_placement(AdapterBoard* board, const char* fen, int& pos, int kings[3]) {
   int king_count[3] = {0, 0, 0};
   int piece_count[3] = {0, 0, 0};
   for (int rank = 7; rank >= 0; rank--) {
@@ -254,13 +250,13 @@ bool read_fen(AdapterBoard* board, const char* fen, int* error_pos) {
       char c = fen[pos];
       if (c >= '1' && c <= '8') {
         file += c - '0';
-        if (file > 8) return fail();
+        if (file > 8) return false;
       } else {
         uint8_t piece = piece_from_letter(c);
-        if (piece == 0 || file >= 8) return fail();
-        if (piece_is_pawn(piece) && (rank == 0 || rank == 7)) return fail();
+        if (piece == 0 || file >= 8) return false;
+        if (piece_is_pawn(piece) && (rank == 0 || rank == 7)) return false;
         int colour = piece_colour(piece);
-        if (++piece_count[colour] > MaxPiecesPerSide) return fail();
+        if (++piece_count[colour] > MaxPiecesPerSide) return false;
         if (piece & KingFlag) {
           kings[colour] = cell_at(file, rank);
           king_count[colour]++;
@@ -270,70 +266,89 @@ bool read_fen(AdapterBoard* board, const char* fen, int* error_pos) {
       }
       pos++;
     }
-    if (file != 8) return fail();
+    if (file != 8) return false;
     if (rank > 0) {
-      if (fen[pos] != '/') return fail();
+      if (fen[pos] != '/') return false;
       pos++;
     }
   }
-  if (king_count[White] != 1 || king_count[Black] != 1) return fail();
-  if (fen[pos] != ' ') return fail();
+  return king_count[White] == 1 && king_count[Black] == 1;
+}
+
+// The blank and the side to move.
+bool read_side(AdapterBoard* board, const char* fen, int& pos) {
+  if (fen[pos] != ' ') return false;
   pos++;
   if (fen[pos] == 'w') {
     board->to_move = White;
   } else if (fen[pos] == 'b') {
     board->to_move = Black;
   } else {
-    return fail();
+    return false;
   }
   pos++;
-  if (fen[pos] != ' ') return fail();
+  return true;
+}
+
+// The blank and the castling rights: "-", or KQkq letters and Chess960 file letters.
+bool read_castling(AdapterBoard* board, const char* fen, int& pos, const int kings[3]) {
+  if (fen[pos] != ' ') return false;
   pos++;
   if (fen[pos] == '-') {
     pos++;
-  } else {
-    if (fen[pos] == ' ' || fen[pos] == '\0') return fail();
-    while (fen[pos] != ' ' && fen[pos] != '\0') {
-      char c = fen[pos];
-      int colour = (c >= 'a' && c <= 'z') ? Black : White;
-      int king = kings[colour];
-      int rank = back_rank(colour);
-      char upper = static_cast<char>(colour == Black ? c - 'a' + 'A' : c);
-      if (upper == 'K' || upper == 'Q') {
-        if (cell_rank(king) == rank) {
-          int side = upper == 'K' ? 0 : 1;
-          board->castle_rook[colour][side] =
-              static_cast<uint8_t>(find_castle_rook(board, colour, king, side == 0));
-        }
-      } else if (upper >= 'A' && upper <= 'H') {
-        int file = upper - 'A';
-        if (cell_rank(king) == rank && file != cell_file(king)) {
-          int side = file > cell_file(king) ? 0 : 1;
-          board->castle_rook[colour][side] = static_cast<uint8_t>(cell_at(file, rank));
-        }
-      } else {
-        return fail();
+    return true;
+  }
+  if (fen[pos] == ' ' || fen[pos] == '\0') return false;
+  while (fen[pos] != ' ' && fen[pos] != '\0') {
+    char c = fen[pos];
+    int colour = (c >= 'a' && c <= 'z') ? Black : White;
+    int king = kings[colour];
+    int rank = back_rank(colour);
+    char upper = static_cast<char>(colour == Black ? c - 'a' + 'A' : c);
+    if (upper == 'K' || upper == 'Q') {
+      if (cell_rank(king) == rank) {
+        int side = upper == 'K' ? 0 : 1;
+        board->castle_rook[colour][side] =
+            static_cast<uint8_t>(find_castle_rook(board, colour, king, side == 0));
       }
-      pos++;
+    } else if (upper >= 'A' && upper <= 'H') {
+      int file = upper - 'A';
+      if (cell_rank(king) == rank && file != cell_file(king)) {
+        int side = file > cell_file(king) ? 0 : 1;
+        board->castle_rook[colour][side] = static_cast<uint8_t>(cell_at(file, rank));
+      }
+    } else {
+      return false;
     }
+    pos++;
   }
-  if (fen[pos] != ' ') return fail();
+  return true;
+}
+
+// The blank and the en-passant target.
+bool read_en_passant(AdapterBoard* board, const char* fen, int& pos) {
+  if (fen[pos] != ' ') return false;
   pos++;
   if (fen[pos] == '-') {
     pos++;
-  } else {
-    int cell = cell_from_text(fen + pos);
-    if (cell == 0) return fail();
-    // The target must lie behind a pawn of the side not to move that has just stepped twice.
-    int mover = board->to_move;
-    int pushed = cell + (mover == White ? -16 : 16);
-    if (cell_rank(cell) != (mover == White ? 5 : 2) || board->cells[cell] != Empty ||
-        board->cells[pushed] != ((mover ^ 3) == White ? WhitePawn : BlackPawn)) {
-      return fail();
-    }
-    board->en_passant = static_cast<uint8_t>(cell);
-    pos += 2;
+    return true;
   }
+  int cell = cell_from_text(fen + pos);
+  if (cell == 0) return false;
+  // The target must lie behind a pawn of the side not to move that has just stepped twice.
+  int mover = board->to_move;
+  int pushed = cell + (mover == White ? -16 : 16);
+  if (cell_rank(cell) != (mover == White ? 5 : 2) || board->cells[cell] != Empty ||
+      board->cells[pushed] != ((mover ^ 3) == White ? WhitePawn : BlackPawn)) {
+    return false;
+  }
+  board->en_passant = static_cast<uint8_t>(cell);
+  pos += 2;
+  return true;
+}
+
+// The two counts, each optional (the second only after the first).
+void read_clocks(AdapterBoard* board, const char* fen, int& pos) {
   if (fen[pos] == ' ' && fen[pos + 1] >= '0' && fen[pos + 1] <= '9') {
     pos++;
     board->halfmove_clock = static_cast<uint16_t>(read_count(fen, &pos));
@@ -343,10 +358,23 @@ bool read_fen(AdapterBoard* board, const char* fen, int* error_pos) {
       board->fullmoves_done = static_cast<uint16_t>(number > 0 ? number - 1 : 0);
     }
   }
-  board_rebuild(board);
-  // A position where the side to move could take the king cannot be played.
-  if (king_hit(board, board->to_move ^ 3)) return fail();
-  return true;
+}
+
+// Reads the FEN into `board`; false with the position where reading stopped.
+bool read_fen(AdapterBoard* board, const char* fen, int* error_pos) {
+  int pos = 0;
+  board_wipe(board);
+  int kings[3] = {0, 0, 0};
+  bool read = read_placement(board, fen, pos, kings) && read_side(board, fen, pos) &&
+              read_castling(board, fen, pos, kings) && read_en_passant(board, fen, pos);
+  if (read) {
+    read_clocks(board, fen, pos);
+    board_rebuild(board);
+    // A position where the side to move could take the king cannot be played.
+    read = !king_hit(board, board->to_move ^ 3);
+  }
+  if (!read) *error_pos = pos;
+  return read;
 }
 
 }  // namespace
@@ -389,6 +417,27 @@ uint8_t piece_from_letter(char letter) {
     if (PieceLetters[index] == letter) return PieceCodes[index];
   }
   return 0;
+}
+
+int key_castling_rights(const AdapterBoard* board) {
+  int rights = 0;
+  if (board->castle_rook[White][0]) rights |= 1;
+  if (board->castle_rook[White][1]) rights |= 2;
+  if (board->castle_rook[Black][0]) rights |= 4;
+  if (board->castle_rook[Black][1]) rights |= 8;
+  return rights;
+}
+
+uint64_t key_compute(const AdapterBoard* board) {
+  uint64_t key = 0;
+  for (int square = 0; square < 64; square++) {
+    int index = piece_index(board->cells[cell_from_square(square)]);
+    if (index >= 0) key ^= key_for_piece(index, square);
+  }
+  key ^= key_for_castling(key_castling_rights(board));
+  if (board->en_passant != 0) key ^= key_for_en_passant(cell_file(board->en_passant));
+  key ^= key_for_side(board->to_move);
+  return key;
 }
 
 void board_wipe(AdapterBoard* board) {
@@ -542,6 +591,69 @@ bool move_captures(Move move, const AdapterBoard* board) {
 
 uint8_t move_mover(Move move, const AdapterBoard* board) { return board->cells[move_origin(move)]; }
 
+namespace {
+
+// The rights the move ends: all of the mover's after a king move, and any whose rook leaves its
+// cell or is taken there.
+void drop_castling_rights(AdapterBoard* board, uint8_t piece, int from, int to) {
+  int mover = piece_colour(piece);
+  int enemy = mover ^ 3;
+  int old_rights = key_castling_rights(board);
+  if (piece & KingFlag) {
+    board->castle_rook[mover][0] = 0;
+    board->castle_rook[mover][1] = 0;
+  }
+  for (int side = 0; side < 2; side++) {
+    if (board->castle_rook[mover][side] == from) board->castle_rook[mover][side] = 0;
+    if (board->castle_rook[enemy][side] == to) board->castle_rook[enemy][side] = 0;
+  }
+  board->hash_key ^= key_for_castling(old_rights) ^ key_for_castling(key_castling_rights(board));
+}
+
+// Clears the old en-passant target and sets a new one after a double step that an enemy pawn
+// beside the target could take; returns the old target.
+int renew_en_passant(AdapterBoard* board, uint8_t piece, int from, int to) {
+  int old_en_passant = board->en_passant;
+  if (old_en_passant != 0) {
+    board->hash_key ^= key_for_en_passant(cell_file(old_en_passant));
+    board->en_passant = 0;
+  }
+  if (piece_is_pawn(piece) && (to - from == 32 || from - to == 32)) {
+    uint8_t enemy_pawn = piece_colour(piece) == White ? BlackPawn : WhitePawn;
+    if (board->cells[to - 1] == enemy_pawn || board->cells[to + 1] == enemy_pawn) {
+      board->en_passant = static_cast<uint8_t>((from + to) / 2);
+      board->hash_key ^= key_for_en_passant(cell_file(board->en_passant));
+    }
+  }
+  return old_en_passant;
+}
+
+// Castling as the king moving onto its own rook: the king to the g or c file, the rook beside it.
+void castle_king_and_rook(AdapterBoard* board, int from, int to) {
+  uint8_t rook = board->cells[to];
+  int rank = cell_rank(from);
+  bool king_side = to > from;
+  remove_piece(board, to);
+  shift_piece(board, from, cell_at(king_side ? 6 : 2, rank));
+  place_piece(board, cell_at(king_side ? 5 : 3, rank), rook);
+}
+
+// The pawn on `from` becomes `promoted` on the empty cell `to`, keeping its slot in the list.
+void promote_pawn(AdapterBoard* board, int from, int to, uint8_t promoted) {
+  uint8_t piece = board->cells[from];
+  int slot = board->cell_slot[from];
+  board->hash_key ^= piece_key(piece, from) ^ piece_key(promoted, to);
+  board->kind_count[tables.index_of_piece[piece]]--;
+  board->kind_count[tables.index_of_piece[promoted]]++;
+  board->piece_list[piece_colour(piece)][slot] = static_cast<uint8_t>(to);
+  board->cell_slot[to] = static_cast<uint8_t>(slot);
+  board->cell_slot[from] = 255;
+  board->cells[from] = Empty;
+  board->cells[to] = promoted;
+}
+
+}  // namespace
+
 void board_apply(AdapterBoard* board, Move move) {
   int from = move_origin(move);
   int to = move_target(move);
@@ -553,42 +665,16 @@ void board_apply(AdapterBoard* board, Move move) {
 
   board->to_move = static_cast<uint8_t>(enemy);
   board->hash_key ^= key_for_side(mover) ^ key_for_side(enemy);
+  drop_castling_rights(board, piece, from, to);
+  int old_en_passant = renew_en_passant(board, piece, from, to);
 
-  int old_rights = key_castling_rights(board);
-  if (piece & KingFlag) {
-    board->castle_rook[mover][0] = 0;
-    board->castle_rook[mover][1] = 0;
-  }
-  for (int side = 0; side < 2; side++) {
-    if (board->castle_rook[mover][side] == from) board->castle_rook[mover][side] = 0;
-    if (board->castle_rook[enemy][side] == to) board->castle_rook[enemy][side] = 0;
-  }
-  board->hash_key ^= key_for_castling(old_rights) ^ key_for_castling(key_castling_rights(board));
-
-  int old_en_passant = board->en_passant;
-  if (old_en_passant != 0) {
-    board->hash_key ^= key_for_en_passant(cell_file(old_en_passant));
-    board->en_passant = 0;
-  }
   bool pawn = piece_is_pawn(piece);
-  if (pawn && (to - from == 32 || from - to == 32)) {
-    uint8_t enemy_pawn = enemy == White ? WhitePawn : BlackPawn;
-    if (board->cells[to - 1] == enemy_pawn || board->cells[to + 1] == enemy_pawn) {
-      board->en_passant = static_cast<uint8_t>((from + to) / 2);
-      board->hash_key ^= key_for_en_passant(cell_file(board->en_passant));
-    }
-  }
-
   board->halfmove_clock++;
   if (pawn) board->halfmove_clock = 0;
   if (mover == Black) board->fullmoves_done++;
 
   if (target != Edge && (target & mover)) {
-    int rank = cell_rank(from);
-    bool king_side = to > from;
-    remove_piece(board, to);
-    shift_piece(board, from, cell_at(king_side ? 6 : 2, rank));
-    place_piece(board, cell_at(king_side ? 5 : 3, rank), target);
+    castle_king_and_rook(board, from, to);
     return;
   }
 
@@ -602,16 +688,7 @@ void board_apply(AdapterBoard* board, Move move) {
 
   uint8_t promotion = move_promotion(move);
   if (pawn && promotion != 0) {
-    uint8_t promoted = static_cast<uint8_t>(promotion | mover);
-    int slot = board->cell_slot[from];
-    board->hash_key ^= piece_key(piece, from) ^ piece_key(promoted, to);
-    board->kind_count[tables.index_of_piece[piece]]--;
-    board->kind_count[tables.index_of_piece[promoted]]++;
-    board->piece_list[mover][slot] = static_cast<uint8_t>(to);
-    board->cell_slot[to] = static_cast<uint8_t>(slot);
-    board->cell_slot[from] = 255;
-    board->cells[from] = Empty;
-    board->cells[to] = promoted;
+    promote_pawn(board, from, to, static_cast<uint8_t>(promotion | mover));
   } else {
     shift_piece(board, from, to);
   }

@@ -36,25 +36,4 @@ uint64_t key_for_en_passant(int file) { return KeyRandom[EnPassantBase + file]; 
 
 uint64_t key_for_side(int colour) { return colour == White ? KeyRandom[TurnEntry] : 0; }
 
-int key_castling_rights(const AdapterBoard* board) {
-  int rights = 0;
-  if (board->castle_rook[White][0]) rights |= 1;
-  if (board->castle_rook[White][1]) rights |= 2;
-  if (board->castle_rook[Black][0]) rights |= 4;
-  if (board->castle_rook[Black][1]) rights |= 8;
-  return rights;
-}
-
-uint64_t key_compute(const AdapterBoard* board) {
-  uint64_t key = 0;
-  for (int square = 0; square < 64; square++) {
-    int index = piece_index(board->cells[cell_from_square(square)]);
-    if (index >= 0) key ^= key_for_piece(index, square);
-  }
-  key ^= key_for_castling(key_castling_rights(board));
-  if (board->en_passant != 0) key ^= key_for_en_passant(cell_file(board->en_passant));
-  key ^= key_for_side(board->to_move);
-  return key;
-}
-
 }  // namespace adapter

@@ -3,7 +3,7 @@
 // castling rights, the en-passant file, White to move), shared in value with the book files.
 #include <cstdint>
 
-#include "adapter/board.h"
+#include "adapter/pieces.h"
 
 namespace adapter {
 
@@ -11,9 +11,5 @@ uint64_t key_for_piece(int piece_index, int square);
 uint64_t key_for_castling(int rights);  // bit 0 White king-side, 1 White queen-side, 2 and 3 Black
 uint64_t key_for_en_passant(int file);
 uint64_t key_for_side(int colour);
-// Castling-right bits of the board (a right counts as set when its castling cell is set).
-int key_castling_rights(const AdapterBoard* board);
-// The key computed from scratch.
-uint64_t key_compute(const AdapterBoard* board);
 
 }  // namespace adapter

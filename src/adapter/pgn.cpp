@@ -129,6 +129,105 @@ int pgn_char_read(PgnReader* reader) {
   return reader->cur_char = c;
 }
 
+namespace {
+
+// The token readers below start on the token's first character `c`; a fault fails the reader
+// with the token's line and column.
+
+// "!", "?" and their pairs as the NAGs they stand for.
+int read_glyph_token(PgnReader* reader, int c) {
+  int next = pgn_char_read(reader);
+  if (c == '!' && next == '!') return set_token(reader, PGN_TOKEN_NAG, "3");
+  if (c == '!' && next == '?') return set_token(reader, PGN_TOKEN_NAG, "5");
+  if (c == '?' && next == '?') return set_token(reader, PGN_TOKEN_NAG, "4");
+  if (c == '?' && next == '!') return set_token(reader, PGN_TOKEN_NAG, "6");
+  reader->push_back_char = true;
+  return set_token(reader, PGN_TOKEN_NAG, c == '!' ? "1" : "2");
+}
+
+// A symbol: a move, a move number (all digits) or a result.
+int read_symbol_token(PgnReader* reader, int c) {
+  char text[PgnTextSize];
+  int length = 0;
+  while (is_symbol_char(c)) {
+    if (length >= PgnTextSize - 1) {
+      pgn_fail(reader, "pgn_read_token(): symbol too long at line %d, column %d\n", reader->tok_line,
+               reader->tok_column);
+      return fail_token(reader);
+    }
+    text[length++] = static_cast<char>(c);
+    c = pgn_char_read(reader);
+  }
+  reader->push_back_char = true;
+  text[length] = '\0';
+  int kind = PGN_TOKEN_SYMBOL;
+  if (all_digits(text)) kind = PGN_TOKEN_INTEGER;
+  if (std::strcmp(text, "1-0") == 0 || std::strcmp(text, "0-1") == 0 ||
+      std::strcmp(text, "1/2-1/2") == 0) {
+    kind = PGN_TOKEN_RESULT;
+  }
+  return set_token(reader, kind, text);
+}
+
+// A quoted string; a backslash keeps the quote or backslash after it, any other character
+// after a backslash is kept with the backslash.
+int read_string_token(PgnReader* reader) {
+  char text[PgnTextSize];
+  int length = 0;
+  auto fail = [reader](const char* what) {
+    pgn_fail(reader, "pgn_read_token(): %s at line %d, column %d\n", what, reader->tok_line,
+             reader->tok_column);
+    return fail_token(reader);
+  };
+  for (;;) {
+    int c = pgn_char_read(reader);
+    if (c == PgnEndOfFile) return fail("EOF in string");
+    if (c == '"') break;
+    int kept[2] = {c, -1};
+    if (c == '\\') {
+      int next = pgn_char_read(reader);
+      if (next == PgnEndOfFile) return fail("EOF in string");
+      if (next == '"' || next == '\\') {
+        kept[0] = next;
+      } else {
+        kept[1] = next;
+      }
+    }
+    for (int k : kept) {
+      if (k < 0) continue;
+      if (length >= PgnTextSize - 1) return fail("string too long");
+      text[length++] = static_cast<char>(k);
+    }
+  }
+  text[length] = '\0';
+  return set_token(reader, PGN_TOKEN_STRING, text);
+}
+
+// "$" and up to three digits.
+int read_nag_token(PgnReader* reader) {
+  char text[4];
+  int length = 0;
+  int c;
+  for (c = pgn_char_read(reader); c < 256 && std::isdigit(c); c = pgn_char_read(reader)) {
+    if (length >= 3) {
+      pgn_fail(reader, "pgn_read_token(): NAG too long at line %d, column %d\n", reader->tok_line,
+               reader->tok_column);
+      return fail_token(reader);
+    }
+    text[length++] = static_cast<char>(c);
+  }
+  if (length == 0) {
+    pgn_fail(reader, "pgn_read_token(): malformed NAG at line %d, column %d\n", reader->tok_line,
+             reader->tok_column);
+    return fail_token(reader);
+  }
+  reader->push_back_char = true;
+  text[length] = '\0';
+  return set_token(reader, PGN_TOKEN_NAG, text);
+}
+
+}  // namespace
+
 int pgn_read_token(PgnReader* reader) {
   if (reader->failed) return fail_token(reader);
   if (reader->push_back_token) {
@@ -139,94 +238,18 @@ int pgn_read_token(PgnReader* reader) {
   int c = reader->cur_char;
   reader->tok_line = reader->cur_line;
   reader->tok_column = reader->cur_column;
-  int line = reader->tok_line;
-  int column = reader->tok_column;
   if (c == PgnEndOfFile) return set_token(reader, PGN_TOKEN_EOF, "");
   if (std::strchr(".[]()<>", c) != nullptr) {
     char text[2] = {static_cast<char>(c), '\0'};
     return set_token(reader, c, text);
   }
   if (c == '*') return set_token(reader, PGN_TOKEN_RESULT, "*");
-  if (c == '!' || c == '?') {
-    int next = pgn_char_read(reader);
-    if (c == '!' && next == '!') return set_token(reader, PGN_TOKEN_NAG, "3");
-    if (c == '!' && next == '?') return set_token(reader, PGN_TOKEN_NAG, "5");
-    if (c == '?' && next == '?') return set_token(reader, PGN_TOKEN_NAG, "4");
-    if (c == '?' && next == '!') return set_token(reader, PGN_TOKEN_NAG, "6");
-    reader->push_back_char = true;
-    return set_token(reader, PGN_TOKEN_NAG, c == '!' ? "1" : "2");
-  }
-  char text[PgnTextSize];
-  int length = 0;
-  if (c < 256 && std::isalnum(c)) {
-    while (is_symbol_char(c)) {
-      if (length >= PgnTextSize - 1) {
-        pgn_fail(reader, "pgn_read_token(): symbol too long at line %d, column %d\n", line, column);
-        return fail_token(reader);
-      }
-      text[length++] = static_cast<char>(c);
-      c = pgn_char_read(reader);
-    }
-    reader->push_back_char = true;
-    text[length] = '\0';
-    int kind = PGN_TOKEN_SYMBOL;
-    if (all_digits(text)) kind = PGN_TOKEN_INTEGER;
-    if (std::strcmp(text, "1-0") == 0 || std::strcmp(text, "0-1") == 0 ||
-        std::strcmp(text, "1/2-1/2") == 0) {
-      kind = PGN_TOKEN_RESULT;
-    }
-    return set_token(reader, kind, text);
-  }
-  if (c == '"') {
-    for (;;) {
-      c = pgn_char_read(reader);
-      if (c == PgnEndOfFile) {
-        pgn_fail(reader, "pgn_read_token(): EOF in string at line %d, column %d\n", line, column);
-        return fail_token(reader);
-      }
-      if (c == '"') break;
-      int kept[2] = {c, -1};
-      if (c == '\\') {
-        int next = pgn_char_read(reader);
-        if (next == PgnEndOfFile) {
-          pgn_fail(reader, "pgn_read_token(): EOF in string at line %d, column %d\n", line, column);
-          return fail_token(reader);
-        }
-        if (next == '"' || next == '\\') {
-          kept[0] = next;
-        } else {
-          kept[1] = next;
-        }
-      }
-      for (int k : kept) {
-        if (k < 0) continue;
-        if (length >= PgnTextSize - 1) {
-          pgn_fail(reader, "pgn_read_token(): string too long at line %d, column %d\n", line, column);
-          return fail_token(reader);
-        }
-        text[length++] = static_cast<char>(k);
-      }
-    }
-    text[length] = '\0';
-    return set_token(reader, PGN_TOKEN_STRING, text);
-  }
-  if (c == '$') {
-    for (c = pgn_char_read(reader); c < 256 && std::isdigit(c); c = pgn_char_read(reader)) {
-      if (length >= 3) {
-        pgn_fail(reader, "pgn_read_token(): NAG too long at line %d, column %d\n", line, column);
-        return fail_token(reader);
-      }
-      text[length++] = static_cast<char>(c);
-    }
-    if (length == 0) {
-      pgn_fail(reader, "pgn_read_token(): malformed NAG at line %d, column %d\n", line, column);
-      return fail_token(reader);
-    }
-    reader->push_back_char = true;
-    text[length] = '\0';
-    return set_token(reader, PGN_TOKEN_NAG, text);
-  }
-  pgn_fail(reader, "pgn_token_read(): lexical error at line %d, column %d\n", line, column);
+  if (c == '!' || c == '?') return read_glyph_token(reader, c);
+  if (c < 256 && std::isalnum(c)) return read_symbol_token(reader, c);
+  if (c == '"') return read_string_token(reader);
+  if (c == '$') return read_nag_token(reader);
+  pgn_fail(reader, "pgn_token_read(): lexical error at line %d, column %d\n", reader->tok_line,
+           reader->tok_column);
   return fail_token(reader);
 }
 

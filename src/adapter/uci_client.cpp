@@ -126,6 +126,56 @@ void parse_score(EngineLink* link, const char* text) {
   words_end(&reader);
 }
 
+// One "info" field and its value into the link's info record; returns the events it makes
+// (a deeper depth, a new line) and sets `multipv` from its field.
+int read_info_field(EngineLink* link, const char* word, const char* arg, int* multipv) {
+  if (std::strcmp(word, "cpuload") == 0) {
+    int n = read_int(arg);
+    if (n >= 0) link->info_cpuload = n / 1000.0;
+  } else if (std::strcmp(word, "currline") == 0) {
+    line_read_coord(link->info_currline, &link->search_board, arg, MaxLineMoves);
+  } else if (std::strcmp(word, "currmove") == 0) {
+    link->info_currmove = move_read_coord(arg, &link->search_board);
+  } else if (std::strcmp(word, "currmovenumber") == 0) {
+    int n = read_int(arg);
+    if (n > 0 && n <= link->root_legal_count) link->info_currmove_index = n - 1;
+  } else if (std::strcmp(word, "depth") == 0) {
+    int n = read_int(arg);
+    if (n >= 0) {
+      int events = n > link->info_depth ? UCI_EV_DEPTH : 0;
+      link->info_depth = n;
+      return events;
+    }
+  } else if (std::strcmp(word, "hashfull") == 0) {
+    int n = read_int(arg);
+    if (n >= 0) link->info_hashfull = n / 1000.0;
+  } else if (std::strcmp(word, "multipv") == 0) {
+    int n = read_int(arg);
+    if (n >= 1) *multipv = n;
+  } else if (std::strcmp(word, "nodes") == 0) {
+    long long n = std::strtoll(arg, nullptr, 10);
+    if (n >= 0) link->info_nodes = n;
+  } else if (std::strcmp(word, "nps") == 0) {
+    long long n = std::strtoll(arg, nullptr, 10);
+    if (n >= 0) link->info_nps = static_cast<double>(n);
+  } else if (std::strcmp(word, "pv") == 0) {
+    line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
+    return UCI_EV_PV;
+  } else if (std::strcmp(word, "refutation") == 0) {
+    line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
+  } else if (std::strcmp(word, "score") == 0) {
+    parse_score(link, arg);
+  } else if (std::strcmp(word, "seldepth") == 0) {
+    int n = read_int(arg);
+    if (n >= 0) link->info_seldepth = n;
+  } else if (std::strcmp(word, "time") == 0) {
+    int n = read_int(arg);
+    if (n >= 0) link->info_time = n / 1000.0;
+  }
+  // "string" and "tbhits" are read and ignored.
+  return 0;
+}
+
 int parse_info(EngineLink* link, WordReader* reader) {
   static const char* const keys[] = {"cpuload",  "currline", "currmove", "currmovenumber",
                                      "depth",    "hashfull", "multipv",  "nodes",
@@ -142,49 +192,7 @@ int parse_info(EngineLink* link, WordReader* reader) {
       continue;
     }
     if (!words_until_stop(reader, arg, sizeof arg)) arg[0] = '\0';
-    if (std::strcmp(word, "cpuload") == 0) {
-      int n = read_int(arg);
-      if (n >= 0) link->info_cpuload = n / 1000.0;
-    } else if (std::strcmp(word, "currline") == 0) {
-      line_read_coord(link->info_currline, &link->search_board, arg, MaxLineMoves);
-    } else if (std::strcmp(word, "currmove") == 0) {
-      link->info_currmove = move_read_coord(arg, &link->search_board);
-    } else if (std::strcmp(word, "currmovenumber") == 0) {
-      int n = read_int(arg);
-      if (n > 0 && n <= link->root_legal_count) link->info_currmove_index = n - 1;
-    } else if (std::strcmp(word, "depth") == 0) {
-      int n = read_int(arg);
-      if (n >= 0) {
-        if (n > link->info_depth) events |= UCI_EV_DEPTH;
-        link->info_depth = n;
-      }
-    } else if (std::strcmp(word, "hashfull") == 0) {
-      int n = read_int(arg);
-      if (n >= 0) link->info_hashfull = n / 1000.0;
-    } else if (std::strcmp(word, "multipv") == 0) {
-      int n = read_int(arg);
-      if (n >= 1) multipv = n;
-    } else if (std::strcmp(word, "nodes") == 0) {
-      long long n = std::strtoll(arg, nullptr, 10);
-      if (n >= 0) link->info_nodes = n;
-    } else if (std::strcmp(word, "nps") == 0) {
-      long long n = std::strtoll(arg, nullptr, 10);
-      if (n >= 0) link->info_nps = static_cast<double>(n);
-    } else if (std::strcmp(word, "pv") == 0) {
-      line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
-      events |= UCI_EV_PV;
-    } else if (std::strcmp(word, "refutation") == 0) {
-      line_read_coord(link->info_pv, &link->search_board, arg, MaxLineMoves);
-    } else if (std::strcmp(word, "score") == 0) {
-      parse_score(link, arg);
-    } else if (std::strcmp(word, "seldepth") == 0) {
-      int n = read_int(arg);
-      if (n >= 0) link->info_seldepth = n;
-    } else if (std::strcmp(word, "time") == 0) {
-      int n = read_int(arg);
-      if (n >= 0) link->info_time = n / 1000.0;
-    }
-    // "string" and "tbhits" are read and ignored.
+    events |= read_info_field(link, word, arg, &multipv);
   }
   // Only the best line is the engine's opinion (score, resign rule, kibitz); the others are shown.
   if ((events & UCI_EV_PV) && multipv > 1) events = (events & ~UCI_EV_PV) | UCI_EV_OTHER_PV;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/board.h"
 #include "adapter/key.h"
 #include "adapter/notation.h"
 #include "adapter/settings.h"
