@@ -18,9 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Ground first; a module may use the ones before it, never the ones after.
 LAYERS = {
     "engine": [
-        "util", "option", "time_alloc", "attack", "pst", "make_move", "board", "fen",
-        "movegen", "see", "material", "pawn", "endgame", "eval", "eval_weights", "eval_tuned",
-        "order", "tt", "book", "history", "search_full", "search_modern", "search", "uci", "engine",
+        "util", "option", "time_alloc", "board", "attack", "pst", "make_move", "movegen", "fen",
+        "see", "material", "pawn", "endgame", "eval", "eval_weights", "eval_tuned", "order", "tt",
+        "book", "history", "search_full", "search_modern", "prepare", "search", "uci", "engine",
     ],
     "adapter": [
         "settings", "key", "board", "notation", "pgn", "game", "book", "book_make",

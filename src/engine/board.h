@@ -236,14 +236,6 @@ extern bool chess960_rules;
 
 void board_reset_cells(Board* board);
 void board_duplicate(Board* dst, const Board* src);
-// Rebuilds every derived field from the cells, turn, rights, en-passant square and clock.
-// Ends the process on an illegal position (see board_check for the non-fatal test).
-void board_init_list(Board* board);
-// The same checks as board_init_list without touching the board: null when the position is
-// legal, else a short description of what is wrong.
-const char* board_check(const Board* board);
-int board_opening_sum(const Board* board);
-int board_endgame_sum(const Board* board);
 
 int score_to_table(int value, int height);
 int score_from_table(int value, int height);

@@ -1,11 +1,15 @@
 // Making and unmaking moves: men move between cells and lists with incremental piece-square sums
-// and keys; unmaking restores the saved sums and keys instead of recomputing them.
+// and keys; unmaking restores the saved sums and keys instead of recomputing them. The same
+// fields from scratch (lists, sums, keys) and the legality check of a set-up position.
 #include "engine/make_move.h"
 
 #include <array>
+#include <cstring>
 
+#include "engine/attack.h"
 #include "engine/key.h"
 #include "engine/pst.h"
+#include "engine/util.h"
 
 namespace engine {
 
@@ -352,18 +356,163 @@ uint64_t compute_material_key(const Board* board) {
   return key;
 }
 
-bool board_is_rule_draw(const Board* board) {
-  const int h = board->halfmove_clock;
-  if (h < 4) return false;
-  if (h < 100) {
-    const int s = board->key_stack_size;
-    for (int i = 4; i <= h && i <= s; i += 2) {
-      if (board->key == board->key_stack[s - i]) return true;
+const char* board_check(const Board* board) {
+  int men[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0};
+  int kinds[12] = {};
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    const int piece = board->square[s];
+    if (piece == Empty) continue;
+    if (!piece_valid(piece)) return "invalid piece code";
+    const int colour = piece_colour(piece);
+    ++men[colour];
+    ++kinds[index12_of_piece[piece]];
+    if (piece_is_pawn(piece)) {
+      ++pawns[colour];
+      if (is_promotion_square[s]) return "pawn on the first or last rank";
+    } else if (piece & KingBit) {
+      ++kings[colour];
     }
-    return false;
   }
-  if (h == 100) return !is_checkmate(board);
-  return true;
+  for (int colour = 0; colour < 2; ++colour) {
+    if (kings[colour] != 1) return colour == White ? "not exactly one white king" : "not exactly one black king";
+    if (pawns[colour] > 8) return colour == White ? "more than 8 white pawns" : "more than 8 black pawns";
+    if (men[colour] > 16) return colour == White ? "more than 16 white men" : "more than 16 black men";
+    // Men beyond the initial set must be promoted pawns; this also bounds the length of move lists.
+    constexpr int initial[4] = {2, 2, 2, 1};  // knights, bishops, rooks, queens
+    int promoted = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      const int extra = kinds[2 + 2 * kind + colour] - initial[kind];
+      if (extra > 0) promoted += extra;
+    }
+    if (promoted > 8 - pawns[colour]) {
+      return colour == White ? "more white promoted men than missing pawns" : "more black promoted men than missing pawns";
+    }
+  }
+  if (board->turn != White && board->turn != Black) return "no side to move";
+  // The side not to move must not be in check: find its king and test it on a scratch board.
+  int king = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    if (board->square[s] == (WhiteKing + opposite(board->turn))) king = s;
+  }
+  // square_attacked_by needs the piece lists; walk the attackers directly here instead.
+  const int attacker = board->turn;
+  const int pawn = pawn_of_colour[attacker];
+  const int step = pawn_step[attacker];
+  if (board->square[king - step + East] == pawn || board->square[king - step + West] == pawn) {
+    return "the side to move can capture the king";
+  }
+  for (int i = 0; i < 64; ++i) {
+    const int f = square_of_index[i];
+    const int piece = board->square[f];
+    if (piece == Empty || piece_is_pawn(piece) || piece_colour(piece) != attacker) continue;
+    if ((delta_pieces(king - f) & piece) == 0) continue;
+    const int inc = delta_step(king - f);
+    int t = f + inc;
+    while (t != king && board->square[t] == Empty) t += inc;
+    if (t == king) return "the side to move can capture the king";
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr const char* IllegalPosition = "board_init_list(): illegal position\n";
+
+// The colour's men other than pawns into its list, king first, then queens, rooks, bishops and
+// knights, each kind in board order; returns how many.
+int list_men(Board* board, int colour) {
+  const int flag = colour_flag(colour);
+  int count = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    const int piece = board->square[s];
+    if (piece == Empty) continue;
+    if (!piece_valid(piece)) engine_fatal("%s", IllegalPosition);
+    if ((piece & flag) == 0 || piece_is_pawn(piece)) continue;
+    if (count >= 16) engine_fatal("%s", IllegalPosition);
+    board->piece_list[colour][count] = s;
+    board->list_index[s] = count++;
+    board->total_count++;
+    board->kind_count[index12_of_piece[piece]]++;
+  }
+  if (board->kind_count[10 + colour] != 1) engine_fatal("%s", IllegalPosition);
+  board->piece_list[colour][count] = 0;
+  board->piece_count[colour] = count;
+
+  // Stable insertion sort by falling slot order: king, queens, rooks, bishops, knights.
+  int* list = board->piece_list[colour];
+  for (int i = 1; i < count; ++i) {
+    const int s = list[i];
+    const int order = piece_slot_order[board->square[s]];
+    int j = i;
+    while (j > 0 && piece_slot_order[board->square[list[j - 1]]] < order) {
+      list[j] = list[j - 1];
+      --j;
+    }
+    list[j] = s;
+  }
+  for (int i = 0; i < count; ++i) board->list_index[list[i]] = i;
+  return count;
+}
+
+// The colour's pawns into its pawn list and file sets; returns how many.
+int list_pawns(Board* board, int colour) {
+  for (int file = 0; file < 16; ++file) board->pawn_files[colour][file] = 0;
+  int pawns = 0;
+  const int pawn = pawn_of_colour[colour];
+  for (int i = 0; i < 64; ++i) {
+    const int s = square_of_index[i];
+    if (board->square[s] != pawn) continue;
+    if (pawns >= 8 || is_promotion_square[s]) engine_fatal("%s", IllegalPosition);
+    board->pawn_list[colour][pawns] = s;
+    board->list_index[s] = pawns++;
+    board->total_count++;
+    board->kind_count[index12_of_piece[pawn]]++;
+    board->pawn_files[colour][file_of(s)] |= pawn_set_bit(relative_rank_of(colour, s));
+  }
+  board->pawn_list[colour][pawns] = 0;
+  board->pawn_count[colour] = pawns;
+  return pawns;
+}
+
+// Earlier positions are unknown: zero keys let the repetition test look back halfmove_clock
+// plies without leaving the stack. It never looks back further than 100 plies.
+void start_key_stack(Board* board) {
+  int history = board->halfmove_clock;
+  if (history < 0) history = 0;
+  if (history > KeyHistoryLimit) history = KeyHistoryLimit;
+  for (int i = 0; i < history; ++i) board->key_stack[i] = 0;
+  board->key_stack_size = history;
+}
+
+}  // namespace
+
+void board_init_list(Board* board) {
+  for (int s = 0; s < 256; ++s) board->list_index[s] = -1;
+  // Entries past the terminators stay 0, so that equal positions are equal records.
+  std::memset(board->piece_list, 0, sizeof board->piece_list);
+  std::memset(board->pawn_list, 0, sizeof board->pawn_list);
+  board->total_count = 0;
+  for (int i = 0; i < 12; ++i) board->kind_count[i] = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    const int men = list_men(board, colour);
+    if (men + list_pawns(board, colour) > 16) engine_fatal("%s", IllegalPosition);
+  }
+
+  board->capture_square = 0;
+  board->pst_opening = board_opening_sum(board);
+  board->pst_endgame = board_endgame_sum(board);
+  start_key_stack(board);
+  board->key = compute_key(board);
+  board->pawn_key = compute_pawn_key(board);
+  board->material_key = compute_material_key(board);
+
+  if (board->turn != White && board->turn != Black) engine_fatal("%s", IllegalPosition);
+  if (square_attacked_by(board, king_square(board, opposite(board->turn)), board->turn)) {
+    engine_fatal("%s", IllegalPosition);
+  }
 }
 
 void board_trim_key_stack(Board* board) {

@@ -1,11 +1,11 @@
 #pragma once
-// Making and unmaking moves with incremental lists, sums and keys; null moves; keys from
-// scratch; draws by repetition and by the fifty-move rule.
+// Making and unmaking moves with incremental lists, sums and keys; null moves; the derived
+// fields and keys from scratch; the legality check of a set-up position.
 #include <array>
 #include <cstdint>
 
 #include "engine/board.h"
-#include "engine/movegen.h"
+#include "engine/move.h"
 
 namespace engine {
 
@@ -46,11 +46,16 @@ void unmake_move(Board* board, Move m, const UndoInfo* undo);
 void make_null_move(Board* board, UndoInfo* undo);
 void unmake_null_move(Board* board, const UndoInfo* undo);
 
+// Rebuilds every derived field from the cells, turn, rights, en-passant square and clock.
+// Ends the process on an illegal position (see board_check for the non-fatal test).
+void board_init_list(Board* board);
+// The same checks as board_init_list without touching the board: null when the position is
+// legal, else a short description of what is wrong.
+const char* board_check(const Board* board);
+
 uint64_t compute_key(const Board* board);
 uint64_t compute_pawn_key(const Board* board);
 uint64_t compute_material_key(const Board* board);
-
-bool board_is_rule_draw(const Board* board);
 
 // Drops keys that the repetition test can no longer reach, so that a long game keeps room on the
 // key stack for the search. Called between the moves of a game, never inside a search.

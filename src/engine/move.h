@@ -63,4 +63,7 @@ constexpr Move NullMove = Move(uint16_t(11));
 // Neither NoMove nor NullMove.
 constexpr bool move_valid(Move m) { return m != NoMove && m != NullMove; }
 
+// The promoted man with its colour: a promotion to the eighth rank is White's.
+inline int move_promote_piece(Move m) { return m.promotion() | (rank_of(m.to()) == Rank8 ? WhiteBit : BlackBit); }
+
 }  // namespace engine

@@ -195,8 +195,6 @@ inline bool legal_move(Move m, Board* board, PinTest pinned) {
 
 }  // namespace
 
-int move_promote_piece(Move m) { return m.promotion() | (rank_of(m.to()) == Rank8 ? WhiteBit : BlackBit); }
-
 bool is_capture(Move m, const Board* board) {
   // A Chess960 castling move lands on its own rook.
   return m.is_en_passant() || (board->square[m.to()] != Empty && !m.is_castle());
@@ -593,6 +591,20 @@ bool is_stalemate(Board* board) {
   for (int i = 0; i < list.size; ++i) {
     if (pseudo_move_is_legal(list.move[i], board)) return false;
   }
+  return true;
+}
+
+bool board_is_rule_draw(const Board* board) {
+  const int h = board->halfmove_clock;
+  if (h < 4) return false;
+  if (h < 100) {
+    const int s = board->key_stack_size;
+    for (int i = 4; i <= h && i <= s; i += 2) {
+      if (board->key == board->key_stack[s - i]) return true;
+    }
+    return false;
+  }
+  if (h == 100) return !is_checkmate(board);
   return true;
 }
 

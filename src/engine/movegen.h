@@ -24,7 +24,6 @@ constexpr int PvCapacity = 256;  // a principal variation: moves ended by NoMove
 // Moves in the order of their bits below the kind: the root list's first order.
 inline int move_order_index(Move m) { return (m.squares() << 2) | m.promotion_index(); }
 
-int move_promote_piece(Move m);
 bool is_capture(Move m, const Board* board);
 bool is_tactical(Move m, const Board* board);
 bool move_is_under_promotion(Move m);
@@ -68,5 +67,9 @@ bool pseudo_move_is_legal(Move m, Board* board);
 bool move_gives_check(Move m, Board* board);
 bool is_stalemate(Board* board);
 bool is_checkmate(const Board* board);
+
+// A draw by repetition since the last irreversible move, or by the fifty-move rule unless the
+// hundredth half-move mates.
+bool board_is_rule_draw(const Board* board);
 
 }  // namespace engine

@@ -85,4 +85,24 @@ void pst_build() {
   }
 }
 
+namespace {
+
+int sum_phase(const Board* board, int phase) {
+  int sum = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
+      sum += pst[index12_of_piece[board->square[*p]]][index_of_square[*p]][phase];
+    }
+    for (const int* p = board->pawn_list[colour]; *p != 0; ++p) {
+      sum += pst[index12_of_piece[board->square[*p]]][index_of_square[*p]][phase];
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+int board_opening_sum(const Board* board) { return sum_phase(board, PhaseOpening); }
+int board_endgame_sum(const Board* board) { return sum_phase(board, PhaseEndgame); }
+
 }  // namespace engine

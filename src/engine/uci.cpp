@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "engine/book.h"
-#include "engine/engine.h"
 #include "engine/fen.h"
 #include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/movegen.h"
 #include "engine/option.h"
+#include "engine/prepare.h"
+#include "engine/pst.h"
 #include "engine/search.h"
 #include "engine/search_full.h"
 #include "engine/tt.h"
