@@ -47,6 +47,26 @@ constexpr int BlockedPasserBase = 120;      // otherwise
 constexpr int OwnKingDistanceWeight = 5;
 constexpr int EnemyKingDistanceWeight = 20;
 
+// A rook's file: a penalty (both phases) with an own pawn on it; without one, a bonus (both
+// phases) when no enemy pawn is there either, and an opening bonus when the enemy king, in
+// danger, stands on that file or the one beside it.
+constexpr int RookOwnPawnFilePenalty = 10;
+constexpr int RookOpenFileBonus = 10;
+constexpr int RookKingFileBonus = 20;
+constexpr int RookKingNextFileBonus = 10;
+
+// A rook or queen on the seventh rank (as on_seventh tells): opening and endgame bonus.
+struct PhaseBonus {
+  int opening;
+  int endgame;
+};
+constexpr PhaseBonus RookOnSeventh{20, 40};
+constexpr PhaseBonus QueenOnSeventh{10, 20};
+
+// The king-zone attack: the attackers' units times this weight, scaled by the attacker count's
+// share in KingZoneWeight (of 256), is the opening penalty.
+constexpr int KingAttackWeight = 20;
+
 // 1 for an empty cell or an enemy man, 0 for an own man or the border: by colour and code.
 constexpr std::array<std::array<int, 256>, 2> MobilityUnit = [] {
   std::array<std::array<int, 256>, 2> table{};
@@ -161,25 +181,25 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
         eg[x] += RookMobility.endgame * m;
         int file = file_of(from);
         if (board->pawn_files[x][file] != 0) {
-          op[x] -= 10;
-          eg[x] -= 10;
+          op[x] -= RookOwnPawnFilePenalty;
+          eg[x] -= RookOwnPawnFilePenalty;
         } else {
           if (board->pawn_files[y][file] == 0) {
-            op[x] += 10;
-            eg[x] += 10;
+            op[x] += RookOpenFileBonus;
+            eg[x] += RookOpenFileBonus;
           }
           if ((material.colour_flags[y] & KingDanger) != 0) {
             int gap = file_of(king_square(board, y)) - file;
             if (gap == 0) {
-              op[x] += 20;
+              op[x] += RookKingFileBonus;
             } else if (gap == 1 || gap == -1) {
-              op[x] += 10;
+              op[x] += RookKingNextFileBonus;
             }
           }
         }
         if (on_seventh(board, pawns, x, from)) {
-          op[x] += 20;
-          eg[x] += 40;
+          op[x] += RookOnSeventh.opening;
+          eg[x] += RookOnSeventh.endgame;
         }
         break;
       }
@@ -188,8 +208,8 @@ void eval_pieces(const Board* board, const MaterialInfo& material, const PawnInf
         op[x] += QueenMobility.opening * m;
         eg[x] += QueenMobility.endgame * m;
         if (on_seventh(board, pawns, x, from)) {
-          op[x] += 10;
-          eg[x] += 20;
+          op[x] += QueenOnSeventh.opening;
+          eg[x] += QueenOnSeventh.endgame;
         }
         break;
       }
@@ -262,7 +282,7 @@ void eval_king(const Board* board, const MaterialInfo& material, int* opening) {
         units += KingZoneUnit[piece];
       }
     }
-    op[x] -= units * 20 * KingZoneWeight[count & 15] / 256;
+    op[x] -= units * KingAttackWeight * KingZoneWeight[count & 15] / 256;
 
     int current = shelter(board, x, king);
     int best = current;

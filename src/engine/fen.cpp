@@ -44,96 +44,116 @@ bool read_chess960_right(Board* board, char letter) {
   return true;
 }
 
-// Reads the text into the board's cells and fields; returns -1 on success or the index of the
-// offending character.
-int parse_fen(Board* board, const char* text) {
-  board_reset_cells(board);
-  int pos = 0;
+// The FEN's steps below read from `pos` on and leave it where they stopped; false for a fault
+// there.
 
+// The piece placement: eight ranks of men and gaps, a1 last.
+bool read_placement(Board* board, const char* text, int& pos) {
   for (int rank = Rank8; rank >= Rank1; --rank) {
     for (int file = FileA; file <= FileH;) {
       const char c = text[pos];
       if (c >= '1' && c <= '8') {
         const int run = c - '0';
-        if (file + run > FileH + 1) return pos;
+        if (file + run > FileH + 1) return false;
         file += run;
       } else {
         const int piece = piece_parse(c);
-        if (piece == 0) return pos;
+        if (piece == 0) return false;
         board->square[cell_of(file, rank)] = piece;
         ++file;
       }
       ++pos;
     }
     if (rank != Rank1) {
-      if (text[pos] != '/') return pos;
+      if (text[pos] != '/') return false;
       ++pos;
     }
   }
+  return true;
+}
 
-  if (text[pos] != ' ') return pos;
+// The blank, the side to move and the blank after it.
+bool read_turn(Board* board, const char* text, int& pos) {
+  if (text[pos] != ' ') return false;
   ++pos;
   if (text[pos] == 'w') {
     board->turn = White;
   } else if (text[pos] == 'b') {
     board->turn = Black;
   } else {
-    return pos;
+    return false;
   }
   ++pos;
-  if (text[pos] != ' ') return pos;
+  if (text[pos] != ' ') return false;
   ++pos;
+  return true;
+}
 
+// "KQkq" rights of standard chess: a right counts only with its king and rook on their first cells.
+bool read_standard_rights(Board* board, const char* text, int& pos) {
+  struct Right {
+    char letter;
+    int king, king_cell, rook, rook_cell, bit;
+  };
+  constexpr Right rights[4] = {{'K', WhiteKing, E1, WhiteRook, H1, CastleWhiteKing},
+                               {'Q', WhiteKing, E1, WhiteRook, A1, CastleWhiteQueen},
+                               {'k', BlackKing, E8, BlackRook, H8, CastleBlackKing},
+                               {'q', BlackKing, E8, BlackRook, A8, CastleBlackQueen}};
+  const int start = pos;
+  for (const Right& right : rights) {
+    if (text[pos] != right.letter) continue;
+    if (board->square[right.king_cell] == right.king && board->square[right.rook_cell] == right.rook) {
+      board->castle_flags |= right.bit;
+    }
+    ++pos;
+  }
+  return pos != start;
+}
+
+// The castling rights ("-", standard or Chess960 letters) and the blank after them.
+bool read_castling(Board* board, const char* text, int& pos) {
   board->castle_flags = 0;
   if (text[pos] == '-') {
     ++pos;
   } else if (chess960_rules) {
     const int start = pos;
     while (read_chess960_right(board, text[pos])) ++pos;
-    if (pos == start) return pos;
-  } else {
-    struct Right {
-      char letter;
-      int king, king_cell, rook, rook_cell, bit;
-    };
-    constexpr Right rights[4] = {{'K', WhiteKing, E1, WhiteRook, H1, CastleWhiteKing},
-                                 {'Q', WhiteKing, E1, WhiteRook, A1, CastleWhiteQueen},
-                                 {'k', BlackKing, E8, BlackRook, H8, CastleBlackKing},
-                                 {'q', BlackKing, E8, BlackRook, A8, CastleBlackQueen}};
-    const int start = pos;
-    for (const Right& right : rights) {
-      if (text[pos] != right.letter) continue;
-      if (board->square[right.king_cell] == right.king && board->square[right.rook_cell] == right.rook) {
-        board->castle_flags |= right.bit;
-      }
-      ++pos;
-    }
-    if (pos == start) return pos;
+    if (pos == start) return false;
+  } else if (!read_standard_rights(board, text, pos)) {
+    return false;
   }
-  if (text[pos] != ' ') return pos;
+  if (text[pos] != ' ') return false;
   ++pos;
+  return true;
+}
 
+// The en-passant target; kept only when a pawn of the side to move can take there.
+bool read_en_passant(Board* board, const char* text, int& pos) {
   board->ep_square = 0;
   if (text[pos] == '-') {
     ++pos;
-  } else {
-    if (text[pos] < 'a' || text[pos] > 'h') return pos;
-    const int file = file_parse(text[pos]);
-    ++pos;
-    const char expected = board->turn == White ? '6' : '3';
-    if (text[pos] != expected) return pos;
-    const int rank = rank_parse(text[pos]);
-    ++pos;
-    const int ep = cell_of(file, rank);
-    const int step = pawn_step[board->turn];
-    const int captured = ep - step;  // the pawn that advanced two ranks
-    const int own_pawn = pawn_of_colour[board->turn];
-    if (board->square[ep] == Empty && board->square[captured] == pawn_of_colour[opposite(board->turn)] &&
-        (board->square[captured + West] == own_pawn || board->square[captured + East] == own_pawn)) {
-      board->ep_square = ep;
-    }
+    return true;
   }
+  if (text[pos] < 'a' || text[pos] > 'h') return false;
+  const int file = file_parse(text[pos]);
+  ++pos;
+  const char expected = board->turn == White ? '6' : '3';
+  if (text[pos] != expected) return false;
+  const int rank = rank_parse(text[pos]);
+  ++pos;
+  const int ep = cell_of(file, rank);
+  const int step = pawn_step[board->turn];
+  const int captured = ep - step;  // the pawn that advanced two ranks
+  const int own_pawn = pawn_of_colour[board->turn];
+  if (board->square[ep] == Empty && board->square[captured] == pawn_of_colour[opposite(board->turn)] &&
+      (board->square[captured + West] == own_pawn || board->square[captured + East] == own_pawn)) {
+    board->ep_square = ep;
+  }
+  return true;
+}
 
+// The optional half-move clock.
+void read_halfmove_clock(Board* board, const char* text, int& pos) {
   board->halfmove_clock = 0;
   if (text[pos] == ' ' && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
     ++pos;
@@ -143,6 +163,18 @@ int parse_fen(Board* board, const char* text) {
     }
     board->halfmove_clock = clock;
   }
+}
+
+// Reads the text into the board's cells and fields; returns -1 on success or the index of the
+// offending character.
+int parse_fen(Board* board, const char* text) {
+  board_reset_cells(board);
+  int pos = 0;
+  if (!read_placement(board, text, pos) || !read_turn(board, text, pos) || !read_castling(board, text, pos) ||
+      !read_en_passant(board, text, pos)) {
+    return pos;
+  }
+  read_halfmove_clock(board, text, pos);
   return -1;
 }
 

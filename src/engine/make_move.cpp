@@ -190,7 +190,10 @@ void castle_masks_for(const Board* board) {
   }
 }
 
-void make_move(Board* board, Move m, UndoInfo* undo) {
+namespace {
+
+// What unmake_move restores instead of recomputing.
+inline void save_undo(const Board* board, UndoInfo* undo) {
   undo->captured = false;
   undo->turn = board->turn;
   undo->castle_flags = board->castle_flags;
@@ -202,12 +205,11 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
   undo->key = board->key;
   undo->pawn_key = board->pawn_key;
   undo->material_key = board->material_key;
+}
 
-  const int from = m.from();
-  const int to = m.to();
-  const int piece = board->square[from];
-  board->key_stack[board->key_stack_size++] = board->key;
-
+// The turn passes, the rights the move ends go, the old en-passant target goes and a pawn's
+// double step beside an enemy pawn sets a new one; the half-move clock counts on or restarts.
+inline void pass_turn(Board* board, int piece, int from, int to) {
   const int old_flags = board->castle_flags;
   const int new_flags = old_flags & castle_keep_mask[from] & castle_keep_mask[to];
   board->turn = opposite(board->turn);
@@ -232,7 +234,31 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
   } else {
     board->halfmove_clock++;
   }
+}
 
+// The pawn leaves `from` and its promoted man joins the list behind the men that order before it.
+inline void promote(Board* board, Move m, int piece, UndoInfo* undo) {
+  const int from = m.from(), to = m.to();
+  undo->pawn_index = board->list_index[from];
+  square_clear(board, from, piece, true);
+  const int promoted = move_promote_piece(m);
+  const int colour = piece_colour(promoted);
+  const int* list = board->piece_list[colour];
+  int index = board->piece_count[colour];
+  while (index > 0 && board->square[list[index - 1]] < promoted) --index;
+  square_set(board, to, promoted, index, true);
+  board->capture_square = to;
+}
+
+}  // namespace
+
+void make_move(Board* board, Move m, UndoInfo* undo) {
+  save_undo(board, undo);
+  const int from = m.from();
+  const int to = m.to();
+  const int piece = board->square[from];
+  board->key_stack[board->key_stack_size++] = board->key;
+  pass_turn(board, piece, from, to);
   board->capture_square = 0;
 
   const int capture_cell = m.is_en_passant() ? en_passant_victim(to) : to;
@@ -252,23 +278,15 @@ void make_move(Board* board, Move m, UndoInfo* undo) {
     board->capture_square = to;
   }
 
-  if (!m.is_promotion()) {
-    square_move(board, from, to, piece, true);
-    if (m.is_castle()) {
-      int rook_from, rook_to;
-      castle_rook_cells(to, &rook_from, &rook_to);
-      square_move(board, rook_from, rook_to, board->square[rook_from], true);
-    }
-  } else {
-    undo->pawn_index = board->list_index[from];
-    square_clear(board, from, piece, true);
-    const int promoted = move_promote_piece(m);
-    const int colour = piece_colour(promoted);
-    const int* list = board->piece_list[colour];
-    int index = board->piece_count[colour];
-    while (index > 0 && board->square[list[index - 1]] < promoted) --index;
-    square_set(board, to, promoted, index, true);
-    board->capture_square = to;
+  if (m.is_promotion()) {
+    promote(board, m, piece, undo);
+    return;
+  }
+  square_move(board, from, to, piece, true);
+  if (m.is_castle()) {
+    int rook_from, rook_to;
+    castle_rook_cells(to, &rook_from, &rook_to);
+    square_move(board, rook_from, rook_to, board->square[rook_from], true);
   }
 }
 

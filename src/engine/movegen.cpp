@@ -388,18 +388,17 @@ bool evasion_exists(const Board* board, const CheckInfo* info) {
   return evasions(nullptr, board, info, true, true);
 }
 
-void generate_quiet_checks(MoveList* list, Board* board) {
-  list->size = 0;
-  const int colour = board->turn;
-  const int own_flag = colour_flag(colour);
-  const int* cell = board->square;
-  const int enemy_king = king_square(board, opposite(colour));
-  const int step = pawn_step[colour];
+namespace {
 
-  // Discovered-check candidates: own men between an own slider and the enemy king.
-  int candidates[16];
-  int candidate_count = 0;
-  for (const int* p = board->piece_list[colour] + 1; *p != 0; ++p) {
+// The quiet checks' steps below add moves of the side to move against the enemy king's cell.
+
+// Discovered-check candidates: own men between an own slider and the enemy king; returns how
+// many went into `candidates` (16 at most).
+inline int find_discovery_candidates(const Board* board, int enemy_king, int candidates[16]) {
+  const int own_flag = colour_flag(board->turn);
+  const int* cell = board->square;
+  int count = 0;
+  for (const int* p = board->piece_list[board->turn] + 1; *p != 0; ++p) {
     const int from = *p;
     const int piece = cell[from];
     if ((delta_pieces(enemy_king - from) & piece) == 0 || !piece_is_slider(piece)) continue;
@@ -409,9 +408,17 @@ void generate_quiet_checks(MoveList* list, Board* board) {
     if ((cell[b] & own_flag) == 0) continue;
     int t = b + inc;
     while (cell[t] == Empty) t += inc;
-    if (t == enemy_king && candidate_count < 16) candidates[candidate_count++] = b;
+    if (t == enemy_king && count < 16) candidates[count++] = b;
   }
+  return count;
+}
 
+// Quiet moves of the candidates that leave the line to the king and so uncover the check.
+inline void add_discovered_checks(MoveList* list, const Board* board, int enemy_king, const int* candidates,
+                                  int candidate_count) {
+  const int colour = board->turn;
+  const int* cell = board->square;
+  const int step = pawn_step[colour];
   for (int c = 0; c < candidate_count; ++c) {
     const int b = candidates[c];
     const int piece = cell[b];
@@ -433,8 +440,13 @@ void generate_quiet_checks(MoveList* list, Board* board) {
       }
     }
   }
+}
 
-  for (const int* p = board->piece_list[colour] + 1; *p != 0; ++p) {
+// Quiet moves of the other men (pawns apart) to a cell from which they attack the king.
+inline void add_direct_checks(MoveList* list, const Board* board, int enemy_king, const int* candidates,
+                              int candidate_count) {
+  const int* cell = board->square;
+  for (const int* p = board->piece_list[board->turn] + 1; *p != 0; ++p) {
     const int from = *p;
     bool candidate = false;
     for (int c = 0; c < candidate_count; ++c) candidate |= candidates[c] == from;
@@ -453,7 +465,13 @@ void generate_quiet_checks(MoveList* list, Board* board) {
       }
     }
   }
+}
 
+// Pawn steps and double steps onto the two cells from which a pawn attacks the king.
+inline void add_pawn_checks(MoveList* list, const Board* board, int enemy_king) {
+  const int colour = board->turn;
+  const int* cell = board->square;
+  const int step = pawn_step[colour];
   const int pawn = pawn_of_colour[colour];
   const int attack_cells[2] = {enemy_king - step + East, enemy_king - step + West};
   for (int a : attack_cells) {
@@ -464,6 +482,18 @@ void generate_quiet_checks(MoveList* list, Board* board) {
       push(list, Move::make(a - 2 * step, a));
     }
   }
+}
+
+}  // namespace
+
+void generate_quiet_checks(MoveList* list, Board* board) {
+  list->size = 0;
+  const int enemy_king = king_square(board, opposite(board->turn));
+  int candidates[16];
+  const int candidate_count = find_discovery_candidates(board, enemy_king, candidates);
+  add_discovered_checks(list, board, enemy_king, candidates, candidate_count);
+  add_direct_checks(list, board, enemy_king, candidates, candidate_count);
+  add_pawn_checks(list, board, enemy_king);
 
   MoveList castles;
   castles.size = 0;

@@ -39,6 +39,68 @@ void pawn_setup() {
 
 int rank_ramp_value(int a, int b, int r) { return a + ((b - a) * RampShare[r & 15] + 128) / 256; }
 
+namespace {
+
+// A pawn's surroundings as rank sets seen from its own side: its file, the files beside it, the
+// enemy's pawns beside it (flipped to the same view) and every pawn on its file.
+struct PawnSurroundings {
+  int own, left, right, adj, enemy_left, enemy_right, enemy_adj, file_all;
+};
+
+PawnSurroundings surroundings(const int* mine, const int* theirs, int f) {
+  PawnSurroundings p;
+  p.own = mine[f];
+  p.left = mine[f - 1];
+  p.right = mine[f + 1];
+  p.adj = p.left | p.right;
+  p.enemy_left = ranks_flipped[theirs[f - 1]];
+  p.enemy_right = ranks_flipped[theirs[f + 1]];
+  p.enemy_adj = p.enemy_left | p.enemy_right;
+  p.file_all = p.own | ranks_flipped[theirs[f]];
+  return p;
+}
+
+// Backward: no neighbour level or behind, and the step that would bring one level is stopped or
+// under an enemy pawn's attack.
+bool pawn_is_backward(const PawnSurroundings& p, int r) {
+  if ((p.adj & ranks_up_to[r]) != 0) return false;
+  if ((p.adj & ranks_next1[r]) != 0) {
+    return (p.file_all & ranks_next1[r]) != 0 || (p.enemy_adj & ranks_next2[r]) != 0;
+  }
+  if (r == Rank2 && (p.adj & rank_bit[Rank4]) != 0) {
+    return (p.file_all & ranks_next2[Rank2]) != 0 || (p.enemy_adj & ranks_next3[Rank2]) != 0;
+  }
+  return true;
+}
+
+// Candidate on an open file: at least as many own pawns behind or level on the files beside as
+// enemy pawns ahead, and at least as many supporters as attackers right next to it.
+bool pawn_is_candidate(const PawnSurroundings& p, int r) {
+  int support = rank_count_of[p.left & ranks_up_to[r]] + rank_count_of[p.right & ranks_up_to[r]] -
+                rank_count_of[p.enemy_left & ranks_above[r]] - rank_count_of[p.enemy_right & ranks_above[r]];
+  int close = rank_count_of[p.left & rank_bit[r - 1]] + rank_count_of[p.right & rank_bit[r - 1]] -
+              rank_count_of[p.enemy_left & rank_bit[r + 1]] - rank_count_of[p.enemy_right & rank_bit[r + 1]];
+  return support >= 0 && close >= 0;
+}
+
+// A side whose pawns all stand on one file with no enemy pawn beside them ahead of the lowest:
+// the cell of its most advanced pawn there.
+void find_lone_pawn_files(PawnInfo* info, const Board* board, const int files_used[2]) {
+  for (int x = 0; x < 2; x++) {
+    int used = files_used[x];
+    if (used == 0 || (used & (used - 1)) != 0) continue;  // no pawn, or several files
+    int f = __builtin_ctz(unsigned(used));
+    int own = board->pawn_files[x][f];
+    const int* theirs = board->pawn_files[opposite(x)];
+    int beside = ranks_flipped[theirs[f + 1]] | ranks_flipped[theirs[f - 1]];
+    if ((ranks_above[lowest_rank_of[own]] & beside) == 0) {
+      info->lone_pawn_file[x] = uint8_t(cell_of(f, highest_rank_of[own]));
+    }
+  }
+}
+
+}  // namespace
+
 void pawn_compute(PawnInfo* info, const Board* board) {
   std::memset(info, 0, sizeof *info);
   int opening[2] = {0, 0};
@@ -46,52 +108,25 @@ void pawn_compute(PawnInfo* info, const Board* board) {
   int files_used[2] = {0, 0};
 
   for (int x = 0; x < 2; x++) {
-    int y = opposite(x);
-    const int* mine = board->pawn_files[x];
-    const int* theirs = board->pawn_files[y];
     for (const int* p = board->pawn_list[x]; *p != 0; p++) {
       int sq = *p;
       int f = file_of(sq);
       int r = relative_rank_of(x, sq);
-      int own = mine[f];
-      int left = mine[f - 1];
-      int right = mine[f + 1];
-      int adj = left | right;
-      int enemy_left = ranks_flipped[theirs[f - 1]];
-      int enemy_right = ranks_flipped[theirs[f + 1]];
-      int enemy_adj = enemy_left | enemy_right;
-      int file_all = own | ranks_flipped[theirs[f]];
+      const PawnSurroundings near = surroundings(board->pawn_files[x], board->pawn_files[opposite(x)], f);
 
       if (r == Rank2) info->flags[x] |= PawnOnStartRank;
       files_used[x] |= 1 << f;
 
-      bool doubled = (own & ranks_below[r]) != 0;
-      bool isolated = adj == 0;
-      bool backward = false;
-      if (!isolated) {
-        if ((adj & ranks_up_to[r]) != 0) {
-          backward = false;
-        } else if ((adj & ranks_next1[r]) != 0) {
-          backward = (file_all & ranks_next1[r]) != 0 || (enemy_adj & ranks_next2[r]) != 0;
-        } else if (r == Rank2 && (adj & rank_bit[Rank4]) != 0) {
-          backward = (file_all & ranks_next2[Rank2]) != 0 || (enemy_adj & ranks_next3[Rank2]) != 0;
-        } else {
-          backward = true;
-        }
-      }
-      bool open = (file_all & ranks_above[r]) == 0;
+      bool doubled = (near.own & ranks_below[r]) != 0;
+      bool isolated = near.adj == 0;
+      bool backward = !isolated && pawn_is_backward(near, r);
+      bool open = (near.file_all & ranks_above[r]) == 0;
       bool candidate = false;
       if (open) {
-        if ((enemy_adj & ranks_above[r]) == 0) {
+        if ((near.enemy_adj & ranks_above[r]) == 0) {
           info->passed_files[x] |= uint8_t(1 << (f - FileA));
         } else {
-          int support = rank_count_of[left & ranks_up_to[r]] + rank_count_of[right & ranks_up_to[r]] -
-                        rank_count_of[enemy_left & ranks_above[r]] -
-                        rank_count_of[enemy_right & ranks_above[r]];
-          int close = rank_count_of[left & rank_bit[r - 1]] + rank_count_of[right & rank_bit[r - 1]] -
-                      rank_count_of[enemy_left & rank_bit[r + 1]] -
-                      rank_count_of[enemy_right & rank_bit[r + 1]];
-          candidate = support >= 0 && close >= 0;
+          candidate = pawn_is_candidate(near, r);
         }
       }
 
@@ -113,18 +148,7 @@ void pawn_compute(PawnInfo* info, const Board* board) {
       }
     }
   }
-
-  for (int x = 0; x < 2; x++) {
-    int used = files_used[x];
-    if (used == 0 || (used & (used - 1)) != 0) continue;  // no pawn, or several files
-    int f = __builtin_ctz(unsigned(used));
-    int own = board->pawn_files[x][f];
-    const int* theirs = board->pawn_files[opposite(x)];
-    int beside = ranks_flipped[theirs[f + 1]] | ranks_flipped[theirs[f - 1]];
-    if ((ranks_above[lowest_rank_of[own]] & beside) == 0) {
-      info->lone_pawn_file[x] = uint8_t(cell_of(f, highest_rank_of[own]));
-    }
-  }
+  find_lone_pawn_files(info, board, files_used);
 
   info->opening = saturate16((opening[White] - opening[Black]) * table.scale / 256);
   info->endgame = saturate16((endgame[White] - endgame[Black]) * table.scale / 256);
