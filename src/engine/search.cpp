@@ -17,7 +17,6 @@
 
 #include "engine/attack.h"
 #include "engine/book.h"
-#include "engine/engine.h"
 #include "engine/fen.h"
 #include "engine/history.h"
 #include "engine/make_move.h"
@@ -25,11 +24,11 @@
 #include "engine/option.h"
 #include "engine/order.h"
 #include "engine/pawn.h"
+#include "engine/prepare.h"
 #include "engine/search_full.h"
 #include "engine/search_modern.h"
 #include "engine/time_alloc.h"
 #include "engine/tt.h"
-#include "engine/uci.h"
 #include "engine/util.h"
 
 namespace engine {
@@ -171,6 +170,10 @@ LoopState* uci_state() { return &loop_state; }
 // queued behind it (a "quit" piped after "bench") run after it.
 bool bench_mode = false;
 
+// What the input poll calls for each line waiting while the search runs (the command loop's line
+// handler); none until the loop installs it.
+InputLineHandler input_line_handler = nullptr;
+
 void reset_records();
 void reset_thread_records();
 
@@ -311,7 +314,7 @@ bool mate_limit_reached() {
 }
 
 void drain_input() {
-  while (!control.stop && input_available()) uci_handle_line();
+  while (!control.stop && input_line_handler != nullptr && input_available()) input_line_handler();
 }
 
 void search_poll() {
@@ -496,9 +499,11 @@ bool planned_time_over(int depth) {
   return progress.elapsed >= limits.soft_limit;
 }
 
-void search_run() {
-  stopwatch_reset(&progress.stopwatch);
-  stopwatch_start(&progress.stopwatch);
+// The steps of search_run below.
+
+// For a game move the book may answer: its move is reported as the best line. False when the book
+// may not answer or has no move.
+bool play_book_move() {
   // A restricted root may not hold the book's move; the book's keys and moves are standard chess's.
   if (!bench_mode && limits.book_allowed && option_get_flag("OwnBook") && !chess960_rules) {
     const Move m = book_choose_move(&go_position);
@@ -510,83 +515,134 @@ void search_run() {
       best.pv[0] = m;
       best.pv[1] = NoMove;
       report_best();
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+// The moves the search chooses among: the legal ones, or those of "searchmoves". False when there
+// is none (a depth-0 line says mate or stalemate). A single reply is searched to a small depth.
+bool list_root_moves() {
   generate_legal_moves(&go_legal_moves, &go_position);
   if (go_legal_moves.size == 0) {
     // Mated or stalemated: the score says which, for clients that read one from every search.
     if (!bench_mode) engine_print("info depth 0 score %s", board_in_check(&go_position) ? "mate 0" : "cp 0");
-    return;
+    return false;
   }
   if (limits.search_moves.size > 0) list_duplicate(&go_legal_moves, &limits.search_moves);
   if (go_legal_moves.size <= 1) {
     limits.depth_limited = true;
     limits.depth_limit = SingleReplyDepth;
   }
+  return true;
+}
+
+// Chooses the tree search and hands it the root and its records; true for the classic one.
+bool prepare_tree_search() {
+  list_duplicate(&root.moves, &go_legal_moves);
+  board_duplicate(&search_board, &go_position);
+  tt_new_search();
+  // The limited strength is calibrated on the classic search.
+  const bool classic =
+      (strength.on && strength.level.classic) || option_get_flag("Classic Search") || !modern_available();
+  classic_selected.store(classic, std::memory_order_relaxed);
+  if (!classic && limits.time_limited && limits.clock.movetime < 0.0) plan_clock();
+  if (classic) {
+    ordering_reset();
+    search_prepare(&root.moves, &search_board, thread_link());
+  } else {
+    modern_prepare(&root.moves, &search_board, thread_link());
+  }
+  return classic;
+}
+
+// The threads that search, this one included.
+int search_thread_count() {
+  // A limited strength is measured on one thread. A search of a few hundredths of a second gains
+  // nothing from helpers, and on a busy machine waiting for them to start and stop would cost
+  // more than the move has.
+  const bool short_search = limits.time_limited && limits.hard_limit < MinThreadedSeconds;
+  return strength.on || short_search ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
+}
+
+// One iteration to `depth` on a fresh copy of the position, and its progress line; true when the
+// planned time is over.
+bool search_iteration(int depth, bool classic, int* previous) {
+  if (!bench_mode) engine_print("info depth %d", depth);
+  root.bad_now = false;
+  root.changed = false;
+  board_duplicate(&search_board, &go_position);
+  if (classic) {
+    root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
+  } else {
+    *previous = modern_iteration(&root.moves, &search_board, depth, *previous);
+  }
+  const bool planned_over = planned.on && planned_time_over(depth);
+  progress_refresh();
+  if (!bench_mode) {
+    engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, seldepth(depth),
+                 progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), progress.nps);
+  }
+  return planned_over;
+}
+
+// After an iteration: the search may stop from now on; an easy move after the first, the bad-move
+// flags passed on after the others; the lines finished. Then whether the search is done: a limit
+// reached, or the time rules (the plan's, else the classic ones).
+void judge_iteration(int depth, bool planned_over) {
+  control.can_stop = true;
+  if (depth == 1) {
+    if (root.moves.size >= 2 && root.moves.value[0] >= root.moves.value[1] + EasyMoveMargin) root.easy = true;
+  } else {
+    root.bad_before = root.bad_now;
+    root.bad_now = false;
+  }
+  root.last_value = best.value;
+  finish_lines();
+  if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
+  if (node_limit_reached() || mate_limit_reached()) root.done = true;
+  if (planned.on) {
+    if (planned_over) root.done = true;
+  } else if (limits.time_limited) {
+    const double elapsed = progress.elapsed;
+    if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
+    if (elapsed >= EasyMoveShare * limits.soft_limit && root.easy) root.done = true;
+    if (elapsed >= SteadyMoveShare * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
+  }
+}
+
+// No further iteration: "stop", a depth or node limit, or done and not analysing.
+bool iterations_over(int depth) {
+  if (control.stop) return true;
+  // Depth and node limits hold while pondering too; the answer then waits for "ponderhit" or "stop".
+  if ((limits.depth_limited && depth >= limits.depth_limit) || node_limit_reached()) return true;
+  return root.done && !limits.infinite;
+}
+
+// Stopped before any root move was searched to its end: the first in the search's order.
+void fall_back_to_first_move() {
+  if (!move_valid(best.move) && root.moves.size > 0) {
+    best.move = root.moves.move[0];
+    best.pv[0] = best.move;
+    best.pv[1] = NoMove;
+  }
+}
+
+void search_run() {
+  stopwatch_reset(&progress.stopwatch);
+  stopwatch_start(&progress.stopwatch);
+  if (play_book_move() || !list_root_moves()) return;
   HelperCrew crew;
   bool classic = true;
   try {
-    list_duplicate(&root.moves, &go_legal_moves);
-    board_duplicate(&search_board, &go_position);
-    tt_new_search();
-    // The limited strength is calibrated on the classic search.
-    classic = (strength.on && strength.level.classic) || option_get_flag("Classic Search") || !modern_available();
-    classic_selected.store(classic, std::memory_order_relaxed);
-    if (!classic && limits.time_limited && limits.clock.movetime < 0.0) plan_clock();
-    if (classic) {
-      ordering_reset();
-      search_prepare(&root.moves, &search_board, thread_link());
-    } else {
-      modern_prepare(&root.moves, &search_board, thread_link());
-    }
-    // A limited strength is measured on one thread. A search of a few hundredths of a second gains
-    // nothing from helpers, and on a busy machine waiting for them to start and stop would cost
-    // more than the move has.
-    const bool short_search = limits.time_limited && limits.hard_limit < MinThreadedSeconds;
-    const int threads =
-        strength.on || short_search ? 1 : std::clamp(option_get_number("Threads"), 1, MaxThreads);
-    crew.start(threads - 1, go_position, root.moves, classic);
+    classic = prepare_tree_search();
+    crew.start(search_thread_count() - 1, go_position, root.moves, classic);
     int previous = ScoreNone;
     for (int depth = 1; depth < MaxIterations; depth++) {
-      if (!bench_mode) engine_print("info depth %d", depth);
-      root.bad_now = false;
-      root.changed = false;
-      board_duplicate(&search_board, &go_position);
-      if (classic) {
-        root_search(&root.moves, &search_board, depth, depth == 1 ? RootShort : RootNormal);
-      } else {
-        previous = modern_iteration(&root.moves, &search_board, depth, previous);
-      }
-      const bool planned_over = planned.on && planned_time_over(depth);
-      progress_refresh();
-      if (!bench_mode) {
-        engine_print("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, seldepth(depth),
-                     progress.elapsed * 1000.0, static_cast<long long>(searched_nodes()), progress.nps);
-      }
-      control.can_stop = true;
-      if (depth == 1) {
-        if (root.moves.size >= 2 && root.moves.value[0] >= root.moves.value[1] + EasyMoveMargin) root.easy = true;
-      } else {
-        root.bad_before = root.bad_now;
-        root.bad_now = false;
-      }
-      root.last_value = best.value;
-      finish_lines();
-      if (limits.depth_limited && depth >= limits.depth_limit) root.done = true;
-      if (node_limit_reached() || mate_limit_reached()) root.done = true;
-      if (planned.on) {
-        if (planned_over) root.done = true;
-      } else if (limits.time_limited) {
-        const double elapsed = progress.elapsed;
-        if (elapsed >= limits.soft_limit && !root.bad_before) root.done = true;
-        if (elapsed >= EasyMoveShare * limits.soft_limit && root.easy) root.done = true;
-        if (elapsed >= SteadyMoveShare * limits.soft_limit && !root.bad_before && !root.changed) root.done = true;
-      }
-      if (control.stop) break;
-      // Depth and node limits hold while pondering too; the answer then waits for "ponderhit" or "stop".
-      if ((limits.depth_limited && depth >= limits.depth_limit) || node_limit_reached()) break;
-      if (root.done && !limits.infinite) break;
+      const bool planned_over = search_iteration(depth, classic, &previous);
+      judge_iteration(depth, planned_over);
+      if (iterations_over(depth)) break;
     }
   } catch (const SearchAbandoned&) {
     progress_refresh();
@@ -594,12 +650,7 @@ void search_run() {
   crew.stop();
   print_stopped_lines();
   if (!classic && crew.count() > 0 && root.lines <= 1) choose_among_threads();
-  // Stopped before any root move was searched to its end: the first in the search's order.
-  if (!move_valid(best.move) && root.moves.size > 0) {
-    best.move = root.moves.move[0];
-    best.pv[0] = best.move;
-    best.pv[1] = NoMove;
-  }
+  fall_back_to_first_move();
 }
 
 // The level between the two points of `scale` that bracket `elo`, held to the scale's ends.
@@ -737,12 +788,17 @@ void read_search_moves(const char* p, Board* board, MoveList* moves) {
   }
 }
 
-void parse_go(const char* line, const Board& position) {
+// The words of a "go" line; -1, false or null where the line does not give one.
+struct GoWords {
   double binc = -1.0, btime = -1.0, winc = -1.0, wtime = -1.0, movetime = -1.0;
   int depth = -1, mate = -1, movestogo = -1;
   long long nodes = -1;
   bool infinite = false, ponder = false;
-  const char* search_moves = nullptr;
+  const char* search_moves = nullptr;  // where the moves after "searchmoves" start
+};
+
+GoWords read_go_words(const char* line) {
+  GoWords go;
   const char* p = line;
   Token token;
   next_token(p, token);  // "go"
@@ -750,19 +806,19 @@ void parse_go(const char* line, const Board& position) {
     double* seconds = nullptr;
     int* count = nullptr;
     long long* big = nullptr;
-    if (token_is(token, "binc")) seconds = &binc;
-    else if (token_is(token, "btime")) seconds = &btime;
-    else if (token_is(token, "winc")) seconds = &winc;
-    else if (token_is(token, "wtime")) seconds = &wtime;
-    else if (token_is(token, "movetime")) seconds = &movetime;
-    else if (token_is(token, "depth")) count = &depth;
-    else if (token_is(token, "mate")) count = &mate;
-    else if (token_is(token, "movestogo")) count = &movestogo;
-    else if (token_is(token, "nodes")) big = &nodes;
-    else if (token_is(token, "infinite")) infinite = true;
-    else if (token_is(token, "ponder")) ponder = true;
+    if (token_is(token, "binc")) seconds = &go.binc;
+    else if (token_is(token, "btime")) seconds = &go.btime;
+    else if (token_is(token, "winc")) seconds = &go.winc;
+    else if (token_is(token, "wtime")) seconds = &go.wtime;
+    else if (token_is(token, "movetime")) seconds = &go.movetime;
+    else if (token_is(token, "depth")) count = &go.depth;
+    else if (token_is(token, "mate")) count = &go.mate;
+    else if (token_is(token, "movestogo")) count = &go.movestogo;
+    else if (token_is(token, "nodes")) big = &go.nodes;
+    else if (token_is(token, "infinite")) go.infinite = true;
+    else if (token_is(token, "ponder")) go.ponder = true;
     else if (token_is(token, "searchmoves")) {
-      search_moves = p;
+      go.search_moves = p;
       skip_move_tokens(p);
     }
     if (seconds == nullptr && count == nullptr && big == nullptr) continue;
@@ -783,26 +839,21 @@ void parse_go(const char* line, const Board& position) {
       *big = token_number(number, LLONG_MAX);
     }
   }
+  return go;
+}
 
-  reset_records();
-  board_duplicate(&go_position, &position);
-  if (depth >= 0) {
-    limits.depth_limited = true;
-    limits.depth_limit = depth;
-  } else if (mate >= 0) {
-    limits.depth_limited = true;
-    limits.depth_limit = mate > 1000 ? 2000 : 2 * mate - 1;
-  }
-  double time = btime, inc = binc;
+// The side to move's clock and the move time into the time limits.
+void set_time_limits(const GoWords& go, const Board& position) {
+  double time = go.btime, inc = go.binc;
   if (position.turn == White) {
-    time = wtime;
-    inc = winc;
+    time = go.wtime;
+    inc = go.winc;
   }
   TimeRequest request;
   request.time = time;
   request.increment = inc;
-  request.moves_to_go = movestogo;
-  request.movetime = movetime;
+  request.moves_to_go = go.movestogo;
+  request.movetime = go.movetime;
   request.ponder = option_get_flag("Ponder");
   request.overhead = option_get_number("Move Overhead") / 1000.0;
   const TimeAllocation allocation = allocate_time(request);
@@ -810,14 +861,26 @@ void parse_go(const char* line, const Board& position) {
   limits.soft_limit = allocation.soft_limit;
   limits.hard_limit = allocation.hard_limit;
   limits.clock = request;
-  if (nodes >= 0) {
+}
+
+// The depth, time and node limits, the lines wanted and a limited strength's budget.
+void set_search_limits(const GoWords& go, const Board& position) {
+  if (go.depth >= 0) {
+    limits.depth_limited = true;
+    limits.depth_limit = go.depth;
+  } else if (go.mate >= 0) {
+    limits.depth_limited = true;
+    limits.depth_limit = go.mate > 1000 ? 2000 : 2 * go.mate - 1;
+  }
+  set_time_limits(go, position);
+  if (go.nodes >= 0) {
     limits.node_limited = true;
-    limits.node_limit = static_cast<uint64_t>(nodes);
+    limits.node_limit = static_cast<uint64_t>(go.nodes);
   }
   limits.shown_lines = std::clamp(option_get_number("MultiPV"), 1, MaxLines);
   root.lines = limits.shown_lines;
   // Analysis ("go infinite") is never held back; the budget is a limit, so a bare "go" ends with it.
-  if (option_get_flag("UCI_LimitStrength") && !infinite) {
+  if (option_get_flag("UCI_LimitStrength") && !go.infinite) {
     strength.on = true;
     strength.level = strength_level(option_get_number("UCI_Elo"), option_get_flag("Classic Search"));
     if (!limits.node_limited || limits.node_limit > strength.level.node_budget) {
@@ -829,17 +892,11 @@ void parse_go(const char* line, const Board& position) {
     // never misjudge, and search one line only as at full strength.
     if (strength.level.classic) root.lines = std::max(root.lines, StrengthLines);
   }
-  if (mate > 0) limits.mate_limit = mate;
-  if (search_moves != nullptr) read_search_moves(search_moves, &go_position, &limits.search_moves);
-  // Only a game move is played from the book: a clock on the line, no limit or restriction of an
-  // analysis, and a single line wanted.
-  limits.book_allowed = (wtime >= 0.0 || btime >= 0.0) && depth < 0 && nodes < 0 && mate < 0 && !infinite &&
-                        !ponder && search_moves == nullptr && limits.shown_lines == 1;
-  // With no limit at all the search runs until "stop", as a bare "go" asks.
-  limits.unlimited = !limits.depth_limited && !limits.time_limited && !limits.node_limited;
-  if (infinite || ponder || limits.unlimited) limits.infinite = true;
-  poll_no_later_than_node_limit();
+  if (go.mate > 0) limits.mate_limit = go.mate;
+}
 
+// The search with the loop's state showing it runs; then the answer unless it is held.
+void search_and_answer() {
   LoopState* state = uci_state();
   state->search_running = true;
   state->bestmove_held = false;
@@ -850,6 +907,23 @@ void parse_go(const char* line, const Board& position) {
   state->search_running = false;
   state->bestmove_held = state->go_infinite;
   if (!state->bestmove_held) emit_bestmove();
+}
+
+void parse_go(const char* line, const Board& position) {
+  const GoWords go = read_go_words(line);
+  reset_records();
+  board_duplicate(&go_position, &position);
+  set_search_limits(go, position);
+  if (go.search_moves != nullptr) read_search_moves(go.search_moves, &go_position, &limits.search_moves);
+  // Only a game move is played from the book: a clock on the line, no limit or restriction of an
+  // analysis, and a single line wanted.
+  limits.book_allowed = (go.wtime >= 0.0 || go.btime >= 0.0) && go.depth < 0 && go.nodes < 0 && go.mate < 0 &&
+                        !go.infinite && !go.ponder && go.search_moves == nullptr && limits.shown_lines == 1;
+  // With no limit at all the search runs until "stop", as a bare "go" asks.
+  limits.unlimited = !limits.depth_limited && !limits.time_limited && !limits.node_limited;
+  if (go.infinite || go.ponder || limits.unlimited) limits.infinite = true;
+  poll_no_later_than_node_limit();
+  search_and_answer();
 }
 
 // Positions for "bench": openings, middlegames with tactics, and endgames of every kind.
@@ -977,6 +1051,8 @@ void helper_main(const HelperStart& start) {
 }
 
 }  // namespace
+
+void search_set_input_handler(InputLineHandler handler) { input_line_handler = handler; }
 
 void search_go(const char* line, const Board& position) {
   if (search_busy()) return;

@@ -3,10 +3,10 @@
 // deepening on a copy of the position and prints the "info" and "bestmove" lines.
 //
 // How the command loop uses it:
-//   uci_main_loop start:  search_reset();
+//   uci_main_loop start:  search_set_input_handler(uci_handle_line); search_reset();
 //   "go "        if (!search_busy()) { prepare the engine if not ready; search_go(line, position); }
 //                (search_go returns when the answer is printed or held; input that arrives
-//                meanwhile is read by the search's poll, which calls uci_handle_line)
+//                meanwhile is read by the search's poll, which calls the handler below)
 //   "isready"    prepare only when !search_busy() and not ready; always print "readyok"
 //   "ponderhit"  search_ponderhit();
 //   "position ", "setoption ", "ucinewgame", "bench": do nothing while search_busy()
@@ -19,6 +19,11 @@
 #include "engine/movegen.h"
 
 namespace engine {
+
+// What the search's input poll calls for each line that waits while it searches: the command
+// loop installs its line handler before it reads the first line.
+using InputLineHandler = void (*)();
+void search_set_input_handler(InputLineHandler handler);
 
 // Loop start: no search running, no answer held; clears the limits, the control record, the best
 // line and the progress counters (each "go" clears the records again).

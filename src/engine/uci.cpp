@@ -373,6 +373,7 @@ void uci_handle_line() {
 }
 
 void uci_main_loop() {
+  search_set_input_handler(uci_handle_line);
   search_reset();
   // A loop ended by an exit hook that returns by throwing (tests) may have left these set.
   refused_reason[0] = '\0';

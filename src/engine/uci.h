@@ -10,7 +10,7 @@ constexpr int UciLineSize = 65536;
 
 // Sets the start position and handles lines until "quit" or the end of input.
 [[noreturn]] void uci_main_loop();
-// Reads one line and handles it; also called from the search's input poll.
+// Reads one line and handles it; the search's input poll calls it too (the loop installs it).
 void uci_handle_line();
 // Tabs, carriage returns and other blanks become spaces; leading and trailing ones go.
 void uci_normalise_line(char* line);
