@@ -389,6 +389,150 @@ void reward_captures(Board* board, Move best, const Move* captures, int capture_
 
 constexpr int TriedCapacity = 64;
 
+int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* pv, bool cut_node);
+
+// What the steps of one node of the full search share.
+struct Node {
+  int depth;
+  int height;
+  bool pv_node;
+  bool cut_node;
+  bool in_check;
+  bool has_pieces;   // the side to move has a man besides king and pawns
+  bool improving;
+  int static_eval;   // corrected static value, ScoreNone in check
+  int eval;          // the same, refined by the table's bounds
+};
+
+// Reads the static value into the node and the ply's record, and whether it improves on the
+// value of the side's previous move.
+void node_evaluate(Board* board, Node& n, const TableView& table) {
+  n.eval = n.static_eval = ScoreNone;
+  n.improving = false;
+  if (n.in_check) {
+    ply(n.height).eval = ScoreNone;
+    return;
+  }
+  n.eval = n.static_eval = corrected_value(board);
+  ply(n.height).eval = n.eval;
+  if (UseImproving) {
+    int before = ply(n.height - 2).eval;
+    if (before == ScoreNone && n.height >= 2) before = ply(n.height - 4).eval;
+    n.improving = before == ScoreNone || n.eval > before;
+  }
+  if (table.any_lower > n.eval && !is_mate_value(table.any_lower)) n.eval = table.any_lower;
+  if (table.any_upper < n.eval && !is_mate_value(table.any_upper)) n.eval = table.any_upper;
+}
+
+// Razoring, reverse futility and the null move: a value that ends the node before any move is
+// searched, or ScoreNone.
+int cut_before_moves(Board* board, const Node& n, int alpha, int beta) {
+  if (n.pv_node || n.in_check) return ScoreNone;
+  const int depth = n.depth;
+  const int height = n.height;
+  const int eval = n.eval;
+  Move child_pv[PvCapacity];
+  if (UseRazoring && depth <= RazorDepth && eval + RazorBase + RazorMargin * depth * depth <= alpha) {
+    const int value = quiesce_modern(board, alpha, alpha + 1, height, child_pv, 0);
+    if (value <= alpha) return value;
+  }
+  if (UseReverseFutility && depth <= ReverseFutilityDepth && !is_mate_value(beta) && n.has_pieces &&
+      eval - ReverseFutilityMargin * (depth - (n.improving ? 1 : 0)) >= beta) {
+    return eval;
+  }
+  if (UseNullMove && ctx.null_enabled && depth >= NullMinDepth && eval >= beta && n.has_pieces &&
+      !is_mate_value(beta) && ply(height - 1).piece_to != NoPieceTo && height >= ctx.null_min_height) {
+    const int r = 3 + depth / 3 + std::min((eval - beta) / NullEvalDivisor, 3);
+    ply(height).piece_to = NoPieceTo;
+    UndoInfo undo;
+    make_null_move(board, &undo);
+    int value = -node_modern(board, -beta, -beta + 1, depth - r, height + 1, child_pv, !n.cut_node);
+    unmake_null_move(board, &undo);
+    if (value >= beta) {
+      if (value > ScoreEvalLimit) value = beta;  // an unproven mate is never returned
+      if (depth < NullVerifyDepth) return value;
+      // Deep: the real moves, searched without null moves near here, must hold beta too.
+      const int saved = ctx.null_min_height;
+      ctx.null_min_height = height + 3 * (depth - r) / 4;
+      const int verified = node_modern(board, beta - 1, beta, depth - r, height, child_pv, false);
+      ctx.null_min_height = saved;
+      if (verified >= beta) return value;
+    }
+  }
+  return ScoreNone;
+}
+
+// A move as the loop meets it: its order score and what it is.
+struct MoveFacts {
+  Move move;
+  int score;
+  bool quiet;
+  bool gives_check;
+  int count;      // its number among the moves searched here
+  int lmr_depth;  // the depth it would be searched at after its reduction
+};
+
+// Move-count, history, futility and exchange pruning, once a move has kept the node from being
+// lost. Quiet checks stay for the exchange test alone: they are the moves that mates begin with.
+// A move-count prune also skips the quiet moves after this one.
+bool move_pruned(const Board* board, const Node& n, const MoveFacts& f, int best, int alpha, bool* skip_quiets) {
+  if (best <= -ScoreEvalLimit || n.in_check || !n.has_pieces) return false;
+  const int depth = n.depth;
+  if (!f.quiet) {
+    return UseSeePruning && depth <= SeePruneDepth && f.score < OrderGoodCapture / 2 &&
+           see_value(f.move, board) < -SeeCaptureMargin * depth;
+  }
+  if (UseMoveCountPruning && depth <= MoveCountDepth && f.count > (3 + depth * depth) / (n.improving ? 1 : 2)) {
+    *skip_quiets = true;
+    if (!f.gives_check) return true;
+  }
+  if (UseHistoryPruning && ctx.reductions_enabled && depth <= HistoryPruneDepth && f.score < OrderCounter &&
+      f.score < -HistoryPruneMargin * depth && !f.gives_check) {
+    return true;
+  }
+  if (UseFutility && f.lmr_depth <= FutilityDepth && n.eval + FutilityBase + FutilityPerDepth * f.lmr_depth <= alpha &&
+      !f.gives_check) {
+    return true;
+  }
+  return UseSeePruning && depth <= SeePruneDepth && see_value(f.move, board) < -SeeQuietMargin * f.lmr_depth * f.lmr_depth;
+}
+
+// How many plies less a late move is searched: the table's amount, less for principal lines,
+// killers, checks and a good history, more at cut nodes, without improvement and for a poor history.
+int late_move_reduction(const Node& n, const MoveFacts& f) {
+  int r = reduction(n.depth, f.count);
+  if (!f.quiet) return r / 2;
+  if (n.pv_node) r--;
+  if (n.cut_node) r++;
+  if (!n.improving) r++;
+  if (f.score >= OrderCounter) {
+    r--;
+  } else {
+    r -= f.score / 8192;
+  }
+  if (f.gives_check) r--;
+  return r;
+}
+
+// After the moves: the histories learn from a cut, and the pawn structure's correction from a
+// value that the static one missed.
+void node_learn(Board* board, const Node& n, Move best_move, int best, int old_alpha, int beta, const Move* quiets,
+                int quiet_count, Move* captures, int capture_count) {
+  if (best >= beta && best_move != NoMove) {
+    if (!is_tactical(best_move, board)) {
+      reward_quiet(board, best_move, quiets, quiet_count, n.depth, n.height);
+    } else if (capture_count < TriedCapacity) {
+      captures[capture_count++] = best_move;
+    }
+    reward_captures(board, best_move, captures, capture_count, n.depth);
+  }
+  const int static_eval = n.static_eval;
+  if (UseCorrection && !n.in_check && (best_move == NoMove || !is_tactical(best_move, board)) && !is_mate_value(best) &&
+      !(best >= beta && best <= static_eval) && !(best <= old_alpha && best >= static_eval)) {
+    correction_learn(board, n.depth, best - static_eval);
+  }
+}
+
 int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* pv, bool cut_node) {
   if (depth <= 0) return quiesce_modern(board, alpha, beta, height, pv, 0);
   ctx.link.count_node(height);
@@ -400,7 +544,12 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   beta = std::min(beta, mate_in(height + 1));
   if (alpha >= beta) return alpha;
 
-  const bool pv_node = beta - alpha > 1;
+  Node n{};
+  n.depth = depth;
+  n.height = height;
+  n.pv_node = beta - alpha > 1;
+  n.cut_node = cut_node;
+  const bool pv_node = n.pv_node;
   const int old_alpha = alpha;
   const TableView table = table_read(board, depth, height);
   if (UseTableCuts && !pv_node) {
@@ -411,57 +560,12 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
 
   CheckInfo info;
   find_checkers(board, &info);
-  const bool in_check = info.count > 0;
-  const int me = board->turn;
-  const bool has_pieces = board->piece_count[me] >= 2;
-  int eval = ScoreNone;
-  int static_eval = ScoreNone;  // before the table's bounds refine it
-  bool improving = false;
-  if (!in_check) {
-    eval = static_eval = corrected_value(board);
-    ply(height).eval = eval;
-    if (UseImproving) {
-      int before = ply(height - 2).eval;
-      if (before == ScoreNone && height >= 2) before = ply(height - 4).eval;
-      improving = before == ScoreNone || eval > before;
-    }
-    if (table.any_lower > eval && !is_mate_value(table.any_lower)) eval = table.any_lower;
-    if (table.any_upper < eval && !is_mate_value(table.any_upper)) eval = table.any_upper;
-  } else {
-    ply(height).eval = ScoreNone;
-  }
-
-  Move child_pv[PvCapacity];
-  if (!pv_node && !in_check) {
-    if (UseRazoring && depth <= RazorDepth && eval + RazorBase + RazorMargin * depth * depth <= alpha) {
-      const int value = quiesce_modern(board, alpha, alpha + 1, height, child_pv, 0);
-      if (value <= alpha) return value;
-    }
-    if (UseReverseFutility && depth <= ReverseFutilityDepth && !is_mate_value(beta) && has_pieces &&
-        eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) {
-      return eval;
-    }
-    if (UseNullMove && ctx.null_enabled && depth >= NullMinDepth && eval >= beta && has_pieces &&
-        !is_mate_value(beta) && ply(height - 1).piece_to != NoPieceTo && height >= ctx.null_min_height) {
-      const int r = 3 + depth / 3 + std::min((eval - beta) / NullEvalDivisor, 3);
-      ply(height).piece_to = NoPieceTo;
-      UndoInfo undo;
-      make_null_move(board, &undo);
-      int value = -node_modern(board, -beta, -beta + 1, depth - r, height + 1, child_pv, !cut_node);
-      unmake_null_move(board, &undo);
-      if (value >= beta) {
-        if (value > ScoreEvalLimit) value = beta;  // an unproven mate is never returned
-        if (depth < NullVerifyDepth) return value;
-        // Deep: the real moves, searched without null moves near here, must hold beta too.
-        const int saved = ctx.null_min_height;
-        ctx.null_min_height = height + 3 * (depth - r) / 4;
-        const int verified = node_modern(board, beta - 1, beta, depth - r, height, child_pv, false);
-        ctx.null_min_height = saved;
-        if (verified >= beta) return value;
-      }
-    }
-  }
-  if (UseInternalReduction && depth >= InternalReductionDepth && tt_move == NoMove) depth--;
+  n.in_check = info.count > 0;
+  n.has_pieces = board->piece_count[board->turn] >= 2;
+  node_evaluate(board, n, table);
+  const int early = cut_before_moves(board, n, alpha, beta);
+  if (early != ScoreNone) return early;
+  if (UseInternalReduction && depth >= InternalReductionDepth && tt_move == NoMove) n.depth = --depth;
 
   const Move counter = ctx.h->counter[ply(height - 1).piece_to];
   Picker p;
@@ -473,6 +577,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
                            pseudo_move_is_legal(tt_move, board);
   if (!tt_playable) tt_move = NoMove;
 
+  Move child_pv[PvCapacity];
   Move quiets[TriedCapacity];
   Move captures[TriedCapacity];
   int quiet_count = 0;
@@ -482,54 +587,30 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   Move best_move = NoMove;
   bool skip_quiets = false;
   for (;;) {
-    Move m;
-    int score = OrderGoodCapture * 2;
+    MoveFacts f{};
+    f.score = OrderGoodCapture * 2;
     if (move_count == 0 && tt_move != NoMove && !generated) {
-      m = tt_move;
+      f.move = tt_move;
     } else {
       if (!generated) {
         picker_fill(p, board, info, tt_move, height, counter);
         generated = true;
       }
-      m = picker_next(p, &score);
-      if (m == NoMove) break;
-      if (m == tt_move) continue;
-      if (!in_check && !pseudo_move_is_legal(m, board)) continue;
+      f.move = picker_next(p, &f.score);
+      if (f.move == NoMove) break;
+      if (f.move == tt_move) continue;
+      if (!n.in_check && !pseudo_move_is_legal(f.move, board)) continue;
     }
-    const bool quiet = !is_tactical(m, board);
-    const bool gives_check = move_gives_check(m, board);
-    if (quiet && skip_quiets && !gives_check) continue;
-    move_count++;
-    const int lmr_depth = std::max(depth - 1 - reduction(depth, move_count), 0);
-
-    // Pruning, once a move has kept the node from being lost. Quiet checks stay for the
-    // exchange test alone: they are the moves that mates begin with.
-    if (best > -ScoreEvalLimit && !in_check && has_pieces) {
-      if (quiet) {
-        if (UseMoveCountPruning && depth <= MoveCountDepth &&
-            move_count > (3 + depth * depth) / (improving ? 1 : 2)) {
-          skip_quiets = true;
-          if (!gives_check) continue;
-        }
-        if (UseHistoryPruning && ctx.reductions_enabled && depth <= HistoryPruneDepth && score < OrderCounter &&
-            score < -HistoryPruneMargin * depth && !gives_check) {
-          continue;
-        }
-        if (UseFutility && lmr_depth <= FutilityDepth && eval + FutilityBase + FutilityPerDepth * lmr_depth <= alpha &&
-            !gives_check) {
-          continue;
-        }
-        if (UseSeePruning && depth <= SeePruneDepth && see_value(m, board) < -SeeQuietMargin * lmr_depth * lmr_depth) {
-          continue;
-        }
-      } else if (UseSeePruning && depth <= SeePruneDepth && score < OrderGoodCapture / 2 &&
-                 see_value(m, board) < -SeeCaptureMargin * depth) {
-        continue;
-      }
-    }
+    const Move m = f.move;
+    f.quiet = !is_tactical(m, board);
+    f.gives_check = move_gives_check(m, board);
+    if (f.quiet && skip_quiets && !f.gives_check) continue;
+    f.count = ++move_count;
+    f.lmr_depth = std::max(depth - 1 - reduction(depth, move_count), 0);
+    if (move_pruned(board, n, f, best, alpha, &skip_quiets)) continue;
 
     int extension = 0;
-    if (UseCheckExtension && gives_check && height < 2 * ctx.root_depth && (!quiet || see_value(m, board) >= 0)) {
+    if (UseCheckExtension && f.gives_check && height < 2 * ctx.root_depth && (!f.quiet || see_value(m, board) >= 0)) {
       extension = 1;
     }
     const int new_depth = depth - 1 + extension;
@@ -538,21 +619,10 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
     make_move(board, m, &undo);
     if (ctx.table_enabled) tt_prefetch(board->key);
     int value;
-    const bool good_capture = !quiet && score >= OrderGoodCapture / 2;
+    const bool good_capture = !f.quiet && f.score >= OrderGoodCapture / 2;
     if (UseReductions && ctx.reductions_enabled && depth >= 3 && move_count > 1 + (pv_node ? 1 : 0) &&
         !good_capture) {
-      int r = reduction(depth, move_count);
-      if (quiet) {
-        if (pv_node) r--;
-        if (cut_node) r++;
-        if (!improving) r++;
-        if (score >= OrderCounter) r--;
-        else r -= score / 8192;
-        if (gives_check) r--;
-      } else {
-        r = r / 2;
-      }
-      const int reduced = std::clamp(new_depth - r, 1, new_depth);
+      const int reduced = std::clamp(new_depth - late_move_reduction(n, f), 1, new_depth);
       value = -node_modern(board, -alpha - 1, -alpha, reduced, height + 1, child_pv, true);
       if (value > alpha && reduced < new_depth) {
         value = -node_modern(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, !cut_node);
@@ -576,26 +646,15 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
         alpha = value;
       }
     }
-    if (quiet) {
+    if (f.quiet) {
       if (quiet_count < TriedCapacity) quiets[quiet_count++] = m;
     } else if (capture_count < TriedCapacity) {
       captures[capture_count++] = m;
     }
   }
 
-  if (move_count == 0) return in_check ? mated_in(height) : 0;
-  if (best >= beta && best_move != NoMove) {
-    if (!is_tactical(best_move, board)) {
-      reward_quiet(board, best_move, quiets, quiet_count, depth, height);
-    } else if (capture_count < TriedCapacity) {
-      captures[capture_count++] = best_move;
-    }
-    reward_captures(board, best_move, captures, capture_count, depth);
-  }
-  if (UseCorrection && !in_check && (best_move == NoMove || !is_tactical(best_move, board)) && !is_mate_value(best) &&
-      !(best >= beta && best <= static_eval) && !(best <= old_alpha && best >= static_eval)) {
-    correction_learn(board, depth, best - static_eval);
-  }
+  if (move_count == 0) return n.in_check ? mated_in(height) : 0;
+  node_learn(board, n, best_move, best, old_alpha, beta, quiets, quiet_count, captures, capture_count);
   store(board, best_move, depth, best, old_alpha, beta, height);
   return best;
 }
