@@ -13,6 +13,7 @@
 #include "engine/fen.h"
 #include "engine/make_move.h"
 #include "engine/movegen.h"
+#include "engine/pst.h"
 #include "engine/see.h"
 
 namespace {
