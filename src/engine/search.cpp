@@ -113,8 +113,8 @@ constexpr StrengthPoint ClassicScale[] = {
     {2000, 300000, 0},
 };
 constexpr StrengthPoint ModernScale[] = {
-    {2000, 40000, 0},
-    {2100, 75000, 0},
+    {2000, 60000, 0},
+    {2100, 110000, 0},
     {2200, 300000, 0},
 };
 
