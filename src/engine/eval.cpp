@@ -41,6 +41,7 @@ constexpr MobilityWeight QueenMobility{13, 1, 2};
 // A passed pawn's endgame bonus grows towards a base, less per step from its own king to the
 // square ahead of it, more per step from the enemy king.
 constexpr int PasserEndgameBonus = 20;      // every passed pawn, before the distances
+constexpr int PasserOpeningLow = 10, PasserOpeningHigh = 70;  // opening bonus, ramped up to rank 7
 constexpr int UnstoppablePasserBase = 920;  // the enemy king cannot catch it, or its king escorts it
 constexpr int FreePasserBase = 180;         // the square ahead is empty and safe to push to
 constexpr int BlockedPasserBase = 120;      // otherwise
@@ -324,7 +325,7 @@ void eval_passed(const Board* board, const PawnInfo& pawns, int* opening, int* e
       int i = pawn_step[x];
       int f = sq + i;
 
-      op[x] += rank_ramp_value(10, 70, r);
+      op[x] += rank_ramp_value(PasserOpeningLow, PasserOpeningHigh, r);
 
       int base = 0;
       if (board->piece_count[y] < 2) {

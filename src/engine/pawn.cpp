@@ -30,6 +30,15 @@ constexpr std::array<int, 16> RampShare = [] {
   return share;
 }();
 
+// Structure weights in centipawns, opening then endgame; "open" means no pawn ahead on the file.
+constexpr int DoubledOpening = 10, DoubledEndgame = 20;                  // a pawn behind its own
+constexpr int IsolatedOpenOpening = 20, IsolatedOpening = 10;            // no own pawn beside it
+constexpr int IsolatedEndgame = 20;
+constexpr int BackwardOpenOpening = 16, BackwardOpening = 8;             // left behind its neighbours
+constexpr int BackwardEndgame = 10;
+constexpr int CandidateOpeningLow = 5, CandidateOpeningHigh = 55;        // may become passed: ramp
+constexpr int CandidateEndgameLow = 10, CandidateEndgameHigh = 110;      // from rank 3 to rank 7
+
 }  // namespace
 
 void pawn_setup() {
@@ -131,20 +140,20 @@ void pawn_compute(PawnInfo* info, const Board* board) {
       }
 
       if (doubled) {
-        opening[x] -= 10;
-        endgame[x] -= 20;
+        opening[x] -= DoubledOpening;
+        endgame[x] -= DoubledEndgame;
       }
       if (isolated) {
-        opening[x] -= open ? 20 : 10;
-        endgame[x] -= 20;
+        opening[x] -= open ? IsolatedOpenOpening : IsolatedOpening;
+        endgame[x] -= IsolatedEndgame;
       }
       if (backward) {
-        opening[x] -= open ? 16 : 8;
-        endgame[x] -= 10;
+        opening[x] -= open ? BackwardOpenOpening : BackwardOpening;
+        endgame[x] -= BackwardEndgame;
       }
       if (candidate) {
-        opening[x] += rank_ramp_value(5, 55, r);
-        endgame[x] += rank_ramp_value(10, 110, r);
+        opening[x] += rank_ramp_value(CandidateOpeningLow, CandidateOpeningHigh, r);
+        endgame[x] += rank_ramp_value(CandidateEndgameLow, CandidateEndgameHigh, r);
       }
     }
   }
