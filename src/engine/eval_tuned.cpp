@@ -227,10 +227,11 @@ const std::array<uint32_t, term::Count> packed_weights = [] {
 
 // The engine's sink: weighted sums per group; the tuner's: counts per term.
 struct ScoreSink {
-  uint32_t sum[GroupCount] = {};
+  uint32_t side[2][GroupCount] = {};  // each colour's own sums, White's less Black's taken at the end
   void add(TermGroup group, int index, int colour, int count) {
-    sum[group] += uint32_t(colour == White ? count : -count) * packed_weights[index];
+    side[colour][group] += uint32_t(count) * packed_weights[index];
   }
+  uint32_t sum(int group) const { return side[White][group] - side[Black][group]; }
 };
 
 struct TraceSink {
@@ -453,10 +454,10 @@ void pawn_terms(const Board* board, const Sets& sets, ScoreSink& sink, Bits pass
     ScoreSink structure;
     for (int c = 0; c < 2; c++) entry.passed[c] = eval_structure(sets, c, structure);
     entry.key = board->pawn_key;
-    entry.sum = structure.sum[GroupPawns];
+    entry.sum = structure.sum(GroupPawns);
     entry.used = true;
   }
-  sink.sum[GroupPawns] += entry.sum;
+  sink.side[White][GroupPawns] += entry.sum;
   passed[White] = entry.passed[White];
   passed[Black] = entry.passed[Black];
 }
@@ -544,8 +545,8 @@ TARVIK_WITH_POPCOUNT int evaluate_tuned(const Board* board) {
   eval_terms(board, sink);
   int mg = 0, eg = 0;
   for (int g = 0; g < GroupCount; g++) {
-    mg += packed_mg(sink.sum[g]) * group_weight[g] / 256;
-    eg += packed_eg(sink.sum[g]) * group_weight[g] / 256;
+    mg += packed_mg(sink.sum(g)) * group_weight[g] / 256;
+    eg += packed_eg(sink.sum(g)) * group_weight[g] / 256;
   }
   int phase = game_phase(board);
   int score = (mg * phase + eg * (24 - phase)) / 24;
