@@ -2,6 +2,7 @@
 // quiet-position selection from games, and the fit recovering weights it labelled positions with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/board.h"
 #include "engine/eval_tuned.h"
 #include "engine/movegen.h"
+#include "engine/option.h"
 #include "engine/make_move.h"
 #include "engine/eval_fixture.h"
 #include "tune/tune.h"
@@ -84,6 +86,42 @@ TEST_F(Tuned, EngineScoreIsTheTracedLinearScore) {
     EXPECT_NEAR(engine_scores[i], std::clamp(expected, double(-engine::ScoreEvalLimit), double(engine::ScoreEvalLimit)),
                 3.0)
         << "sample " << i;
+  }
+}
+
+// Each weight option scales its group of terms in the tuned evaluation, whatever the engine has
+// cached of earlier positions.
+TEST_F(Tuned, WeightOptionsScaleTheirGroups) {
+  const struct {
+    const char* option;
+    engine::TermGroup group;
+  } cases[] = {{"Material", engine::GroupMaterial},
+               {"Piece Activity", engine::GroupActivity},
+               {"King Safety", engine::GroupKing},
+               {"Pawn Structure", engine::GroupPawns},
+               {"Passed Pawns", engine::GroupPassed}};
+  const std::vector<std::string> fens = playout_fens(8, 60, 11);
+  for (const auto& c : cases) {
+    tune::Weights weights = tune::weights_of(engine::tuned_weights);
+    for (const engine::TermBlock& block : engine::term_blocks) {
+      if (block.group != c.group) continue;
+      for (int i = 2 * block.offset; i < 2 * (block.offset + block.size); i++) weights[i] /= 2;
+    }
+    engine::option_assign(c.option, "50");
+    engine::tuned_evaluation_setup();
+    for (const std::string& fen : fens) {
+      Board board = board_of(fen);
+      tune::DataSet data;
+      tune::add_position(&data, &board, 0.5f);
+      if (data.samples.empty()) continue;
+      int score = engine::evaluate_tuned(&board);
+      double expected = tune::sample_score(data, data.samples[0], weights);
+      EXPECT_NEAR(board.turn == engine::White ? score : -score,
+                  std::clamp(expected, double(-engine::ScoreEvalLimit), double(engine::ScoreEvalLimit)), 3.0)
+          << c.option << " " << fen;
+    }
+    engine::options_reset();
+    engine::tuned_evaluation_setup();
   }
 }
 
