@@ -117,8 +117,8 @@ int reduction(int depth, int count) { return ReductionTable[std::min(depth, 63)]
 bool is_mate_value(int value) { return value > ScoreEvalLimit || value < -ScoreEvalLimit; }
 
 // The one place where this search asks for a static value.
-// The tuned evaluation stays off until it plays better here than the hand-set one.
-constexpr bool UseTunedEvaluation = false;
+// The tuned evaluation: it plays better here than the hand-set one, at fixed nodes and on the clock.
+constexpr bool UseTunedEvaluation = true;
 int static_value(const Board* board) { return UseTunedEvaluation ? evaluate_tuned(board) : evaluate(board); }
 
 int16_t& correction_entry(const Board* board) {
