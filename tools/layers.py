@@ -19,7 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LAYERS = {
     "engine": [
         "util", "option", "time_alloc", "board", "attack", "pst", "make_move", "movegen", "fen",
-        "see", "material", "pawn", "endgame", "eval", "eval_weights", "eval_tuned", "order", "tt",
+        "see", "material", "pawn", "endgame", "eval", "eval_terms", "eval_weights", "eval_tuned", "order", "tt",
         "book", "history", "search_full", "search_modern", "prepare", "search", "uci", "engine",
     ],
     "adapter": [

@@ -1,6 +1,6 @@
 // The tuned evaluation's weights, written by tarvik_tune: run the tuner again rather than edit them.
 // Fitted to 372624 quiet positions of 3908 games: K 1.137, error 0.066952 before and 0.064346 after 300 epochs.
-#include "engine/eval_tuned.h"
+#include "engine/eval_terms.h"
 
 namespace engine {
 

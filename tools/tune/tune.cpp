@@ -466,7 +466,7 @@ std::string weights_source(const Weights& weights, const std::string& note) {
     out += "// " + note.substr(start, end - start) + "\n";
     start = end + 1;
   }
-  out += "#include \"engine/eval_tuned.h\"\n\nnamespace engine {\n\nconst TermPair tuned_weights[term::Count] = {\n";
+  out += "#include \"engine/eval_terms.h\"\n\nnamespace engine {\n\nconst TermPair tuned_weights[term::Count] = {\n";
   for (const engine::TermBlock& block : engine::term_blocks) {
     out += std::string("    // ") + block.name + "\n";
     std::string line = "   ";
