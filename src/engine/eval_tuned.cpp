@@ -4,6 +4,7 @@
 #include "engine/eval_tuned.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -505,6 +506,19 @@ void draw_scale(const Board* board, int mul[2]) {
 
 int group_weight[GroupCount] = {256, 256, 256, 256, 256, 256};
 
+// The scores of recent positions of each thread by their full key: a search meets the same
+// position again and again (re-searches, razoring's look at quiescence), and the score depends on
+// the position and the weights alone. A change of weights starts a new epoch, which no stored
+// entry matches.
+struct ScoreEntry {
+  uint64_t key;
+  int32_t score;
+  uint32_t epoch;  // 0: never written
+};
+constexpr size_t ScoreEntries = 16384;
+std::atomic<uint32_t> score_epoch{1};
+thread_local std::unique_ptr<ScoreEntry[]> score_cache;
+
 std::array<int, 256> piece_values_of_weights() {
   std::array<int, 256> values{};
   for (int kind = Pawn; kind <= Queen; kind++) {
@@ -526,6 +540,7 @@ void tuned_evaluation_setup() {
   group_weight[GroupKing] = option_get_weight("King Safety");
   group_weight[GroupPawns] = option_get_weight("Pawn Structure");
   group_weight[GroupPassed] = option_get_weight("Passed Pawns");
+  score_epoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The portable build has no bit-count instruction and calls the library's for every count; on
@@ -537,7 +552,9 @@ void tuned_evaluation_setup() {
 #define TARVIK_WITH_POPCOUNT
 #endif
 
-TARVIK_WITH_POPCOUNT int evaluate_tuned(const Board* board) {
+namespace {
+
+TARVIK_WITH_POPCOUNT int evaluate_uncached(const Board* board) {
   int mul[2] = {16, 16};
   draw_scale(board, mul);
   if (mul[White] == 0 && mul[Black] == 0) return 0;
@@ -553,6 +570,18 @@ TARVIK_WITH_POPCOUNT int evaluate_tuned(const Board* board) {
   score = score * mul[score > 0 ? White : Black] / 16;
   score = std::clamp(score, -ScoreEvalLimit, ScoreEvalLimit);
   return board->turn == White ? score : -score;
+}
+
+}  // namespace
+
+int evaluate_tuned(const Board* board) {
+  if (score_cache == nullptr) score_cache = std::make_unique<ScoreEntry[]>(ScoreEntries);
+  ScoreEntry& entry = score_cache[board->key & (ScoreEntries - 1)];
+  const uint32_t epoch = score_epoch.load(std::memory_order_relaxed);
+  if (entry.epoch == epoch && entry.key == board->key) return entry.score;
+  const int score = evaluate_uncached(board);
+  entry = {board->key, score, epoch};
+  return score;
 }
 
 void evaluate_trace(const Board* board, EvalTrace* trace) {
