@@ -243,8 +243,8 @@ struct TraceSink {
 };
 
 // Pieces: piece-square, mobility, rooks' files, outposts; and the attacks for the later terms.
-template <typename Sink>
-void eval_pieces(Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+void eval_pieces(Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const Bits area = ~(sets.man[c][Pawn] | sets.man[c][King] | sets.attacked_by[y][Pawn]);
   const Bits own_pawns = sets.man[c][Pawn], their_pawns = sets.man[y][Pawn];
@@ -292,8 +292,8 @@ void eval_pieces(Sets& sets, int c, Sink& sink) {
 }
 
 // Threats of colour c on the enemy's men.
-template <typename Sink>
-void eval_threats(const Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+void eval_threats(const Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const Bits minors = sets.attacked_by[c][Knight] | sets.attacked_by[c][Bishop];
   for (int kind = Pawn; kind <= Queen; kind++) {
@@ -316,8 +316,8 @@ inline int nearest_ahead(int c, int s, Bits pawns) {
 }
 
 // King safety of colour c: attack units on its zone, safe checks, pawn shelter and storm.
-template <typename Sink>
-void eval_king(const Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+void eval_king(const Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const int k = sets.king[c];
   sink.add(GroupKing, term::KingPst + pst_index(c, k), c, 1);
@@ -350,8 +350,8 @@ void eval_king(const Sets& sets, int c, Sink& sink) {
 }
 
 // Pawn structure of colour c, which the pawns alone decide; returns c's passed pawns.
-template <typename Sink>
-Bits eval_structure(const Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+Bits eval_structure(const Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const Bits own = sets.man[c][Pawn], theirs = sets.man[y][Pawn];
   Bits passed = 0;
@@ -378,8 +378,8 @@ Bits eval_structure(const Sets& sets, int c, Sink& sink) {
 }
 
 // Passed pawns of colour c: by rank, free push and path, king distances, the pawn's square.
-template <typename Sink>
-void eval_passed(const Board* board, const Sets& sets, int c, Bits passed, Sink& sink) {
+template <int c, typename Sink>
+void eval_passed(const Board* board, const Sets& sets, Bits passed, Sink& sink) {
   const int y = opposite(c);
   const bool enemy_pieces = (sets.colour[y] & ~sets.man[y][Pawn] & ~sets.man[y][King]) != 0;
   for (Bits b = passed; b != 0; b &= b - 1) {
@@ -403,8 +403,8 @@ void eval_passed(const Board* board, const Sets& sets, int c, Bits passed, Sink&
 }
 
 // Pieces shut in on fixed squares, given for White on either wing; Black's are the ranks mirrored.
-template <typename Sink>
-void eval_patterns(const Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+void eval_patterns(const Sets& sets, Sink& sink) {
   const int flip = c == White ? 0 : 56;
   auto has = [&](Bits set, int s) { return (set & bit(s ^ flip)) != 0; };
   const Bits bishops = sets.man[c][Bishop], rooks = sets.man[c][Rook], king = sets.man[c][King];
@@ -426,15 +426,16 @@ void eval_patterns(const Sets& sets, int c, Sink& sink) {
   sink.add(GroupActivity, term::BlockedRook, c, int(queen_side) + int(king_side));
 }
 
-template <typename Sink>
-void eval_material(const Sets& sets, int c, Sink& sink) {
+template <int c, typename Sink>
+void eval_material(const Sets& sets, Sink& sink) {
   for (int kind = Pawn; kind <= Queen; kind++) sink.add(GroupMaterial, term::Material + kind, c, popcount(sets.man[c][kind]));
   if (popcount(sets.man[c][Bishop]) >= 2) sink.add(GroupMaterial, term::BishopPair, c, 1);
 }
 
 // The pawn structure of both sides for the tuner: counted every time.
 void pawn_terms(const Board*, const Sets& sets, TraceSink& sink, Bits passed[2]) {
-  for (int c = 0; c < 2; c++) passed[c] = eval_structure(sets, c, sink);
+  passed[White] = eval_structure<White>(sets, sink);
+  passed[Black] = eval_structure<Black>(sets, sink);
 }
 
 // The engine's: from a small cache of each thread by the pawns' key, as the pawns change far less
@@ -453,7 +454,8 @@ void pawn_terms(const Board* board, const Sets& sets, ScoreSink& sink, Bits pass
   PawnEntry& entry = pawn_cache[board->pawn_key & (PawnEntries - 1)];
   if (!entry.used || entry.key != board->pawn_key) {
     ScoreSink structure;
-    for (int c = 0; c < 2; c++) entry.passed[c] = eval_structure(sets, c, structure);
+    entry.passed[White] = eval_structure<White>(sets, structure);
+    entry.passed[Black] = eval_structure<Black>(sets, structure);
     entry.key = board->pawn_key;
     entry.sum = structure.sum(GroupPawns);
     entry.used = true;
@@ -463,20 +465,28 @@ void pawn_terms(const Board* board, const Sets& sets, ScoreSink& sink, Bits pass
   passed[Black] = entry.passed[Black];
 }
 
+// The terms of one colour that need both colours' attacks. Each colour's terms are code of its
+// own, so that its squares, ranks and sums are constants.
+template <int c, typename Sink>
+void eval_side(const Sets& sets, Sink& sink) {
+  eval_material<c>(sets, sink);
+  eval_threats<c>(sets, sink);
+  eval_king<c>(sets, sink);
+  eval_patterns<c>(sets, sink);
+}
+
 template <typename Sink>
 void eval_terms(const Board* board, Sink& sink) {
   Sets sets;
   build_sets(board, &sets);
-  for (int c = 0; c < 2; c++) eval_pieces(sets, c, sink);
-  for (int c = 0; c < 2; c++) {
-    eval_material(sets, c, sink);
-    eval_threats(sets, c, sink);
-    eval_king(sets, c, sink);
-    eval_patterns(sets, c, sink);
-  }
+  eval_pieces<White>(sets, sink);
+  eval_pieces<Black>(sets, sink);
+  eval_side<White>(sets, sink);
+  eval_side<Black>(sets, sink);
   Bits passed[2];
   pawn_terms(board, sets, sink, passed);
-  for (int c = 0; c < 2; c++) eval_passed(board, sets, c, passed[c], sink);
+  eval_passed<White>(board, sets, passed[White], sink);
+  eval_passed<Black>(board, sets, passed[Black], sink);
   sink.add(GroupFixed, term::Tempo, board->turn, 1);
 }
 
