@@ -500,9 +500,11 @@ int game_phase(const Board* board) {
 // The draw-scale sixteenths by the side ahead, from the material and pawn tables.
 void draw_scale(const Board* board, int mul[2]) {
   MaterialInfo material;
-  PawnInfo pawns;
+  PawnInfo pawns{};
   material_probe(&material, board);
-  pawn_probe(&pawns, board);
+  // Only the lone-pawn rules read the pawn summary: most positions need no look at it.
+  constexpr int PawnRules = LonePawnRule0 | LonePawnRule1 | KnightPawnRule;
+  if (((material.colour_flags[White] | material.colour_flags[Black]) & PawnRules) != 0) pawn_probe(&pawns, board);
   draw_scale_adjust(board, &material, &pawns, mul);
   if ((material.flags & OppositeBishopsCandidate) != 0) {
     int w = board->piece_list[White][1], b = board->piece_list[Black][1];
