@@ -14,6 +14,7 @@
 #include "engine/material.h"
 #include "engine/option.h"
 #include "engine/pawn.h"
+#include "engine/sliders.h"
 
 namespace engine {
 
@@ -85,7 +86,6 @@ enum Kind : int { Pawn, Knight, Bishop, Rook, Queen, King };
 // Steps as (file, rank) pairs for the leapers and the eight ray directions.
 constexpr int RayFile[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int RayRank[8] = {1, 1, 0, -1, -1, -1, 0, 1};  // N NE E SE S SW W NW
-constexpr bool RayUp[8] = {true, true, true, false, false, false, false, true};  // toward higher squares
 
 using SetTable = std::array<Bits, 64>;
 
@@ -148,18 +148,8 @@ inline constexpr SetTable AdjacentFiles = [] {
   return table;
 }();
 
-inline Bits ray(int d, int s, Bits occupied) {
-  Bits r = RaySet[d][s];
-  Bits blockers = r & occupied;
-  if (blockers != 0) r ^= RaySet[d][RayUp[d] ? lowest(blockers) : highest(blockers)];
-  return r;
-}
-inline Bits bishop_attacks(int s, Bits occupied) {
-  return ray(1, s, occupied) | ray(3, s, occupied) | ray(5, s, occupied) | ray(7, s, occupied);
-}
-inline Bits rook_attacks(int s, Bits occupied) {
-  return ray(0, s, occupied) | ray(2, s, occupied) | ray(4, s, occupied) | ray(6, s, occupied);
-}
+inline Bits bishop_attacks(int s, Bits occupied) { return bishop_reach(s, occupied); }
+inline Bits rook_attacks(int s, Bits occupied) { return rook_reach(s, occupied); }
 
 inline Bits pawn_attacks(int colour, Bits pawns) {
   return colour == White ? ((pawns & ~FileABits) << 7) | ((pawns & ~FileHBits) << 9)
