@@ -54,6 +54,7 @@ enum Rank : int { Rank1 = 4, Rank2, Rank3, Rank4, Rank5, Rank6, Rank7, Rank8 };
 constexpr int cell_of(int file, int rank) { return rank * 16 + file; }
 // The 64-square index of a real cell (a1 = 0, b1 = 1, ..., h8 = 63), as tables of 64 entries use.
 constexpr int index64_of(int cell) { return ((cell >> 4) - Rank1) * 8 + (cell & 15) - FileA; }
+constexpr uint64_t bit64_of(int cell) { return uint64_t(1) << index64_of(cell); }
 
 // clang-format off
 enum Square : int {
@@ -131,6 +132,8 @@ struct Board {
   int pawn_count[2];
   int total_count;
   int kind_count[12];
+  // The cells of each man as a 64-bit set by its index12 (a1 = bit 0), for the evaluation.
+  uint64_t men64[12];
   int pawn_files[2][16];
   Colour turn;
   int castle_flags;

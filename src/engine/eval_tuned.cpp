@@ -186,11 +186,7 @@ struct Sets {
 void build_sets(const Board* board, Sets* sets) {
   std::memset(sets, 0, sizeof *sets);
   for (int c = 0; c < 2; c++) {
-    for (const int* p = board->piece_list[c]; *p != 0; p++) {
-      int kind = piece_slot_order[board->square[*p]];
-      sets->man[c][kind] |= bit(index64_of(*p));
-    }
-    for (const int* p = board->pawn_list[c]; *p != 0; p++) sets->man[c][Pawn] |= bit(index64_of(*p));
+    for (int kind = Pawn; kind <= King; kind++) sets->man[c][kind] = board->men64[2 * kind + c];  // index12 order
     for (Bits b : sets->man[c]) sets->colour[c] |= b;
     sets->king[c] = lowest(sets->man[c][King]);
   }

@@ -69,6 +69,7 @@ inline void square_clear(Board* board, int cell, int piece, bool update) {
     list_remove(board, board->piece_list[colour], index, --board->piece_count[colour]);
   }
   board->square[cell] = Empty;
+  board->men64[index12] ^= bit64_of(cell);
   board->total_count--;
   const int count = --board->kind_count[index12];
   if (update) {
@@ -92,6 +93,7 @@ inline void square_set(Board* board, int cell, int piece, int index, bool update
   }
   board->list_index[cell] = index;
   board->square[cell] = piece;
+  board->men64[index12] ^= bit64_of(cell);
   board->total_count++;
   const int count = board->kind_count[index12]++;
   if (update) {
@@ -111,6 +113,7 @@ inline void square_move(Board* board, int from, int to, int piece, bool update) 
   board->square[from] = Empty;
   board->square[to] = piece;
   const int index12 = index12_of_piece[piece];
+  board->men64[index12] ^= bit64_of(from) ^ bit64_of(to);
   if (piece_is_pawn(piece)) {
     board->pawn_list[colour][index] = to;
     board->pawn_files[colour][file_of(from)] ^= pawn_set_bit(relative_rank_of(colour, from));
@@ -151,6 +154,8 @@ inline void castle_rook_cells(int king_to, int* rook_from, int* rook_to) {
   board->list_index[c.rook_to] = rook_index;
   board->piece_list[colour][king_index] = c.king_to;
   board->piece_list[colour][rook_index] = c.rook_to;
+  board->men64[index12_of_piece[king]] ^= bit64_of(c.king_from) ^ bit64_of(c.king_to);
+  board->men64[index12_of_piece[rook]] ^= bit64_of(c.rook_from) ^ bit64_of(c.rook_to);
   if (!update) return;
   for (const auto& [piece, from, to] : {std::array<int, 3>{king, c.king_from, c.king_to},
                                         std::array<int, 3>{rook, c.rook_from, c.rook_to}}) {
@@ -514,6 +519,11 @@ void board_init_list(Board* board) {
   std::memset(board->pawn_list, 0, sizeof board->pawn_list);
   board->total_count = 0;
   for (int i = 0; i < 12; ++i) board->kind_count[i] = 0;
+  for (int i = 0; i < 12; ++i) board->men64[i] = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int piece = board->square[square_of_index[i]];
+    if (piece_valid(piece)) board->men64[index12_of_piece[piece]] |= uint64_t(1) << i;
+  }
   for (int colour = 0; colour < 2; ++colour) {
     const int men = list_men(board, colour);
     if (men + list_pawns(board, colour) > 16) engine_fatal("%s", IllegalPosition);

@@ -50,6 +50,7 @@ inline std::string board_problems(const engine::Board& b) {
   using namespace engine;
   std::ostringstream out;
   int kinds[12] = {};
+  uint64_t men64[12] = {};
   int total = 0;
   int pawn_files[2][16] = {};
   for (int i = 0; i < 64; ++i) {
@@ -61,6 +62,7 @@ inline std::string board_problems(const engine::Board& b) {
     }
     const int colour = piece_colour(piece);
     ++kinds[index12_of_piece[piece]];
+    men64[index12_of_piece[piece]] |= uint64_t(1) << i;
     ++total;
     const int index = b.list_index[s];
     const int* list = piece_is_pawn(piece) ? b.pawn_list[colour] : b.piece_list[colour];
@@ -78,6 +80,7 @@ inline std::string board_problems(const engine::Board& b) {
   if (total != b.total_count) out << "total count; ";
   for (int i = 0; i < 12; ++i) {
     if (kinds[i] != b.kind_count[i]) out << "kind count " << i << "; ";
+    if (men64[i] != b.men64[i]) out << "square set " << i << "; ";
   }
   if (b.key != compute_key(&b)) out << "key; ";
   if (b.pawn_key != compute_pawn_key(&b)) out << "pawn key; ";
