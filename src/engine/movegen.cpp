@@ -195,15 +195,6 @@ inline bool legal_move(Move m, Board* board, PinTest pinned) {
 
 }  // namespace
 
-bool is_capture(Move m, const Board* board) {
-  // A Chess960 castling move lands on its own rook.
-  return m.is_en_passant() || (board->square[m.to()] != Empty && !m.is_castle());
-}
-
-bool is_tactical(Move m, const Board* board) { return m.changes_material() || is_capture(m, board); }
-
-bool move_is_under_promotion(Move m) { return m.is_promotion() && m.promotion() != QueenBits; }
-
 bool move_to_text(Move m, char* buf, int size) {
   if (buf == nullptr || size < 6) return false;
   if (m == NullMove) {

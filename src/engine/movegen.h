@@ -24,9 +24,13 @@ constexpr int PvCapacity = 256;  // a principal variation: moves ended by NoMove
 // Moves in the order of their bits below the kind: the root list's first order.
 inline int move_order_index(Move m) { return (m.squares() << 2) | m.promotion_index(); }
 
-bool is_capture(Move m, const Board* board);
-bool is_tactical(Move m, const Board* board);
-bool move_is_under_promotion(Move m);
+// Inline: the search asks these of nearly every move it meets.
+inline bool is_capture(Move m, const Board* board) {
+  // A Chess960 castling move lands on its own rook.
+  return m.is_en_passant() || (board->square[m.to()] != Empty && !m.is_castle());
+}
+inline bool is_tactical(Move m, const Board* board) { return m.changes_material() || is_capture(m, board); }
+inline bool move_is_under_promotion(Move m) { return m.is_promotion() && m.promotion() != QueenBits; }
 bool move_to_text(Move m, char* buf, int size);
 Move move_from_text(const char* text, const Board* board);
 
