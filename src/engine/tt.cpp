@@ -137,7 +137,16 @@ void tt_release() {
 void tt_clear() {
   TableEntry empty;
   entry_clear(empty);
-  for (uint64_t i = 0; i < table.size; i++) entry_save(table.entries[i], empty);
+  // Every entry gets the same two words: made once, then written.
+  StoredEntry cleared;
+  entry_save(cleared, empty);
+  const uint64_t head = cleared.head, tail = cleared.tail;
+  StoredEntry* const entries = table.entries;
+  const uint64_t size = table.size;
+  for (uint64_t i = 0; i < size; i++) {
+    store_word(entries[i].tail, tail);
+    store_word(entries[i].head, head);
+  }
   table.generation = 0;
   set_ages();
   table.used = 0;
