@@ -2,23 +2,36 @@
 // discovered checks, and the checkers of the side to move.
 #include "engine/attack.h"
 
+#include "engine/sliders.h"
+
 namespace engine {
 
-bool square_attacked_by(const Board* board, int to, int colour) {
-  const int pawn = pawn_of_colour[colour];
-  const int step = pawn_step[colour];
-  if (board->square[to - step + East] == pawn || board->square[to - step + West] == pawn) return true;
-  for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
-    const int from = *p;
-    const int piece = board->square[from];
-    if ((delta_pieces(to - from) & piece) == 0) continue;
-    const int inc = delta_step(to - from);
-    int t = from + inc;
-    while (t != to && board->square[t] == Empty) t += inc;
-    if (t == to) return true;
-  }
-  return false;
+namespace {
+
+// The men's sets by index12: pawn, knight, bishop, rook, queen, king, White's before Black's.
+inline uint64_t men_of(const Board* board, int kind, int colour) { return board->men64[2 * kind + colour]; }
+
+inline uint64_t occupied_of(const Board* board) {
+  const uint64_t* m = board->men64;
+  return m[0] | m[1] | m[2] | m[3] | m[4] | m[5] | m[6] | m[7] | m[8] | m[9] | m[10] | m[11];
 }
+
+}  // namespace
+
+uint64_t attackers_of(const Board* board, int to, int colour) {
+  const int s = index64_of(to);
+  uint64_t set = (pawn_reach[opposite(colour)][s] & men_of(board, 0, colour)) |
+                 (knight_reach[s] & men_of(board, 1, colour)) | (king_reach[s] & men_of(board, 5, colour));
+  const uint64_t queens = men_of(board, 4, colour);
+  const uint64_t diagonal = men_of(board, 2, colour) | queens, straight = men_of(board, 3, colour) | queens;
+  if ((diagonal | straight) == 0) return set;
+  const uint64_t occupied = occupied_of(board);
+  if (diagonal != 0) set |= bishop_reach(s, occupied) & diagonal;
+  if (straight != 0) set |= rook_reach(s, occupied) & straight;
+  return set;
+}
+
+bool square_attacked_by(const Board* board, int to, int colour) { return attackers_of(board, to, colour) != 0; }
 
 bool ray_is_clear(const Board* board, int from, int to) {
   const int inc = delta_step(to - from);
@@ -47,6 +60,12 @@ void find_checkers(const Board* board, CheckInfo* info) {
   const int enemy = opposite(colour);
   const int king = king_square(board, colour);
   int count = 0;
+  if (attackers_of(board, king, enemy) == 0) {  // the usual case, found without walking any line
+    info->count = 0;
+    info->square[0] = 0;
+    info->inc[0] = 0;
+    return;
+  }
   const int pawn = pawn_of_colour[enemy];
   const int d = king - pawn_step[enemy];
   if (board->square[d + East] == pawn) {

@@ -81,6 +81,8 @@ struct CheckInfo {
   int inc[3];
 };
 
+// The colour's men that attack the cell, as a 64-bit set (a1 = bit 0).
+uint64_t attackers_of(const Board* board, int to, int colour);
 bool square_attacked_by(const Board* board, int to, int colour);
 bool ray_is_clear(const Board* board, int from, int to);
 bool shields_king(const Board* board, int square, int colour);

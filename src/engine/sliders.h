@@ -1,9 +1,37 @@
 #pragma once
-// Slider attacks on 64-bit square sets (a1 = bit 0): the squares a bishop or a rook on a square
-// reaches over a set of occupied squares, by one multiply and one table look-up.
+// Attacks on 64-bit square sets (a1 = bit 0): the squares a bishop or a rook on a square reaches
+// over a set of occupied squares, by one multiply and one table look-up; the leapers' by table.
+#include <array>
 #include <cstdint>
 
 namespace engine {
+
+namespace sliders {
+
+// The squares one of the steps (file, rank) takes each square to.
+template <int N>
+constexpr std::array<uint64_t, 64> leaps(const int (&steps)[N][2]) {
+  std::array<uint64_t, 64> table{};
+  for (int s = 0; s < 64; s++) {
+    for (const auto& step : steps) {
+      const int f = s % 8 + step[0], r = s / 8 + step[1];
+      if (f >= 0 && f < 8 && r >= 0 && r < 8) table[s] |= uint64_t(1) << (r * 8 + f);
+    }
+  }
+  return table;
+}
+
+constexpr int KnightLeaps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int KingLeaps[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+constexpr int PawnLeaps[2][2][2] = {{{-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}}};
+
+}  // namespace sliders
+
+inline constexpr std::array<uint64_t, 64> knight_reach = sliders::leaps(sliders::KnightLeaps);
+inline constexpr std::array<uint64_t, 64> king_reach = sliders::leaps(sliders::KingLeaps);
+// The squares a pawn of the colour on a square attacks.
+inline constexpr std::array<std::array<uint64_t, 64>, 2> pawn_reach = {sliders::leaps(sliders::PawnLeaps[0]),
+                                                                      sliders::leaps(sliders::PawnLeaps[1])};
 
 namespace sliders {
 
