@@ -83,34 +83,15 @@ constexpr int chebyshev(int a, int b) {
 // Kinds in the order of the term tables.
 enum Kind : int { Pawn, Knight, Bishop, Rook, Queen, King };
 
-// Steps as (file, rank) pairs for the leapers and the eight ray directions.
+// The eight ray directions as (file, rank) steps.
 constexpr int RayFile[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int RayRank[8] = {1, 1, 0, -1, -1, -1, 0, 1};  // N NE E SE S SW W NW
 
 using SetTable = std::array<Bits, 64>;
 
-template <typename Steps>
-constexpr SetTable leaper(const Steps& steps) {
-  SetTable table{};
-  for (int s = 0; s < 64; s++) {
-    for (auto [df, dr] : steps) {
-      int f = sq_file(s) + df, r = sq_rank(s) + dr;
-      if (f >= 0 && f < 8 && r >= 0 && r < 8) table[s] |= bit(r * 8 + f);
-    }
-  }
-  return table;
-}
-
-struct Step {
-  int df, dr;
-};
-constexpr Step KnightDeltas[8] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr Step KingDeltas[8] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
-constexpr Step PawnDeltas[2][2] = {{{-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}}};
-
-inline constexpr SetTable KnightSet = leaper(KnightDeltas);
-inline constexpr SetTable KingSet = leaper(KingDeltas);
-inline constexpr std::array<SetTable, 2> PawnSet = {leaper(PawnDeltas[0]), leaper(PawnDeltas[1])};
+constexpr const SetTable& KnightSet = knight_reach;
+constexpr const SetTable& KingSet = king_reach;
+constexpr const std::array<SetTable, 2>& PawnSet = pawn_reach;
 
 inline constexpr std::array<SetTable, 8> RaySet = [] {
   std::array<SetTable, 8> table{};
