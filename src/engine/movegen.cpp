@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/make_move.h"
+#include "engine/sliders.h"
 
 namespace engine {
 
@@ -320,11 +321,32 @@ void generate(MoveList* list, const Board* board) {
   const int colour = board->turn;
   const int enemy_flag = colour_flag(opposite(colour));
   const int* cell = board->square;
+  // Captures alone: a slider's targets come from its attack set, most often empty, and then
+  // per line in the order of its steps, as the walk below would find them.
+  uint64_t enemies = 0, occupied = 0;
+  if constexpr (Kind == GenCaptures) {
+    for (int i = 0; i < 12; i += 2) {
+      enemies |= board->men64[i + opposite(colour)];
+      occupied |= board->men64[i + colour];
+    }
+    occupied |= enemies;
+  }
 
   for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
     const int from = *p;
     const int piece = cell[from];
-    if (piece_is_slider(piece)) {
+    if (Kind == GenCaptures && piece_is_slider(piece)) {
+      const int s = index64_of(from);
+      uint64_t reach = 0;
+      if ((piece & BishopBit) != 0) reach |= bishop_reach(s, occupied);
+      if ((piece & RookBit) != 0) reach |= rook_reach(s, occupied);
+      const uint64_t targets = reach & enemies;
+      if (targets == 0) continue;
+      for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
+        const uint64_t target = targets & line_beyond[*inc - SouthWest][s];
+        if (target != 0) push(list, Move::make(from, square_of_index[__builtin_ctzll(target)]));
+      }
+    } else if (piece_is_slider(piece)) {
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         int to = from + *inc;
         for (; cell[to] == Empty; to += *inc) {

@@ -27,6 +27,23 @@ constexpr int PawnLeaps[2][2][2] = {{{-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}}};
 
 }  // namespace sliders
 
+// The squares beyond a square along one of the eight line steps of the 16 x 16 board (North,
+// SouthWest, ...), up to the edge: index step - SouthWest, then the square.
+inline constexpr std::array<std::array<uint64_t, 64>, 35> line_beyond = [] {
+  std::array<std::array<uint64_t, 64>, 35> table{};
+  for (int df = -1; df <= 1; df++) {
+    for (int dr = -1; dr <= 1; dr++) {
+      if (df == 0 && dr == 0) continue;
+      for (int s = 0; s < 64; s++) {
+        for (int f = s % 8 + df, r = s / 8 + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+          table[dr * 16 + df + 17][s] |= uint64_t(1) << (r * 8 + f);
+        }
+      }
+    }
+  }
+  return table;
+}();
+
 inline constexpr std::array<uint64_t, 64> knight_reach = sliders::leaps(sliders::KnightLeaps);
 inline constexpr std::array<uint64_t, 64> king_reach = sliders::leaps(sliders::KingLeaps);
 // The squares a pawn of the colour on a square attacks.

@@ -45,11 +45,16 @@ TEST(MoveGen, PromotionsBelongToCaptures) {
   EXPECT_EQ(texts(list).find("b7"), std::string::npos);
 }
 
+// Both kinds come in the order of the full list too: the search's move order, and so its node
+// counts, rest on it.
 TEST(MoveGen, CapturesAndQuietMovesPartitionAllMoves) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 1",
       "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+      "4k3/8/2p1p1p1/8/2p1Q1p1/8/2p1p1p1/4K3 w - - 0 1",            // a queen's captures on all eight lines
+      "k7/8/8/3q4/r2B2n1/1Q6/b3R1p1/K6n w - - 0 1",                 // captures at the edge and beside
+      "7k/8/8/8/4Q3/3p4/7K/4r3 w - - 0 1",                          // line order is not square order here
   };
   for (const char* fen : fens) {
     Board board = board_of(fen);
@@ -60,6 +65,14 @@ TEST(MoveGen, CapturesAndQuietMovesPartitionAllMoves) {
     EXPECT_EQ(all.size, captures.size + quiet.size) << fen;
     for (int i = 0; i < captures.size; ++i) EXPECT_TRUE(list_contains(&all, captures.move[i])) << fen;
     for (int i = 0; i < quiet.size; ++i) EXPECT_TRUE(list_contains(&all, quiet.move[i])) << fen;
+    MoveList captures_in_order, quiet_in_order;
+    list_clear(&captures_in_order);
+    list_clear(&quiet_in_order);
+    for (int i = 0; i < all.size; ++i) {
+      list_add(list_contains(&captures, all.move[i]) ? &captures_in_order : &quiet_in_order, all.move[i]);
+    }
+    EXPECT_EQ(texts(captures), texts(captures_in_order)) << fen;
+    EXPECT_EQ(texts(quiet), texts(quiet_in_order)) << fen;
     for (int i = 0; i < all.size; ++i) {
       EXPECT_TRUE(move_is_pseudo_legal(all.move[i], &board)) << fen << " " << all.move[i];
       EXPECT_EQ(quiet_move_is_pseudo_legal(all.move[i], &board), list_contains(&quiet, all.move[i]))
