@@ -165,11 +165,15 @@ struct Sets {
 };
 
 void build_sets(const Board* board, Sets* sets) {
-  std::memset(sets, 0, sizeof *sets);
+  // Every field is written here or, for the attacks, by eval_pieces: only the sums start at zero.
   for (int c = 0; c < 2; c++) {
+    sets->colour[c] = 0;
     for (int kind = Pawn; kind <= King; kind++) sets->man[c][kind] = board->men64[2 * kind + c];  // index12 order
     for (Bits b : sets->man[c]) sets->colour[c] |= b;
     sets->king[c] = lowest(sets->man[c][King]);
+    for (int kind = Knight; kind <= Queen; kind++) sets->attacked_by[c][kind] = 0;
+    sets->zone_attackers[c] = 0;
+    sets->zone_units[c] = 0;
   }
   sets->all = sets->colour[White] | sets->colour[Black];
   for (int c = 0; c < 2; c++) {
