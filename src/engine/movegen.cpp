@@ -459,6 +459,13 @@ inline void add_discovered_checks(MoveList* list, const Board* board, int enemy_
 inline void add_direct_checks(MoveList* list, const Board* board, int enemy_king, const int* candidates,
                               int candidate_count) {
   const int* cell = board->square;
+  // The empty cells from which each kind of slider would check: a slider none of whose reach
+  // falls on them has no such move, found without walking its lines.
+  uint64_t occupied = 0;
+  for (uint64_t set : board->men64) occupied |= set;
+  const int k = index64_of(enemy_king);
+  const uint64_t diagonal_checks = bishop_reach(k, occupied) & ~occupied;
+  const uint64_t straight_checks = rook_reach(k, occupied) & ~occupied;
   for (const int* p = board->piece_list[board->turn] + 1; *p != 0; ++p) {
     const int from = *p;
     bool candidate = false;
@@ -466,6 +473,17 @@ inline void add_direct_checks(MoveList* list, const Board* board, int enemy_king
     if (candidate) continue;
     const int piece = cell[from];
     if (piece_is_slider(piece)) {
+      const int s = index64_of(from);
+      uint64_t reach = 0, checks = 0;  // a queen may check along a rank from a diagonal step
+      if ((piece & BishopBit) != 0) {
+        reach |= bishop_reach(s, occupied);
+        checks |= diagonal_checks;
+      }
+      if ((piece & RookBit) != 0) {
+        reach |= rook_reach(s, occupied);
+        checks |= straight_checks;
+      }
+      if ((reach & checks) == 0) continue;
       for (const int* inc = piece_incs[piece]; *inc != 0; ++inc) {
         for (int t = from + *inc; cell[t] == Empty; t += *inc) {
           if ((delta_pieces(enemy_king - t) & piece) && ray_is_clear(board, t, enemy_king)) push(list, Move::make(from, t));
