@@ -229,7 +229,8 @@ TEST_F(Tuned, FitRecoversTheWeightsItLabelledWith) {
 }
 
 // The squared-distance term holds a weight where the fit started when asked to, and near zero
-// otherwise; the data alone would move it to the labels' value.
+// otherwise; the data alone would move it to the labels' value, and so would a weight marked
+// unanchored with no pull of its own.
 TEST_F(Tuned, L2HoldsTheWeightsNearTheStartOrNearZero) {
   tune::DataSet data;
   for (const std::string& fen : playout_fens(44, 60, 99)) {
@@ -249,10 +250,14 @@ TEST_F(Tuned, L2HoldsTheWeightsNearTheStartOrNearZero) {
   struct Case {
     double l2;
     bool to_start;
+    bool unanchored;  // with l2_unanchored 0
     double mg, eg;
   };
   // The hand-set start has -10 and -20.
-  const Case cases[] = {{0, false, -60, -80}, {1e-2, true, -10, -20}, {1e-2, false, 0, 0}};
+  const Case cases[] = {{0, false, false, -60, -80},
+                        {1e-2, true, false, -10, -20},
+                        {1e-2, false, false, 0, 0},
+                        {1e-2, true, true, -60, -80}};
   for (const Case& c : cases) {
     tune::FitOptions options;
     options.epochs = 1500;
@@ -260,6 +265,7 @@ TEST_F(Tuned, L2HoldsTheWeightsNearTheStartOrNearZero) {
     options.active = active;
     options.l2 = c.l2;
     options.l2_to_start = c.to_start;
+    if (c.unanchored) options.unanchored = active;
     tune::Weights found = start;
     tune::fit_weights(data, k, &found, options);
     EXPECT_NEAR(found[2 * doubled], c.mg, 6.0) << "l2 " << c.l2 << (c.to_start ? " to start" : " to zero");

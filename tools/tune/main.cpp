@@ -1,8 +1,9 @@
 // tarvik_tune: fits the tuned evaluation's weights to the results of PGN games and writes them as
 // the engine's source file.
 //
-//   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--min-count C] [--fix-material] [--skip PLIES]
-//               [--validate N] [--threads T] [--out FILE] GAMES.pgn...
+//   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--l2-new L] [--min-count C]
+//               [--fix-material] [--from-material] [--skip PLIES] [--validate N] [--threads T]
+//               [--out FILE] GAMES.pgn...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +21,15 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--min-count C] [--fix-material]\n"
-               "                   [--from-material] [--skip PLIES]\n"
+               "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--l2-new L] [--min-count C]\n"
+               "                   [--fix-material] [--from-material] [--skip PLIES]\n"
                "                   [--validate N] [--threads T] [--out FILE] GAMES.pgn...\n"
                "  fits the evaluation's weights to the games' results; writes them to FILE\n"
                "  (src/engine/eval_weights.cpp for the engine) or to standard output\n"
                "  --epochs N     passes of the gradient method (2000)\n"
                "  --rate R       its step (1)\n"
                "  --l2 L         weight of the squared weights in the error (0)\n"
+               "  --l2-new L     the same weight for the terms the hand-set evaluation lacks (as --l2)\n"
                "  --min-count C  terms seen in fewer positions keep their start values (0)\n"
                "  --fix-material the piece values stay where they start\n"
                "  --from-material start from the piece values alone, not the hand-set evaluation's values\n"
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   long min_count = 0;
   bool fix_material = false;
   bool from_material = false;
+  double l2_new = -1;
   std::string out;
   std::vector<const char*> files;
   for (int i = 1; i < argc; i++) {
@@ -104,6 +107,13 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       options.l2 = std::strtod(argv[++i], &end);
       if (*end != '\0' || !(options.l2 >= 0 && options.l2 < 1)) {
+        usage();
+        return 2;
+      }
+    } else if (arg == "--l2-new" && has_value) {
+      char* end = nullptr;
+      l2_new = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(l2_new >= 0 && l2_new < 1)) {
         usage();
         return 2;
       }
@@ -167,6 +177,10 @@ int main(int argc, char** argv) {
               from_material ? "material" : "hand-set", compiled);
   std::fflush(stdout);
   options.active = tune::seen_weights(data, min_count);
+  if (l2_new >= 0) {
+    options.unanchored = tune::unanchored_weights();
+    options.l2_unanchored = l2_new;
+  }
   if (fix_material) {
     for (int i = 0; i < 2 * 5; i++) options.active[2 * engine::term::Material + i] = false;
   }

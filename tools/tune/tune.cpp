@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "adapter/board.h"
 #include "adapter/notation.h"
@@ -291,6 +292,17 @@ Weights handset_weights() {
   return w;
 }
 
+std::vector<bool> unanchored_weights() {
+  namespace t = engine::term;
+  const std::pair<int, int> blocks[] = {{t::Outpost, t::WeakPawn + 1}, {t::SafeCheck, t::SafeCheck + 4},
+                                        {t::Connected, t::Connected + 8}, {t::Tempo, t::Tempo + 1}};
+  std::vector<bool> marked(2 * t::Count, false);
+  for (auto [begin, end] : blocks) {
+    for (int i = begin; i < end; i++) marked[2 * i] = marked[2 * i + 1] = true;
+  }
+  return marked;
+}
+
 Weights weights_of(const engine::TermPair* table) {
   Weights weights(2 * engine::term::Count);
   for (int i = 0; i < engine::term::Count; i++) {
@@ -444,7 +456,9 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
       double g = 0;
       for (int chunk = 0; chunk < Chunks; chunk++) g += chunk_gradient[chunk][i];
       if (i >= size_t(2 * engine::term::BishopPair)) {
-        g += 2 * options.l2 * ((*weights)[i] - (options.l2_to_start ? start[i] : 0.0));
+        bool unanchored = i < options.unanchored.size() && options.unanchored[i];
+        g += 2 * (unanchored ? options.l2_unanchored : options.l2) *
+             ((*weights)[i] - (options.l2_to_start ? start[i] : 0.0));
       }
       m[i] = beta1 * m[i] + (1 - beta1) * g;
       v[i] = beta2 * v[i] + (1 - beta2) * g * g;

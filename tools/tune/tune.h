@@ -67,6 +67,9 @@ Weights start_weights();
 // mobility lines, rooks' files, pawn structure, passed pawns, king shelter and attack, patterns);
 // the terms it lacks start at zero. A fit from here, held near it, keeps rare terms sane.
 Weights handset_weights();
+// The weights of the terms the hand-set evaluation lacks (threats, hanging pieces, outposts, safe
+// checks, connected pawns, the tempo): they start at zero with no sound value to be held near.
+std::vector<bool> unanchored_weights();
 Weights weights_of(const engine::TermPair* table);
 
 // The linear score of a sample for White, as the engine computes it in whole numbers.
@@ -91,6 +94,10 @@ struct FitOptions {
   // With it, the squares are of each weight's distance from where the fit started (its tables
   // centred), so that the fit stays near a sound start rather than near zero.
   bool l2_to_start = false;
+  // The weight of the squares for the weights marked here instead of `l2` (index as Weights), so
+  // that terms with no sound start can be pulled more weakly; empty: `l2` for every weight.
+  std::vector<bool> unanchored;
+  double l2_unanchored = 0;
   // Called every `report` epochs with the epoch and the error, when set.
   int report = 0;
   void (*progress)(int epoch, double error) = nullptr;
