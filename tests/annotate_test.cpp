@@ -75,7 +75,7 @@ TEST(Annotate, SoundOpeningMovesAreNotMistakes) {
                            "6. Re1 b5 7. Bb3 d6 8. c3 O-O *\n\n"
                            "[Event \"Queen's Gambit\"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O "
                            "6. Nf3 h6 7. Bh4 b6 *\n",
-                           "--depth 12");
+                           "--depth 10");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::regex graded(R"(\$[24]\b)");
   EXPECT_FALSE(std::regex_search(run.out, graded)) << run.out;

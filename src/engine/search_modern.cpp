@@ -43,8 +43,6 @@ constexpr bool UseImproving = true;          // a static value above the one two
 constexpr bool KeepHistories = true;         // the histories last from one search to the next
 constexpr bool UseQuiescenceChecks = true;  // quiet checks at the first quiescence ply
 constexpr bool UseCorrection = true;        // static values corrected by what searches found for the pawn structure
-constexpr bool UseCaptureReductionHistory = true;  // captures reduced by their capture history
-constexpr bool UseResearchDepth = true;            // re-searches deeper or shallower by how far the move beat the best
 
 constexpr int NullMinDepth = 3;
 constexpr int NullVerifyDepth = 12;
@@ -70,11 +68,6 @@ constexpr int AspirationWindow = 20;
 constexpr int AspirationOpen = 1000;  // a window wider than this is opened completely
 constexpr int InternalReductionDepth = 4;
 constexpr int BonusMax = 1800;
-constexpr int QuietReductionHistory = 8192;    // a quiet move's reduction falls a ply per this much history
-constexpr int CutNodeReduction = 1;
-constexpr int CaptureReductionHistory = 6000;  // a capture's reduction falls a ply per this much history
-constexpr int ResearchDeeperBase = 40;         // plus twice the depth: a reduced move this far above the best
-constexpr int ResearchShallowerMargin = 10;    // a reduced move less than this above the best
 constexpr int CorrectionLimit = 96 * CorrectionGrain;  // no structure moves a static value more than this
 constexpr int CorrectionMaxWeight = 16;                // of 256: how much one deep node moves its entry
 
@@ -477,7 +470,6 @@ struct MoveFacts {
   bool gives_check;
   int count;      // its number among the moves searched here
   int lmr_depth;  // the depth it would be searched at after its reduction
-  int history;    // capture history of a capture
 };
 
 // Move-count, history, futility and exchange pruning, once a move has kept the node from being
@@ -506,18 +498,17 @@ bool move_pruned(const Board* board, const Node& n, const MoveFacts& f, int best
 }
 
 // How many plies less a late move is searched: the table's amount, less for principal lines,
-// killers, checks and a good history, more at cut nodes, without improvement and for a poor history;
-// half the amount for a capture, less or more by its capture history.
+// killers, checks and a good history, more at cut nodes, without improvement and for a poor history.
 int late_move_reduction(const Node& n, const MoveFacts& f) {
   int r = reduction(n.depth, f.count);
-  if (!f.quiet) return r / 2 - (UseCaptureReductionHistory ? f.history / CaptureReductionHistory : 0);
+  if (!f.quiet) return r / 2;
   if (n.pv_node) r--;
-  if (n.cut_node) r += CutNodeReduction;
+  if (n.cut_node) r++;
   if (!n.improving) r++;
   if (f.score >= OrderCounter) {
     r--;
   } else {
-    r -= f.score / QuietReductionHistory;
+    r -= f.score / 8192;
   }
   if (f.gives_check) r--;
   return r;
@@ -612,7 +603,6 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
     }
     const Move m = f.move;
     f.quiet = !is_tactical(m, board);
-    if (!f.quiet) f.history = ctx.h->capture[piece_to_of(m, board)][victim_kind(m, board)];
     f.gives_check = move_gives_check(m, board);
     if (f.quiet && skip_quiets && !f.gives_check) continue;
     f.count = ++move_count;
@@ -635,13 +625,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
       const int reduced = std::clamp(new_depth - late_move_reduction(n, f), 1, new_depth);
       value = -node_modern(board, -alpha - 1, -alpha, reduced, height + 1, child_pv, true);
       if (value > alpha && reduced < new_depth) {
-        // A move that beats the best by far is looked at deeper, one that barely beats it shallower.
-        int research = new_depth;
-        if (UseResearchDepth && best != ScoreNone && value > best + ResearchDeeperBase + 2 * new_depth) research++;
-        if (UseResearchDepth && best != ScoreNone && value < best + ResearchShallowerMargin) research--;
-        if (research > reduced) {
-          value = -node_modern(board, -alpha - 1, -alpha, research, height + 1, child_pv, !cut_node);
-        }
+        value = -node_modern(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, !cut_node);
       }
     } else if (!pv_node || move_count > 1) {
       value = -node_modern(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, !cut_node);
