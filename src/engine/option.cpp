@@ -42,7 +42,7 @@ EngineOption options[] = {
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
-    {"UCI_Elo", true, "2000", "spin", "min 1000 max 2200", nullptr},
+    {"UCI_Elo", true, "2000", "spin", "min 1000 max 2300", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

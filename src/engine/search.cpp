@@ -113,9 +113,10 @@ constexpr StrengthPoint ClassicScale[] = {
     {2000, 300000, 0},
 };
 constexpr StrengthPoint ModernScale[] = {
-    {2000, 60000, 0},
-    {2100, 110000, 0},
-    {2200, 300000, 0},
+    {2000, 20000, 0},
+    {2100, 50000, 0},
+    {2200, 135000, 0},
+    {2300, 450000, 0},
 };
 
 struct SearchControl {
