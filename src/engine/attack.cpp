@@ -6,26 +6,14 @@
 
 namespace engine {
 
-namespace {
-
-// The men's sets by index12: pawn, knight, bishop, rook, queen, king, White's before Black's.
-inline uint64_t men_of(const Board* board, int kind, int colour) { return board->men64[2 * kind + colour]; }
-
-inline uint64_t occupied_of(const Board* board) {
-  const uint64_t* m = board->men64;
-  return m[0] | m[1] | m[2] | m[3] | m[4] | m[5] | m[6] | m[7] | m[8] | m[9] | m[10] | m[11];
-}
-
-}  // namespace
-
 uint64_t attackers_of(const Board* board, int to, int colour) {
   const int s = index64_of(to);
-  uint64_t set = (pawn_reach[opposite(colour)][s] & men_of(board, 0, colour)) |
-                 (knight_reach[s] & men_of(board, 1, colour)) | (king_reach[s] & men_of(board, 5, colour));
-  const uint64_t queens = men_of(board, 4, colour);
-  const uint64_t diagonal = men_of(board, 2, colour) | queens, straight = men_of(board, 3, colour) | queens;
+  uint64_t set = (pawn_reach[opposite(colour)][s] & men64_of(board, 0, colour)) |
+                 (knight_reach[s] & men64_of(board, 1, colour)) | (king_reach[s] & men64_of(board, 5, colour));
+  const uint64_t queens = men64_of(board, 4, colour);
+  const uint64_t diagonal = men64_of(board, 2, colour) | queens, straight = men64_of(board, 3, colour) | queens;
   if ((diagonal | straight) == 0) return set;
-  const uint64_t occupied = occupied_of(board);
+  const uint64_t occupied = occupied64(board);
   if (diagonal != 0) set |= bishop_reach(s, occupied) & diagonal;
   if (straight != 0) set |= rook_reach(s, occupied) & straight;
   return set;

@@ -222,6 +222,13 @@ constexpr bool piece_is_pawn(int piece) { return (piece & 0x0C) != 0; }
 constexpr bool piece_is_slider(int piece) { return (piece & 0x60) != 0; }
 constexpr bool piece_valid(int piece) { return piece >= 0 && piece <= 255 && index12_of_piece[piece] != -1; }
 inline int king_square(const Board* board, int colour) { return board->piece_list[colour][0]; }
+// The 64-bit sets of the men: of one kind (0 pawn .. 5 king) and colour, of one colour, of both.
+inline uint64_t men64_of(const Board* board, int kind, int colour) { return board->men64[2 * kind + colour]; }
+inline uint64_t colour_men64(const Board* board, int colour) {
+  const uint64_t* m = board->men64 + colour;
+  return m[0] | m[2] | m[4] | m[6] | m[8] | m[10];
+}
+inline uint64_t occupied64(const Board* board) { return colour_men64(board, White) | colour_men64(board, Black); }
 
 inline int file_parse(int ch) { return ch - 'a' + FileA; }
 inline int rank_parse(int ch) { return ch - '1' + Rank1; }

@@ -168,7 +168,7 @@ void build_sets(const Board* board, Sets* sets) {
   // Every field is written here or, for the attacks, by eval_pieces: only the sums start at zero.
   for (int c = 0; c < 2; c++) {
     sets->colour[c] = 0;
-    for (int kind = Pawn; kind <= King; kind++) sets->man[c][kind] = board->men64[2 * kind + c];  // index12 order
+    for (int kind = Pawn; kind <= King; kind++) sets->man[c][kind] = men64_of(board, kind, c);
     for (Bits b : sets->man[c]) sets->colour[c] |= b;
     sets->king[c] = lowest(sets->man[c][King]);
     for (int kind = Knight; kind <= Queen; kind++) sets->attacked_by[c][kind] = 0;

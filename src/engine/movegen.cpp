@@ -325,11 +325,8 @@ void generate(MoveList* list, const Board* board) {
   // per line in the order of its steps, as the walk below would find them.
   uint64_t enemies = 0, occupied = 0;
   if constexpr (Kind == GenCaptures) {
-    for (int i = 0; i < 12; i += 2) {
-      enemies |= board->men64[i + opposite(colour)];
-      occupied |= board->men64[i + colour];
-    }
-    occupied |= enemies;
+    enemies = colour_men64(board, opposite(colour));
+    occupied = colour_men64(board, colour) | enemies;
   }
 
   for (const int* p = board->piece_list[colour]; *p != 0; ++p) {
@@ -461,8 +458,7 @@ inline void add_direct_checks(MoveList* list, const Board* board, int enemy_king
   const int* cell = board->square;
   // The empty cells from which each kind of slider would check: a slider none of whose reach
   // falls on them has no such move, found without walking its lines.
-  uint64_t occupied = 0;
-  for (uint64_t set : board->men64) occupied |= set;
+  const uint64_t occupied = occupied64(board);
   const int k = index64_of(enemy_king);
   const uint64_t diagonal_checks = bishop_reach(k, occupied) & ~occupied;
   const uint64_t straight_checks = rook_reach(k, occupied) & ~occupied;
