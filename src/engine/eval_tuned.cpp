@@ -138,11 +138,19 @@ inline Bits pawn_attacks(int colour, Bits pawns) {
 }
 inline Bits forward(int colour, Bits set) { return colour == White ? set << 8 : set >> 8; }
 
-// The piece-square index of a man of `colour` on s: its relative rank, its file folded onto a..d.
-inline int pst_index(int colour, int s) {
-  int f = sq_file(s);
-  return rel_rank(colour, s) * 4 + (f < 4 ? f : 7 - f);
-}
+// The piece-square index of a man of each colour on each square: its relative rank, its file
+// folded onto a..d; a table, as every man's term reads it.
+inline constexpr std::array<std::array<uint8_t, 64>, 2> PstIndex = [] {
+  std::array<std::array<uint8_t, 64>, 2> table{};
+  for (int colour = 0; colour < 2; colour++) {
+    for (int s = 0; s < 64; s++) {
+      const int f = sq_file(s);
+      table[colour][s] = static_cast<uint8_t>(rel_rank(colour, s) * 4 + (f < 4 ? f : 7 - f));
+    }
+  }
+  return table;
+}();
+inline int pst_index(int colour, int s) { return PstIndex[colour][s]; }
 
 constexpr int PstOffset[6] = {term::PawnPst, term::KnightPst, term::BishopPst, term::RookPst, term::QueenPst,
                               term::KingPst};
