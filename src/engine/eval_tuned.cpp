@@ -221,51 +221,62 @@ struct TraceSink {
   }
 };
 
-// Pieces: piece-square, mobility, rooks' files, outposts; and the attacks for the later terms.
+// The men of one kind of colour c: piece-square, mobility, rooks' files, outposts; and their
+// attacks for the later terms. Each kind is code of its own, so that its tables are constants.
+template <int c, int kind, typename Sink>
+void eval_kind(Sets& sets, Sink& sink, Bits area) {
+  const int y = opposite(c);
+  const Bits own_pawns = sets.man[c][Pawn], their_pawns = sets.man[y][Pawn];
+  for (Bits b = sets.man[c][kind]; b != 0; b &= b - 1) {
+    int s = lowest(b);
+    sink.add(PstGroup[kind], PstOffset[kind] + pst_index(c, s), c, 1);
+    Bits a;
+    if constexpr (kind == Knight) {
+      a = KnightSet[s];
+    } else if constexpr (kind == Bishop) {
+      a = bishop_attacks(s, sets.all);
+    } else if constexpr (kind == Rook) {
+      a = rook_attacks(s, sets.all);
+    } else {
+      a = bishop_attacks(s, sets.all) | rook_attacks(s, sets.all);
+    }
+    sets.attacked_by[c][kind] |= a;
+    if ((a & sets.zone[y]) != 0) {
+      sets.zone_attackers[y]++;
+      sets.zone_units[y] += AttackUnit[kind];
+    }
+    int reach = popcount(a & area);
+    static constexpr int MobilityOffset[5] = {0, term::KnightMobility, term::BishopMobility, term::RookMobility,
+                                              term::QueenMobility};
+    sink.add(GroupActivity, MobilityOffset[kind] + reach, c, 1);
+
+    if constexpr (kind == Knight || kind == Bishop) {
+      int rr = rel_rank(c, s);
+      if (rr >= 3 && rr <= 5 && (FrontSpan[c][s] & AdjacentFiles[s] & their_pawns) == 0) {
+        bool defended = (sets.attacked_by[c][Pawn] & bit(s)) != 0;
+        sink.add(GroupActivity, term::Outpost + (kind == Bishop ? 2 : 0) + (defended ? 1 : 0), c, 1);
+      }
+    } else if constexpr (kind == Rook) {
+      if ((FileSet[s] & own_pawns) == 0) {
+        sink.add(GroupActivity, (FileSet[s] & their_pawns) == 0 ? term::RookOpenFile : term::RookSemiOpenFile, c, 1);
+      }
+      if (rel_rank(c, s) == 6 &&
+          ((their_pawns & (Bits(0xFF) << (c == White ? 48 : 8))) != 0 || rel_rank(c, sets.king[y]) == 7)) {
+        sink.add(GroupActivity, term::RookOnSeventh, c, 1);
+      }
+    }
+  }
+}
+
+// Pieces of colour c, kind by kind, then everything c attacks.
 template <int c, typename Sink>
 void eval_pieces(Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const Bits area = ~(sets.man[c][Pawn] | sets.man[c][King] | sets.attacked_by[y][Pawn]);
-  const Bits own_pawns = sets.man[c][Pawn], their_pawns = sets.man[y][Pawn];
-  for (int kind = Knight; kind <= Queen; kind++) {
-    for (Bits b = sets.man[c][kind]; b != 0; b &= b - 1) {
-      int s = lowest(b);
-      sink.add(PstGroup[kind], PstOffset[kind] + pst_index(c, s), c, 1);
-      Bits a;
-      switch (kind) {
-        case Knight: a = KnightSet[s]; break;
-        case Bishop: a = bishop_attacks(s, sets.all); break;
-        case Rook: a = rook_attacks(s, sets.all); break;
-        default: a = bishop_attacks(s, sets.all) | rook_attacks(s, sets.all); break;
-      }
-      sets.attacked_by[c][kind] |= a;
-      if ((a & sets.zone[y]) != 0) {
-        sets.zone_attackers[y]++;
-        sets.zone_units[y] += AttackUnit[kind];
-      }
-      int reach = popcount(a & area);
-      static constexpr int MobilityOffset[5] = {0, term::KnightMobility, term::BishopMobility, term::RookMobility,
-                                                term::QueenMobility};
-      sink.add(GroupActivity, MobilityOffset[kind] + reach, c, 1);
-
-      if (kind == Knight || kind == Bishop) {
-        int rr = rel_rank(c, s);
-        if (rr >= 3 && rr <= 5 && (FrontSpan[c][s] & AdjacentFiles[s] & their_pawns) == 0) {
-          bool defended = (sets.attacked_by[c][Pawn] & bit(s)) != 0;
-          sink.add(GroupActivity, term::Outpost + (kind == Bishop ? 2 : 0) + (defended ? 1 : 0), c, 1);
-        }
-      } else if (kind == Rook) {
-        if ((FileSet[s] & own_pawns) == 0) {
-          sink.add(GroupActivity, (FileSet[s] & their_pawns) == 0 ? term::RookOpenFile : term::RookSemiOpenFile, c,
-                   1);
-        }
-        if (rel_rank(c, s) == 6 &&
-            ((their_pawns & (Bits(0xFF) << (c == White ? 48 : 8))) != 0 || rel_rank(c, sets.king[y]) == 7)) {
-          sink.add(GroupActivity, term::RookOnSeventh, c, 1);
-        }
-      }
-    }
-  }
+  eval_kind<c, Knight>(sets, sink, area);
+  eval_kind<c, Bishop>(sets, sink, area);
+  eval_kind<c, Rook>(sets, sink, area);
+  eval_kind<c, Queen>(sets, sink, area);
   sets.attacked[c] = sets.attacked_by[c][Pawn] | sets.attacked_by[c][King];
   for (int kind = Knight; kind <= Queen; kind++) sets.attacked[c] |= sets.attacked_by[c][kind];
 }
