@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/search_tunables.h"
 #include "engine/util.h"
 
 namespace engine {
@@ -43,6 +44,11 @@ EngineOption options[] = {
     {"UCI_Chess960", true, "false", "check", "", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "2000", "spin", "min 1000 max 2300", nullptr},
+#ifdef TARVIK_TUNE
+#define MODERN_TUNABLE(name, value, low, high) {#name, true, #value, "spin", "min " #low " max " #high, nullptr},
+    MODERN_TUNABLES(MODERN_TUNABLE)
+#undef MODERN_TUNABLE
+#endif
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -15,6 +15,7 @@
 #include "engine/make_move.h"
 #include "engine/option.h"
 #include "engine/search_full.h"
+#include "engine/search_tunables.h"
 #include "engine/see.h"
 #include "engine/tt.h"
 #include "engine/util.h"
@@ -44,30 +45,27 @@ constexpr bool KeepHistories = true;         // the histories last from one sear
 constexpr bool UseQuiescenceChecks = true;  // quiet checks at the first quiescence ply
 constexpr bool UseCorrection = true;        // static values corrected by what searches found for the pawn structure
 
+// The tuned margins and weights: constants here, options of a tuning build read at each search.
+#ifdef TARVIK_TUNE
+#define MODERN_TUNABLE(name, value, low, high) thread_local int name = value;
+#else
+#define MODERN_TUNABLE(name, value, low, high) constexpr int name = value;
+#endif
+MODERN_TUNABLES(MODERN_TUNABLE)
+#undef MODERN_TUNABLE
+
 constexpr int NullMinDepth = 3;
 constexpr int NullVerifyDepth = 12;
-constexpr int NullEvalDivisor = 200;
 constexpr int ReverseFutilityDepth = 8;
-constexpr int ReverseFutilityMargin = 80;
 constexpr int RazorDepth = 3;
-constexpr int RazorBase = 300;    // plus RazorMargin times the depth squared
-constexpr int RazorMargin = 250;
 constexpr int MoveCountDepth = 8;
 constexpr int FutilityDepth = 7;
-constexpr int FutilityBase = 100;
-constexpr int FutilityPerDepth = 100;
-constexpr int SeeQuietMargin = 40;    // times the reduced depth squared
-constexpr int SeeCaptureMargin = 100;  // times the depth
 constexpr int SeePruneDepth = 8;
 constexpr int HistoryPruneDepth = 3;
-constexpr int HistoryPruneMargin = 3000;  // times the depth
-constexpr int QuiescenceDelta = 200;
 constexpr int QuiescenceFreePlies = 6;
 constexpr int AspirationDepth = 4;
-constexpr int AspirationWindow = 20;
 constexpr int AspirationOpen = 1000;  // a window wider than this is opened completely
 constexpr int InternalReductionDepth = 4;
-constexpr int BonusMax = 1800;
 constexpr int CorrectionLimit = 96 * CorrectionGrain;  // no structure moves a static value more than this
 constexpr int CorrectionMaxWeight = 16;                // of 256: how much one deep node moves its entry
 
@@ -103,14 +101,32 @@ thread_local Context ctx;
 
 PlyRecord& ply(int height) { return ctx.stack[height + 2]; }
 
+using Reductions = std::array<std::array<int8_t, 64>, 64>;
+
 // Reductions for a move at `depth` that is the `count`-th searched.
-const std::array<std::array<int8_t, 64>, 64> ReductionTable = [] {
-  std::array<std::array<int8_t, 64>, 64> table{};
+Reductions reductions_made() {
+  Reductions table{};
+  const double base = ReductionBase / 100.0;
+  const double divisor = ReductionDivisor / 100.0;
   for (int d = 1; d < 64; d++) {
-    for (int c = 1; c < 64; c++) table[d][c] = static_cast<int8_t>(0.75 + std::log(d) * std::log(c) / 2.0);
+    for (int c = 1; c < 64; c++) table[d][c] = static_cast<int8_t>(base + std::log(d) * std::log(c) / divisor);
   }
   return table;
-}();
+}
+
+#ifdef TARVIK_TUNE
+thread_local Reductions ReductionTable = reductions_made();
+
+// Each search takes the tuning options' values, and remakes the reduction table from them.
+void tunables_read() {
+#define MODERN_TUNABLE(name, value, low, high) name = option_get_number(#name);
+  MODERN_TUNABLES(MODERN_TUNABLE)
+#undef MODERN_TUNABLE
+  ReductionTable = reductions_made();
+}
+#else
+const Reductions ReductionTable = reductions_made();
+#endif
 
 int reduction(int depth, int count) { return ReductionTable[std::min(depth, 63)][std::min(count, 63)]; }
 
@@ -142,7 +158,7 @@ void correction_learn(const Board* board, int depth, int diff) {
   entry = static_cast<int16_t>(std::clamp(value, -CorrectionLimit, CorrectionLimit));
 }
 
-int history_bonus(int depth) { return std::min(BonusMax, 24 * depth * depth + 100 * depth); }
+int history_bonus(int depth) { return std::min(BonusMax, BonusQuad * depth * depth + BonusLinear * depth); }
 
 int victim_kind(Move m, const Board* board) {
   if (m.is_en_passant()) return 0;
@@ -508,7 +524,7 @@ int late_move_reduction(const Node& n, const MoveFacts& f) {
   if (f.score >= OrderCounter) {
     r--;
   } else {
-    r -= f.score / 8192;
+    r -= f.score / ReductionHistory;
   }
   if (f.gives_check) r--;
   return r;
@@ -737,6 +753,9 @@ bool modern_available() { return thread_histories() != nullptr; }
 void modern_prepare(MoveList* list, Board* board, const SearchLink& link) {
   ctx.link = link;
   ctx.h = thread_histories();
+#ifdef TARVIK_TUNE
+  tunables_read();
+#endif
   killers_clear(ctx.h);
   if (!KeepHistories) histories_clear();
   ctx.null_enabled = !text_equal_nocase(option_get("NullMove Pruning"), "Never");
