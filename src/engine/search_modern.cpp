@@ -103,8 +103,9 @@ PlyRecord& ply(int height) { return ctx.stack[height + 2]; }
 
 using Reductions = std::array<std::array<int8_t, 64>, 64>;
 
-// Reductions for a move at `depth` that is the `count`-th searched.
-Reductions reductions_made() {
+// Reductions for a move at `depth` that is the `count`-th searched. A lambda, so that the normal
+// build's table can be filled in at compile time.
+constexpr auto reductions_made = [] {
   Reductions table{};
   const double base = ReductionBase / 100.0;
   const double divisor = ReductionDivisor / 100.0;
@@ -112,7 +113,7 @@ Reductions reductions_made() {
     for (int c = 1; c < 64; c++) table[d][c] = static_cast<int8_t>(base + std::log(d) * std::log(c) / divisor);
   }
   return table;
-}
+};
 
 #ifdef TARVIK_TUNE
 thread_local Reductions ReductionTable = reductions_made();
