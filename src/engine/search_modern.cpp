@@ -14,6 +14,7 @@
 #include "engine/history.h"
 #include "engine/make_move.h"
 #include "engine/option.h"
+#include "engine/picker.h"
 #include "engine/search_full.h"
 #include "engine/search_tunables.h"
 #include "engine/see.h"
@@ -198,20 +199,13 @@ bool capture_keeps_material(Move m, const Board* board) {
   return see_value(m, board) >= 0;
 }
 
-// The moves of a node, scored once and handed out best first.
-struct Picker {
-  MoveList list;
-  int score[MoveListCapacity];
-  int next;
-};
-
 void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, int height, Move counter) {
   if (info.count > 0) {
     generate_evasions(&p.list, board, &info, true);
   } else {
     generate_all_moves(&p.list, board);
   }
-  p.next = 0;
+  picker_start(p);
   const Move* killers = ctx.h->killers[std::min(height, HistoryHeights - 1)];
   for (int i = 0; i < p.list.size; i++) {
     const Move m = p.list.move[i];
@@ -233,18 +227,6 @@ void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, i
     }
     p.score[i] = score;
   }
-}
-
-Move picker_next(Picker& p, int* score) {
-  if (p.next >= p.list.size) return NoMove;
-  int best = p.next;
-  for (int i = p.next + 1; i < p.list.size; i++) {
-    if (p.score[i] > p.score[best]) best = i;
-  }
-  std::swap(p.list.move[best], p.list.move[p.next]);
-  std::swap(p.score[best], p.score[p.next]);
-  *score = p.score[p.next];
-  return p.list.move[p.next++];
 }
 
 void store(const Board* board, Move move, int depth, int best, int old_alpha, int beta, int height) {
@@ -325,7 +307,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int 
       }
     }
   }
-  p.next = 0;
+  picker_start(p);
   for (int i = 0; i < p.list.size; i++) {
     const Move m = p.list.move[i];
     p.score[i] = m == table.move ? OrderGoodCapture * 2
@@ -587,7 +569,7 @@ int node_modern(Board* board, int alpha, int beta, int depth, int height, Move* 
   const Move counter = ctx.h->counter[ply(height - 1).piece_to];
   Picker p;
   p.list.size = 0;
-  p.next = 0;
+  picker_start(p);
   bool generated = false;
   // The table move is tried before any move is generated: it often ends the node by itself.
   const bool tt_playable = tt_move != NoMove && move_is_pseudo_legal(tt_move, board) &&
