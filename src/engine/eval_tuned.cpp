@@ -507,6 +507,7 @@ void draw_scale(const Board* board, int mul[2]) {
 }
 
 int group_weight[GroupCount] = {256, 256, 256, 256, 256, 256};
+bool group_weights_plain = true;  // every weight 256: the sums need no scaling
 
 // The scores of recent positions of each thread by their full key: a search meets the same
 // position again and again (re-searches, razoring's look at quiescence), and the score depends on
@@ -542,6 +543,7 @@ void tuned_evaluation_setup() {
   group_weight[GroupKing] = option_get_weight("King Safety");
   group_weight[GroupPawns] = option_get_weight("Pawn Structure");
   group_weight[GroupPassed] = option_get_weight("Passed Pawns");
+  group_weights_plain = std::all_of(std::begin(group_weight), std::end(group_weight), [](int w) { return w == 256; });
   score_epoch.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -564,8 +566,13 @@ TARVIK_WITH_POPCOUNT int evaluate_uncached(const Board* board) {
   eval_terms(board, sink);
   int mg = 0, eg = 0;
   for (int g = 0; g < GroupCount; g++) {
-    mg += packed_mg(sink.sum(g)) * group_weight[g] / 256;
-    eg += packed_eg(sink.sum(g)) * group_weight[g] / 256;
+    if (group_weights_plain) {
+      mg += packed_mg(sink.sum(g));
+      eg += packed_eg(sink.sum(g));
+    } else {
+      mg += packed_mg(sink.sum(g)) * group_weight[g] / 256;
+      eg += packed_eg(sink.sum(g)) * group_weight[g] / 256;
+    }
   }
   int phase = game_phase(board);
   int score = (mg * phase + eg * (24 - phase)) / 24;
