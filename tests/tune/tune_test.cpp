@@ -273,4 +273,49 @@ TEST_F(Tuned, L2HoldsTheWeightsNearTheStartOrNearZero) {
   }
 }
 
+// A file's weight counts its positions that many times: positions of weight 2 fit, and score in
+// the error, as the same positions listed twice would, also against an L2 pull strong enough to
+// show a wrong total; and the weight moves the fit toward those positions' labels.
+TEST_F(Tuned, WeightedPositionsCountAsRepeatedOnes) {
+  tune::DataSet positions;
+  for (const std::string& fen : playout_fens(22, 60, 5)) {
+    Board board = board_of(fen);
+    tune::add_position(&positions, &board, 0.5f);
+  }
+  const int pair = engine::term::BishopPair;
+  const double k = 1.2;
+  // Each position twice, labelled by two values of the bishop pair, so that the weighting shows.
+  tune::DataSet weighted, repeated, plain;
+  for (int copy = 0; copy < 3; copy++) {
+    tune::Weights truth = tune::start_weights();
+    truth[2 * pair] = truth[2 * pair + 1] = copy == 2 ? -10 : -60;
+    for (const tune::Sample& s : positions.samples) {
+      tune::Sample labelled = s;
+      labelled.result = float(1.0 / (1.0 + std::pow(10.0, -k * tune::sample_score(positions, s, truth) / 400.0)));
+      repeated.samples.push_back(labelled);
+      if (copy == 1) continue;
+      plain.samples.push_back(labelled);
+      labelled.weight = copy == 0 ? 2 : 1;
+      weighted.samples.push_back(labelled);
+    }
+  }
+  weighted.entries = repeated.entries = plain.entries = positions.entries;
+  std::vector<bool> active(2 * engine::term::Count, false);
+  active[2 * pair] = active[2 * pair + 1] = true;
+  tune::FitOptions options;
+  options.epochs = 800;
+  options.rate = 2.0;
+  options.active = active;
+  options.l2 = 1e-8;
+  tune::Weights a = tune::start_weights(), b = a, c = a;
+  tune::fit_weights(weighted, k, &a, options);
+  tune::fit_weights(repeated, k, &b, options);
+  tune::fit_weights(plain, k, &c, options);
+  for (int phase = 0; phase < 2; phase++) {
+    EXPECT_NEAR(a[2 * pair + phase], b[2 * pair + phase], 0.01) << "phase " << phase;
+    EXPECT_LT(a[2 * pair + phase], c[2 * pair + phase] - 1) << "phase " << phase;
+  }
+  EXPECT_NEAR(tune::mean_error(weighted, a, k), tune::mean_error(repeated, a, k), 1e-12);
+}
+
 }  // namespace

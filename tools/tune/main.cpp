@@ -3,7 +3,7 @@
 //
 //   tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--l2-new L] [--min-count C]
 //               [--fix-material] [--from-material] [--skip PLIES] [--validate N] [--threads T]
-//               [--out FILE] GAMES.pgn...
+//               [--out FILE] [--weight W] GAMES.pgn...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tune/tune.h"
 
@@ -23,7 +25,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: tarvik_tune [--epochs N] [--rate R] [--l2 L] [--l2-to-start] [--l2-new L] [--min-count C]\n"
                "                   [--fix-material] [--from-material] [--skip PLIES]\n"
-               "                   [--validate N] [--threads T] [--out FILE] GAMES.pgn...\n"
+               "                   [--validate N] [--threads T] [--out FILE] [--weight W] GAMES.pgn...\n"
                "  fits the evaluation's weights to the games' results; writes them to FILE\n"
                "  (src/engine/eval_weights.cpp for the engine) or to standard output\n"
                "  --epochs N     passes of the gradient method (2000)\n"
@@ -36,7 +38,8 @@ void usage() {
                "  --l2-to-start  --l2 holds each weight near its start, not near zero\n"
                "  --skip PLIES   the opening plies of each game left out (16)\n"
                "  --validate N   every Nth game held out and its error reported\n"
-               "  --threads T    threads for the gradient; the weights are the same for any T (1)\n");
+               "  --threads T    threads for the gradient; the weights are the same for any T (1)\n"
+               "  --weight W     the positions of the files after it count W times in the fit (1)\n");
 }
 
 void report(int epoch, double error) { std::printf("epoch %d: error %.6f\n", epoch, error), std::fflush(stdout); }
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
   bool from_material = false;
   double l2_new = -1;
   std::string out;
-  std::vector<const char*> files;
+  std::vector<std::pair<const char*, double>> files;
+  double file_weight = 1;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
@@ -124,10 +128,17 @@ int main(int argc, char** argv) {
         usage();
         return 2;
       }
+    } else if (arg == "--weight" && has_value) {
+      char* end = nullptr;
+      file_weight = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(file_weight > 0 && file_weight <= 100)) {
+        usage();
+        return 2;
+      }
     } else if (arg == "--out" && has_value) {
       out = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
-      files.push_back(argv[i]);
+      files.emplace_back(argv[i], file_weight);
     } else {
       usage();
       return 2;
@@ -141,14 +152,17 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   tune::tune_setup();
   tune::DataSet data;
-  for (const char* file : files) {
+  for (auto [file, weight] : files) {
     std::string error;
-    long before = long(data.samples.size());
+    size_t before = data.samples.size();
     if (!tune::load_pgn(file, int(skip), &data, &error)) {
       std::fprintf(stderr, "tarvik_tune: %s: %s\n", file, error.c_str());
       return 1;
     }
-    std::printf("%s: %ld quiet positions\n", file, long(data.samples.size()) - before);
+    for (size_t i = before; i < data.samples.size(); i++) data.samples[i].weight = float(weight);
+    std::printf("%s: %zu quiet positions", file, data.samples.size() - before);
+    if (weight != 1) std::printf(", weight %g", weight);
+    std::printf("\n");
   }
   if (data.samples.empty()) {
     std::fprintf(stderr, "tarvik_tune: no quiet positions in the games\n");
@@ -162,6 +176,9 @@ int main(int argc, char** argv) {
     tune::DataSet kept;
     tune::split_games(data, validate, &kept, &held);
     data = std::move(kept);
+    // Every held-out position counts once, so that fits of differently weighted files compare on
+    // the same measure.
+    for (tune::Sample& sample : held.samples) sample.weight = 1;
     std::printf("%zu positions of every %dth game held out to validate, %zu fitted\n", held.samples.size(),
                 validate, data.samples.size());
   }

@@ -82,6 +82,12 @@ float result_of(const char* tag) {
   return -1.0f;
 }
 
+double total_weight(const DataSet& data) {
+  double total = 0;
+  for (const Sample& sample : data.samples) total += sample.weight;
+  return total;
+}
+
 constexpr double Ln10 = 2.302585092994046;
 
 double logistic(double k, double score) { return 1.0 / (1.0 + std::exp(-k * Ln10 * score / 400.0)); }
@@ -324,17 +330,18 @@ double sample_score(const DataSet& data, const Sample& sample, const Weights& we
 }
 
 double mean_error(const DataSet& data, const Weights& weights, double k) {
-  if (data.samples.empty()) return 0;
+  double weight = total_weight(data);
+  if (!(weight > 0)) return 0;
   double sums[Chunks] = {};
   for_chunks(data.samples.size(), 1, [&](int chunk, size_t begin, size_t end) {
     for (size_t i = begin; i < end; i++) {
       double diff = data.samples[i].result - logistic(k, sample_score(data, data.samples[i], weights));
-      sums[chunk] += diff * diff;
+      sums[chunk] += data.samples[i].weight * (diff * diff);
     }
   });
   double total = 0;
   for (double sum : sums) total += sum;
-  return total / double(data.samples.size());
+  return total / weight;
 }
 
 double fit_scale(const DataSet& data, const Weights& weights) {
@@ -355,13 +362,14 @@ double fit_scale(const DataSet& data, const Weights& weights) {
 }
 
 double classic_error(const DataSet& data, double* k) {
+  const double weight = total_weight(data);
   auto error_at = [&](double scale) {
     double sum = 0;
     for (const Sample& s : data.samples) {
       double diff = s.result - logistic(scale, s.classic);
-      sum += diff * diff;
+      sum += s.weight * (diff * diff);
     }
-    return data.samples.empty() ? 0 : sum / double(data.samples.size());
+    return weight > 0 ? sum / weight : 0;
   };
   double best = 1.0, best_error = error_at(best);
   for (double step = 0.1; step >= 0.001 - 1e-12; step /= 10) {
@@ -424,7 +432,8 @@ void centre_tables(const std::vector<double>& seen, const std::vector<bool>& act
 
 void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptions& options) {
   const size_t n = weights->size();
-  if (data.samples.empty()) return;
+  const double weight = total_weight(data);
+  if (!(weight > 0)) return;
   std::vector<double> seen(engine::term::Count, 0.0);
   for (const Entry& entry : data.entries) seen[entry.index] += std::abs(entry.coeff);
   centre_tables(seen, options.active, weights);
@@ -432,7 +441,7 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
   std::vector<double> m(n, 0.0), v(n, 0.0);
   std::vector<std::vector<double>> chunk_gradient(Chunks, std::vector<double>(n));
   const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
-  const double factor = -2.0 * k * Ln10 / 400.0 / double(data.samples.size());
+  const double factor = -2.0 * k * Ln10 / 400.0 / weight;
   for (int epoch = 1; epoch <= options.epochs; epoch++) {
     for_chunks(data.samples.size(), options.threads, [&](int chunk, size_t begin, size_t end) {
       std::vector<double>& g = chunk_gradient[chunk];
@@ -441,7 +450,7 @@ void fit_weights(const DataSet& data, double k, Weights* weights, const FitOptio
         const Sample& s = data.samples[i];
         double score = sample_score(data, s, *weights);
         double p = logistic(k, score);
-        double d = factor * (s.result - p) * p * (1 - p) * s.mul[score > 0 ? 0 : 1] / 16.0;
+        double d = factor * s.weight * (s.result - p) * p * (1 - p) * s.mul[score > 0 ? 0 : 1] / 16.0;
         double dmg = d * s.phase / 24.0, deg = d * (24 - s.phase) / 24.0;
         const Entry* entry = data.entries.data() + s.begin;
         for (int j = 0; j < s.size; j++) {

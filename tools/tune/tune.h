@@ -23,6 +23,7 @@ struct Sample {
   uint16_t size;
   uint32_t game;   // the number of its game in the set, from 0
   int16_t classic; // the hand-set evaluation's score for White, for comparison
+  float weight = 1; // its share in the error against the others'
 };
 
 struct Entry {
@@ -74,7 +75,8 @@ Weights weights_of(const engine::TermPair* table);
 
 // The linear score of a sample for White, as the engine computes it in whole numbers.
 double sample_score(const DataSet& data, const Sample& sample, const Weights& weights);
-// The mean squared error between the results and the logistic of K * score / 400 (base 10).
+// The mean squared error between the results and the logistic of K * score / 400 (base 10), each
+// sample counted by its weight.
 double mean_error(const DataSet& data, const Weights& weights, double k);
 // The K of least error for the weights, searched to three decimals. Fitted for the start weights,
 // whose pawn is the exchange evaluator's 100, and then held, it keeps the fit on that scale.
