@@ -5,6 +5,9 @@
 // that goes on past them mostly takes many more, so the scores left are then sorted once, and
 // each next move is the first that has the next score: a scan that stops there.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "engine/move.h"
@@ -14,7 +17,7 @@ namespace engine {
 
 struct Picker {
   MoveList list;
-  int score[MoveListCapacity];
+  int score[MoveListCapacity + 3];  // three more for the last four-score look of the search below
   int next;  // moves handed out
   int base;  // moves handed out when the scores left were sorted; -1 while scanning
   int sorted[MoveListCapacity];  // once sorted: the scores left, best first
@@ -33,8 +36,26 @@ inline void picker_start(Picker& p) {
 // Once per node at most, so kept out of the callers' code.
 [[gnu::noinline]] inline void picker_sort(Picker& p) {
   p.base = p.next;
+  std::fill(p.score + p.list.size, p.score + p.list.size + 3, 0);
   std::copy(p.score + p.next, p.score + p.list.size, p.sorted);
   std::sort(p.sorted, p.sorted + (p.list.size - p.next), std::greater<int>());
+}
+
+// The first place from `from` on that holds `top`, which one does, four scores at a look.
+inline int picker_find(const int* score, int from, int top) {
+  using Four = int __attribute__((vector_size(16)));
+  static_assert(std::endian::native == std::endian::little, "the first score of four is the low one");
+  const Four wanted = {top, top, top, top};
+  for (int i = from;; i += 4) {
+    Four four;
+    std::memcpy(&four, score + i, sizeof four);
+    const Four same = four == wanted;
+    uint64_t low, high;
+    std::memcpy(&low, &same, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&same) + 8, sizeof high);
+    if (low != 0) return i + (__builtin_ctzll(low) >> 5);
+    if (high != 0) return i + 2 + (__builtin_ctzll(high) >> 5);
+  }
 }
 
 // The next move and its score, or NoMove when none is left.
@@ -48,8 +69,7 @@ inline void picker_start(Picker& p) {
     }
   } else {
     if (p.base < 0) picker_sort(p);
-    const int top = p.sorted[p.next - p.base];
-    while (p.score[best] != top) best++;
+    best = picker_find(p.score, p.next, p.sorted[p.next - p.base]);
   }
   std::swap(p.list.move[best], p.list.move[p.next]);
   std::swap(p.score[best], p.score[p.next]);
