@@ -54,7 +54,8 @@ constexpr int TrappedBishop = PassedUnstoppable + 1;  // on a7 (b8) by a pawn on
 constexpr int BlockedBishop = TrappedBishop + 2;      // on c1 behind a pawn on d2 that cannot move
 constexpr int BlockedRook = BlockedBishop + 1;        // shut in the corner by its own uncastled king
 constexpr int Tempo = BlockedRook + 1;
-constexpr int Count = Tempo + 1;
+constexpr int BishopPawns = Tempo + 1;            // own pawns on the bishop's colour, all and those blocked
+constexpr int Count = BishopPawns + 2;
 }  // namespace term
 
 struct TermBlock {
@@ -65,7 +66,7 @@ struct TermBlock {
 };
 
 // The blocks of the weight table in order, as the tuner writes them.
-extern const std::array<TermBlock, 39> term_blocks;
+extern const std::array<TermBlock, 40> term_blocks;
 // The compiled weights (eval_weights.cpp, written by the tuner).
 extern const TermPair tuned_weights[term::Count];
 

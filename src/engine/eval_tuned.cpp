@@ -18,7 +18,7 @@
 
 namespace engine {
 
-const std::array<TermBlock, 39> term_blocks = {{
+const std::array<TermBlock, 40> term_blocks = {{
     {"Material", term::Material, 5, GroupMaterial},
     {"BishopPair", term::BishopPair, 1, GroupMaterial},
     {"PawnPst", term::PawnPst, 32, GroupPawns},
@@ -58,6 +58,7 @@ const std::array<TermBlock, 39> term_blocks = {{
     {"BlockedBishop", term::BlockedBishop, 1, GroupActivity},
     {"BlockedRook", term::BlockedRook, 1, GroupActivity},
     {"Tempo", term::Tempo, 1, GroupFixed},
+    {"BishopPawns", term::BishopPawns, 2, GroupActivity},
 }};
 
 namespace {
@@ -137,6 +138,8 @@ inline Bits pawn_attacks(int colour, Bits pawns) {
                          : ((pawns & ~FileABits) >> 9) | ((pawns & ~FileHBits) >> 7);
 }
 inline Bits forward(int colour, Bits set) { return colour == White ? set << 8 : set >> 8; }
+inline Bits backward(int colour, Bits set) { return colour == White ? set >> 8 : set << 8; }
+constexpr Bits DarkSquares = 0xAA55AA55AA55AA55ULL;
 
 // The piece-square index of a man of each colour on each square: its relative rank, its file
 // folded onto a..d; a table, as every man's term reads it.
@@ -250,6 +253,13 @@ void eval_kind(Sets& sets, Sink& sink, Bits area) {
                                               term::QueenMobility};
     sink.add(GroupActivity, MobilityOffset[kind] + reach, c, 1);
 
+    if constexpr (kind == Bishop) {
+      // Own pawns on the bishop's colour hem it in, the more so when they cannot move.
+      const Bits colour_squares = (bit(s) & DarkSquares) != 0 ? DarkSquares : ~DarkSquares;
+      const Bits hemming = own_pawns & colour_squares;
+      sink.add(GroupActivity, term::BishopPawns, c, popcount(hemming));
+      sink.add(GroupActivity, term::BishopPawns + 1, c, popcount(hemming & backward(c, sets.all)));
+    }
     if constexpr (kind == Knight || kind == Bishop) {
       int rr = rel_rank(c, s);
       if (rr >= 3 && rr <= 5 && (FrontSpan[c][s] & AdjacentFiles[s] & their_pawns) == 0) {
