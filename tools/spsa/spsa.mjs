@@ -7,7 +7,8 @@
 //   node tools/spsa/spsa.mjs --engine build/tune/tarvikchess --log spsa.log [--workers 4]
 //     [--nodes 20000] [--iterations 3600] [--until 11:50] [--seed 1] [--r 0.02]
 //     [--epd /work/shared/data/openings.epd] [--match /tmp/match/match.mjs]
-//   node tools/spsa/spsa.mjs --log spsa.log --show     (the last theta, rounded, as the header's lines)
+//   node tools/spsa/spsa.mjs --log spsa.log --show     (the last theta, rounded)
+//   node tools/spsa/spsa.mjs --log spsa.log --apply    (the same written into the header's values)
 //
 // The constants, their start values and ranges come from src/engine/search_tunables.h; the engine
 // must be a tuning build (cmake -DTARVIK_TUNE=ON). Every finished iteration is one JSON line of the
@@ -22,13 +23,13 @@ const root = path.resolve(here, '..', '..');
 
 function parseArgs(argv) {
   const o = {
-    workers: 4, nodes: 20000, iterations: 3600, seed: 1, r: 0.02, until: '', show: false,
+    workers: 4, nodes: 20000, iterations: 3600, seed: 1, r: 0.02, until: '', show: false, apply: false,
     epd: '/work/shared/data/openings.epd', match: '/tmp/match/match.mjs',
     header: path.join(root, 'src/engine/search_tunables.h'),
   };
   for (let i = 2; i < argv.length; i++) {
     const k = argv[i].replace(/^--/, '');
-    if (k === 'show') { o.show = true; continue; }
+    if (k === 'show' || k === 'apply') { o[k] = true; continue; }
     const v = argv[++i];
     if (v === undefined) throw new Error(`--${k} needs a value`);
     o[k] = ['engine', 'log', 'epd', 'match', 'header', 'until'].includes(k) ? v : Number(v);
@@ -124,6 +125,14 @@ async function main() {
   }
   if (o.show) {
     for (const p of params) console.log(`${p.name} ${Math.round(clamp(theta[p.name], p))}  (start ${p.start})`);
+    return;
+  }
+  if (o.apply) {
+    const text = fs.readFileSync(o.header, 'utf8').replace(/X\((\w+),\s*(-?\d+),/g, (whole, name, value) => {
+      const p = params.find(q => q.name === name);
+      return p ? whole.replace(value, String(Math.round(clamp(theta[name], p)))) : whole;
+    });
+    fs.writeFileSync(o.header, text);
     return;
   }
   if (!o.engine || !o.log) throw new Error('--engine and --log are needed');
