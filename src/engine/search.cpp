@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,7 +196,7 @@ struct SearchAbandoned {};
 // --- Helper threads ("Threads" above 1) ---
 // Each helper searches the same root on its own board, ordering tables and evaluation caches and
 // shares only the transposition table with the others. The main thread decides and answers; it
-// stops and joins every helper before its search ends.
+// stops every helper and waits for it before its search ends.
 
 thread_local bool helper_thread = false;
 thread_local int helper_index = 0;
@@ -221,14 +223,62 @@ std::mutex helper_results_lock;
 
 void helper_main(const HelperStart& start);
 
+// The helper threads, started when a search first wants them and then parked between searches,
+// so that a "go" does not pay for starting threads and their caches stay warm. Each gets the
+// engine thread's stack, as deep a search needs as much. The pool is never destroyed: parked
+// threads end with the process.
+struct HelperPool {
+  std::mutex lock;
+  std::condition_variable wake;  // a new round of work, for the helpers up to `active`
+  std::condition_variable idle;  // the last busy helper is done
+  uint64_t round = 0;
+  int active = 0;   // helpers that take part in the current round
+  int busy = 0;     // of those, the ones not yet done
+  int started = 0;  // threads running, helpers 1 .. started
+  HelperStart start[MaxThreads];
+};
+
+HelperPool& helper_pool() {
+  static HelperPool* const pool = new HelperPool;
+  return *pool;
+}
+
 void* helper_entry(void* argument) {
-  const std::unique_ptr<HelperStart> start(static_cast<HelperStart*>(argument));
-  helper_main(*start);
+  const int index = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+  HelperPool& pool = helper_pool();
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(pool.lock);
+      pool.wake.wait(guard, [&] { return pool.round != seen && index <= pool.active; });
+      seen = pool.round;
+    }
+    helper_main(pool.start[index]);
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    if (--pool.busy == 0) pool.idle.notify_all();
+  }
   return nullptr;
 }
 
-// The helpers of one search: started with it, stopped and joined when it ends, also when it is
-// left by an exception. Each gets the engine thread's stack, as deep a search needs as much.
+// Starts threads until `count` helpers run, as far as the system gives them; how many run.
+int helper_pool_grow(HelperPool& pool, int count) {
+  if (pool.started >= count) return pool.started;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return pool.started;
+  pthread_attr_setstacksize(&attributes, EngineStackBytes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  while (pool.started < count) {
+    pthread_t thread;
+    void* index = reinterpret_cast<void*>(static_cast<intptr_t>(pool.started + 1));
+    if (pthread_create(&thread, &attributes, helper_entry, index) != 0) break;  // search with the ones running
+    pool.started++;
+  }
+  pthread_attr_destroy(&attributes);
+  return pool.started;
+}
+
+// The helpers of one search: set to work with it, stopped and waited for when it ends, also when
+// it is left by an exception.
 class HelperCrew {
  public:
   HelperCrew() = default;
@@ -239,41 +289,44 @@ class HelperCrew {
   void start(int count, const Board& board, const MoveList& moves, bool classic) {
     helpers_stop.store(false);
     helper_count = 0;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return;
-    pthread_attr_setstacksize(&attributes, EngineStackBytes);
-    for (int i = 1; i <= count && i < MaxThreads; i++) {
+    if (count <= 0) return;
+    HelperPool& pool = helper_pool();
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    const int helpers = helper_pool_grow(pool, std::min(count, MaxThreads - 1));
+    if (helpers == 0) return;
+    for (int i = 1; i <= helpers; i++) {
       helper_nodes[i].store(0, std::memory_order_relaxed);
       {
-        const std::lock_guard<std::mutex> guard(helper_results_lock);
+        const std::lock_guard<std::mutex> results_guard(helper_results_lock);
         helper_results[i].depth = 0;
       }
-      auto start_record = std::make_unique<HelperStart>();
-      board_duplicate(&start_record->board, &board);
-      list_duplicate(&start_record->moves, &moves);
-      start_record->index = i;
-      start_record->classic = classic;
-      if (pthread_create(&threads_[i - 1], &attributes, helper_entry, start_record.get()) != 0) {
-        break;  // no more threads to be had: search with the ones running
-      }
-      start_record.release();  // the helper owns it now
-      helper_count = i;
-      running_ = i;
+      HelperStart& record = pool.start[i];
+      board_duplicate(&record.board, &board);
+      list_duplicate(&record.moves, &moves);
+      record.index = i;
+      record.classic = classic;
     }
-    pthread_attr_destroy(&attributes);
+    helper_count = helpers;
+    pool.active = helpers;
+    pool.busy = helpers;
+    pool.round++;
+    working_ = true;
+    pool.wake.notify_all();
   }
 
   void stop() {
     helpers_stop.store(true);
-    for (int i = 0; i < running_; i++) pthread_join(threads_[i], nullptr);
-    running_ = 0;
+    if (!working_) return;
+    HelperPool& pool = helper_pool();
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.idle.wait(guard, [&] { return pool.busy == 0; });
+    working_ = false;
   }
 
   int count() const { return helper_count; }
 
  private:
-  pthread_t threads_[MaxThreads - 1];
-  int running_ = 0;  // started and not yet joined
+  bool working_ = false;  // helpers set to work and not yet waited for
 };
 
 // Nodes of the current or last search, the helpers' included.
@@ -1046,9 +1099,8 @@ void helper_main(const HelperStart& start) {
     }
   } catch (const SearchAbandoned&) {
   }
+  // The tables stay with the parked thread; the next search's start wipes them.
   helper_nodes[helper_index].store(progress.nodes, std::memory_order_relaxed);
-  pawn_table_release();
-  material_table_release();
 }
 
 }  // namespace
