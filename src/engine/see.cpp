@@ -6,6 +6,7 @@
 
 #include "engine/attack.h"
 #include "engine/board.h"
+#include "engine/sliders.h"
 
 namespace engine {
 
@@ -32,27 +33,39 @@ void see_insert(SeeList& list, const Board* board, int sq) {
   list.count++;
 }
 
-void see_remove(SeeList& list, int sq) {
-  for (int i = 0; i < list.count; i++) {
-    if (list.square[i] != sq) continue;
-    for (int j = i + 1; j < list.count; j++) list.square[j - 1] = list.square[j];
-    list.count--;
-    return;
-  }
-}
-
-void see_add_attackers(SeeList* lists, const Board* board, int colour, int t) {
+// The colour's men that reach t, except the one on `skip` (the mover; -1 none), in the order of the walk
+// of the piece list and then the pawns east and west of the cell: among men of one kind that
+// order decides which captures first. The pieces are found from the square sets.
+void see_add_attackers(SeeList* lists, const Board* board, int colour, int t, int skip) {
   SeeList& list = lists[colour];
-  for (const int* p = board->piece_list[colour]; *p != 0; p++) {
-    const int f = *p;
-    if ((delta_pieces(t - f) & board->square[f]) != 0 && ray_is_clear(board, f, t)) {
-      see_insert(list, board, f);
+  const int s = index64_of(t);
+  uint64_t set = (knight_reach[s] & men64_of(board, 1, colour)) | (king_reach[s] & men64_of(board, 5, colour));
+  const uint64_t queens = men64_of(board, 4, colour);
+  const uint64_t diagonal = men64_of(board, 2, colour) | queens, straight = men64_of(board, 3, colour) | queens;
+  if ((diagonal | straight) != 0) {
+    const uint64_t occupied = occupied64(board);
+    if (diagonal != 0) set |= bishop_reach(s, occupied) & diagonal;
+    if (straight != 0) set |= rook_reach(s, occupied) & straight;
+  }
+  if (skip >= 0) set &= ~bit64_of(skip);
+  if (set != 0) {
+    int cells[32];
+    int count = 0;
+    for (; set != 0; set &= set - 1) {
+      const int cell = square_of_index[__builtin_ctzll(set)];
+      int pos = count++;
+      while (pos > 0 && board->list_index[cells[pos - 1]] > board->list_index[cell]) {
+        cells[pos] = cells[pos - 1];
+        pos--;
+      }
+      cells[pos] = cell;
     }
+    for (int i = 0; i < count; i++) see_insert(list, board, cells[i]);
   }
   const int i = pawn_step[colour];
   const int pawn = pawn_of_colour[colour];
-  if (board->square[t - i + East] == pawn) see_insert(list, board, t - i + East);
-  if (board->square[t - i + West] == pawn) see_insert(list, board, t - i + West);
+  if (board->square[t - i + East] == pawn && t - i + East != skip) see_insert(list, board, t - i + East);
+  if (board->square[t - i + West] == pawn && t - i + West != skip) see_insert(list, board, t - i + West);
 }
 
 // After the man on f has captured on t, the slider behind it on the same line joins its side.
@@ -105,10 +118,9 @@ int see_value(Move m, const Board* board) {
       see_add_xray(lists, board, en_passant_victim(t), t);
     }
   }
-  see_add_attackers(lists, board, opp, t);
+  see_add_attackers(lists, board, opp, t, -1);
   if (lists[opp].count == 0) return result;
-  see_add_attackers(lists, board, me, t);
-  see_remove(lists[me], f);
+  see_add_attackers(lists, board, me, t, f);
   return result - see_exchange(lists, board, opp, t, moving_value);
 }
 
