@@ -178,12 +178,25 @@ int16_t* continuation_row(int height, int back) {
   return ctx.h->continuation[ply(height - back).piece_to];
 }
 
-int quiet_score(Move m, const Board* board, int height) {
+// The history rows that a quiet move's score reads at a node, found once for all its moves.
+struct QuietRows {
+  const int16_t (*quiet)[64];
+  const int16_t* before1;
+  const int16_t* before2;
+};
+
+QuietRows quiet_rows(const Board* board, int height) {
+  return QuietRows{ctx.h->quiet[board->turn], continuation_row(height, 1), continuation_row(height, 2)};
+}
+
+int quiet_score(Move m, const Board* board, const QuietRows& rows) {
   const int pt = piece_to_of(m, board);
-  int score = ctx.h->quiet[board->turn][m.from64()][m.to64()];
-  if (UseContinuation) score += continuation_row(height, 1)[pt] + continuation_row(height, 2)[pt];
+  int score = rows.quiet[m.from64()][m.to64()];
+  if (UseContinuation) score += rows.before1[pt] + rows.before2[pt];
   return score;
 }
+
+int quiet_score(Move m, const Board* board, int height) { return quiet_score(m, board, quiet_rows(board, height)); }
 
 int capture_score(Move m, const Board* board) {
   int score = 8 * victim_value(m, board);
@@ -207,6 +220,7 @@ void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, i
   }
   picker_start(p);
   const Move* killers = ctx.h->killers[std::min(height, HistoryHeights - 1)];
+  const QuietRows rows = quiet_rows(board, height);
   for (int i = 0; i < p.list.size; i++) {
     const Move m = p.list.move[i];
     int score;
@@ -223,7 +237,7 @@ void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, i
     } else if (UseCountermove && m == counter) {
       score = OrderCounter;
     } else {
-      score = quiet_score(m, board, height);
+      score = quiet_score(m, board, rows);
     }
     p.score[i] = score;
   }
