@@ -175,17 +175,22 @@ bool evasions(MoveList* list, const Board* board, const CheckInfo* info, bool le
 // The legality of a pseudo-legal move of the side to move, shared by pseudo_move_is_legal and the
 // filter of generate_legal_moves. `pinned(from)` is the pin test of a man other than the king: a
 // pinned man may move only along the line of its pin. Callers testing many moves of one man cache it.
+// Kept out of line: the rare moves that make and unmake would otherwise make every caller save
+// all its registers.
+[[gnu::noinline]] bool en_passant_is_legal(Move m, Board* board) {
+  // Both pawns leave their cells: make the move and look; unmaking restores the board exactly.
+  const int colour = board->turn;
+  UndoInfo undo;
+  make_move(board, m, &undo);
+  const bool legal = !square_attacked_by(board, king_square(board, colour), opposite(colour));
+  unmake_move(board, m, &undo);
+  return legal;
+}
+
 template <typename PinTest>
 inline bool legal_move(Move m, Board* board, PinTest pinned) {
   const int colour = board->turn;
-  if (m.is_en_passant()) {
-    // Both pawns leave their cells: make the move and look; unmaking restores the board exactly.
-    UndoInfo undo;
-    make_move(board, m, &undo);
-    const bool legal = !square_attacked_by(board, king_square(board, colour), opposite(colour));
-    unmake_move(board, m, &undo);
-    return legal;
-  }
+  if (m.is_en_passant()) return en_passant_is_legal(m, board);
   const int from = m.from();
   const int to = m.to();
   const int king = king_square(board, colour);
@@ -617,17 +622,26 @@ bool quiet_move_is_pseudo_legal(Move m, const Board* board) {
   return to - from == 2 * step && relative_rank_of(colour, from) == Rank2 && cell[from + step] == Empty;
 }
 
-bool move_gives_check(Move m, Board* board) {
+namespace {
+
+// Castling, promotions and en passant move or remove a second man: make the move and look. Out
+// of line, as en_passant_is_legal.
+[[gnu::noinline]] bool special_move_gives_check(Move m, Board* board) {
   const int colour = board->turn;
   const int enemy_king = king_square(board, opposite(colour));
-  if (m.kind() != MoveNormal) {
-    // Castling, promotions and en passant move or remove a second man: make the move and look.
-    UndoInfo undo;
-    make_move(board, m, &undo);
-    const bool check = square_attacked_by(board, enemy_king, colour);
-    unmake_move(board, m, &undo);
-    return check;
-  }
+  UndoInfo undo;
+  make_move(board, m, &undo);
+  const bool check = square_attacked_by(board, enemy_king, colour);
+  unmake_move(board, m, &undo);
+  return check;
+}
+
+}  // namespace
+
+bool move_gives_check(Move m, Board* board) {
+  if (m.kind() != MoveNormal) return special_move_gives_check(m, board);
+  const int colour = board->turn;
+  const int enemy_king = king_square(board, opposite(colour));
   const int from = m.from();
   const int to = m.to();
   const int piece = board->square[from];
