@@ -25,8 +25,8 @@ std::vector<std::pair<int, int>> selected(std::vector<std::pair<int, int>> moves
 }
 
 TEST(Picker, KeepsTheSelectionOrderTiesIncluded) {
-  // Lengths around the switch from scanning to sorting, and score ranges from all equal to all
-  // different; many equal scores make the swaps decide the order.
+  // Lengths from none to the longest lists, and score ranges from all equal to all different; many
+  // equal scores make the swaps decide the order.
   struct Case {
     int size;
     int spread;
