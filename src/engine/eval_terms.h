@@ -55,7 +55,9 @@ constexpr int BlockedBishop = TrappedBishop + 2;      // on c1 behind a pawn on 
 constexpr int BlockedRook = BlockedBishop + 1;        // shut in the corner by its own uncastled king
 constexpr int Tempo = BlockedRook + 1;
 constexpr int BishopPawns = Tempo + 1;            // own pawns on the bishop's colour, all and those blocked
-constexpr int Count = BishopPawns + 2;
+constexpr int PawnWingPst = BishopPawns + 2;      // 32 each: added to the folded table on files e..h
+constexpr int KingWingPst = PawnWingPst + 32;
+constexpr int Count = KingWingPst + 32;
 }  // namespace term
 
 struct TermBlock {
@@ -66,7 +68,7 @@ struct TermBlock {
 };
 
 // The blocks of the weight table in order, as the tuner writes them.
-extern const std::array<TermBlock, 40> term_blocks;
+extern const std::array<TermBlock, 42> term_blocks;
 // The compiled weights (eval_weights.cpp, written by the tuner).
 extern const TermPair tuned_weights[term::Count];
 

@@ -18,7 +18,7 @@
 
 namespace engine {
 
-const std::array<TermBlock, 40> term_blocks = {{
+const std::array<TermBlock, 42> term_blocks = {{
     {"Material", term::Material, 5, GroupMaterial},
     {"BishopPair", term::BishopPair, 1, GroupMaterial},
     {"PawnPst", term::PawnPst, 32, GroupPawns},
@@ -59,6 +59,8 @@ const std::array<TermBlock, 40> term_blocks = {{
     {"BlockedRook", term::BlockedRook, 1, GroupActivity},
     {"Tempo", term::Tempo, 1, GroupFixed},
     {"BishopPawns", term::BishopPawns, 2, GroupActivity},
+    {"PawnWingPst", term::PawnWingPst, 32, GroupPawns},
+    {"KingWingPst", term::KingWingPst, 32, GroupKing},
 }};
 
 namespace {
@@ -142,7 +144,8 @@ inline Bits backward(int colour, Bits set) { return colour == White ? set >> 8 :
 constexpr Bits DarkSquares = 0xAA55AA55AA55AA55ULL;
 
 // The piece-square index of a man of each colour on each square: its relative rank, its file
-// folded onto a..d; a table, as every man's term reads it.
+// folded onto a..d; a table, as every man's term reads it. Pawns and kings add a second table for
+// files e..h, as the wings differ for them (castled kings, pawn storms).
 inline constexpr std::array<std::array<uint8_t, 64>, 2> PstIndex = [] {
   std::array<std::array<uint8_t, 64>, 2> table{};
   for (int colour = 0; colour < 2; colour++) {
@@ -321,6 +324,7 @@ void eval_king(const Sets& sets, Sink& sink) {
   const int y = opposite(c);
   const int k = sets.king[c];
   sink.add(GroupKing, term::KingPst + pst_index(c, k), c, 1);
+  if (sq_file(k) >= 4) sink.add(GroupKing, term::KingWingPst + pst_index(c, k), c, 1);
 
   const Bits safe = ~sets.attacked[c] & ~sets.colour[y];
   const Bits bishop_lines = bishop_attacks(k, sets.all), rook_lines = rook_attacks(k, sets.all);
@@ -359,6 +363,7 @@ Bits eval_structure(const Sets& sets, Sink& sink) {
     int s = lowest(b);
     int rr = rel_rank(c, s);
     sink.add(GroupPawns, term::PawnPst + pst_index(c, s), c, 1);
+    if (sq_file(s) >= 4) sink.add(GroupPawns, term::PawnWingPst + pst_index(c, s), c, 1);
     const Bits beside = AdjacentFiles[s] & own;
     const bool supported = (PawnSet[y][s] & own) != 0;
     const bool phalanx = (beside & (Bits(0xFF) << (sq_rank(s) * 8))) != 0;

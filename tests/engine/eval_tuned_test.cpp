@@ -45,4 +45,26 @@ TEST_F(TunedTerms, BishopHemmedByItsOwnPawns) {
   }
 }
 
+// Pawns and kings on files e..h count in the wing's table at their folded index as well as in the
+// common one; those on a..d only in the common one.
+TEST_F(TunedTerms, WingTablesForPawnsAndKings) {
+  const struct {
+    const char* fen;
+    int pawn_index, pawn_count, king_index, king_count;
+  } cases[] = {
+      // White's g2 pawn is rank 1, folded file b (index 5); its king on g1 index 1; Black's on a8.
+      {"k7/8/8/8/8/8/6P1/6K1 w - - 0 1", 5, 1, 1, 1},
+      // The same men on the queen's wing: no wing count.
+      {"7k/8/8/8/8/8/1P6/1K6 w - - 0 1", 5, 0, 1, 0},
+      // Black's f7 pawn and g8 king mirror White's f2 and g1: the counts cancel.
+      {"6k1/5p2/8/8/8/8/5P2/6K1 w - - 0 1", 6, 0, 1, 0},
+      // Black alone on the wing: its f7 pawn (relative rank 1, folded c) and its g8 king.
+      {"6k1/5p2/8/8/8/8/2P5/2K5 w - - 0 1", 6, -1, 1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(traced(c.fen, engine::term::PawnWingPst + c.pawn_index), c.pawn_count) << c.fen;
+    EXPECT_EQ(traced(c.fen, engine::term::KingWingPst + c.king_index), c.king_count) << c.fen;
+  }
+}
+
 }  // namespace
