@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "engine/make_move.h"
 #include "engine/movegen.h"
 #include "engine/see.h"
 
@@ -35,6 +36,22 @@ TEST(See, ExchangeValues) {
     ASSERT_NE(m, NoMove) << c.name;
     EXPECT_EQ(see_value(m, &board), c.value) << c.name;
   }
+}
+
+TEST(See, EqualAttackersTakeInTheOrderOfTheManList) {
+  // Black's a-rook goes round to d6, so that it stays first of Black's rooks in the man list though
+  // it now stands above the h4 rook. The later one in the list, h4, takes first and uncovers
+  // nothing: the knight is lost (-225). Had the d6 rook taken first, the white rook and queen
+  // behind it would have won the exchange (100).
+  Board board = engine_test::board_of("3Q4/3R4/8/7k/r2p3r/5N2/8/2K5 b - - 0 1");
+  UndoInfo undo[4];
+  const char* moves[] = {"a4a6", "c1b1", "a6d6", "b1c1"};
+  for (int i = 0; i < 4; i++) {
+    const Move m = move_from_text(moves[i], &board);
+    ASSERT_NE(m, NoMove) << moves[i];
+    make_move(&board, m, &undo[i]);
+  }
+  EXPECT_EQ(see_value(move_from_text("f3d4", &board), &board), -225);
 }
 
 }  // namespace
