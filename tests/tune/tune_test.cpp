@@ -40,6 +40,9 @@ const char* const Seeds[] = {
     "8/PK6/8/8/5k2/8/7q/8 w - - 0 1",
     "4kb2/8/8/8/8/8/4P3/2B1K3 w - - 0 1",
     "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P1BPPP/R1BQK2R w KQ - 0 10",
+    // Bishops hemmed by blocked pawns of their colour; kings castled on opposite wings.
+    "r1bqkbnr/pp3ppp/2n1p3/2ppP3/3P4/2P2N2/PP3PPP/RNBQKB1R w KQkq - 0 5",
+    "r4rk1/ppp2ppp/2n1b3/3p4/3P4/2N1B3/PPP2PPP/2KR3R w - - 0 12",
 };
 
 // Random games from the seeds: positions of every phase, with passed pawns, open files and kings
