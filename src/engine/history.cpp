@@ -23,6 +23,9 @@ void clear_set(Histories* h) {
   std::memset(h->continuation, 0, sizeof h->continuation);
   std::memset(h->capture, 0, sizeof h->capture);
   std::memset(h->correction, 0, sizeof h->correction);
+  std::memset(h->piece_correction, 0, sizeof h->piece_correction);
+  std::memset(h->material_correction, 0, sizeof h->material_correction);
+  std::memset(h->continuation_correction, 0, sizeof h->continuation_correction);
   for (Move& m : h->counter) m = NoMove;
   killers_clear(h);
 }

@@ -12,8 +12,17 @@ namespace engine {
 constexpr int HistoryLimit = 16384;  // every history entry stays within +-HistoryLimit
 constexpr int PieceToCount = 12 * 64;
 constexpr int HistoryHeights = 260;
-constexpr int CorrectionSize = 16384;  // entries per colour of the static-value correction, by pawn key
+constexpr int CorrectionSize = 16384;  // entries per colour of each static-value correction table
 constexpr int CorrectionGrain = 256;   // a correction entry counts centipawns times this
+
+// The entry of one colour's pieces and king in a correction table: the top bits of a key folded
+// from their 64-bit sets by multiplications, as those depend on every square.
+inline int piece_correction_index(const Board* board, int colour) {
+  uint64_t key = 0;
+  for (int kind = 1; kind < 6; kind++) key = (key ^ men64_of(board, kind, colour)) * 0x9E3779B97F4A7C15ull;
+  static_assert(CorrectionSize == 1 << 14);
+  return static_cast<int>(key >> (64 - 14));
+}
 
 // A man and its destination: index12 * 64 + the destination's 64-square index.
 inline int piece_to_of(Move m, const Board* board) { return index12_of_piece[board->square[m.from()]] * 64 + m.to64(); }
@@ -25,6 +34,9 @@ struct Histories {
   Move counter[PieceToCount + 1];            // the quiet reply that last refuted a move
   Move killers[HistoryHeights][2];
   int16_t correction[2][CorrectionSize];  // searched minus static value, learnt by pawn structure
+  int16_t piece_correction[2][2][CorrectionSize];  // the same by the pieces and king of one colour
+  int16_t material_correction[2][CorrectionSize];  // by the count of each kind of man
+  int16_t continuation_correction[PieceToCount + 1][PieceToCount + 1];  // by the two moves before
 };
 
 constexpr int HelperHistorySlots = 64;

@@ -44,7 +44,7 @@ constexpr bool UseInternalReduction = true;  // no table move at high depth: one
 constexpr bool UseImproving = true;          // a static value above the one two plies before
 constexpr bool KeepHistories = true;         // the histories last from one search to the next
 constexpr bool UseQuiescenceChecks = true;  // quiet checks at the first quiescence ply
-constexpr bool UseCorrection = true;        // static values corrected by what searches found for the pawn structure
+constexpr bool UseCorrection = true;        // static values corrected by what searches found for the same men
 
 // The tuned margins and weights: constants here, options of a tuning build read at each search.
 #ifdef TARVIK_TUNE
@@ -67,7 +67,7 @@ constexpr int QuiescenceFreePlies = 6;
 constexpr int AspirationDepth = 4;
 constexpr int AspirationOpen = 1000;  // a window wider than this is opened completely
 constexpr int InternalReductionDepth = 4;
-constexpr int CorrectionLimit = 96 * CorrectionGrain;  // no structure moves a static value more than this
+constexpr int CorrectionLimit = 96 * CorrectionGrain;  // no one entry moves a static value more than this
 constexpr int CorrectionMaxWeight = 16;                // of 256: how much one deep node moves its entry
 
 // Move order bands: table move first, then captures that keep material, killers, the
@@ -139,25 +139,53 @@ bool is_mate_value(int value) { return value > ScoreEvalLimit || value < -ScoreE
 constexpr bool UseTunedEvaluation = true;
 int static_value(const Board* board) { return UseTunedEvaluation ? evaluate_tuned(board) : evaluate(board); }
 
-int16_t& correction_entry(const Board* board) {
-  return ctx.h->correction[board->turn][board->pawn_key & (CorrectionSize - 1)];
+constexpr bool UsePieceCorrection = true;         // by the pieces and king of each colour
+constexpr bool UseMaterialCorrection = true;      // by the material of both sides
+constexpr bool UseContinuationCorrection = true;  // by the two moves that led here
+constexpr int CorrectionTables = 5;  // the most entries that correct one position
+
+// The entries that correct the static value of the position at `height`: by pawn structure, by
+// the pieces and king of each colour, by material and by the two moves before. Returns how many.
+int correction_entries(const Board* board, int height, int16_t* entries[CorrectionTables]) {
+  const int turn = board->turn;
+  int count = 0;
+  entries[count++] = &ctx.h->correction[turn][board->pawn_key & (CorrectionSize - 1)];
+  if (UsePieceCorrection) {
+    entries[count++] = &ctx.h->piece_correction[turn][White][piece_correction_index(board, White)];
+    entries[count++] = &ctx.h->piece_correction[turn][Black][piece_correction_index(board, Black)];
+  }
+  if (UseMaterialCorrection) {
+    entries[count++] = &ctx.h->material_correction[turn][board->material_key & (CorrectionSize - 1)];
+  }
+  if (UseContinuationCorrection) {
+    entries[count++] = &ctx.h->continuation_correction[ply(height - 2).piece_to][ply(height - 1).piece_to];
+  }
+  return count;
 }
 
-// The static value, moved by what earlier searches found in positions of the same pawn structure.
-int corrected_value(const Board* board) {
+// The static value, moved by what earlier searches found in positions that share men or the
+// moves before with this one.
+int corrected_value(const Board* board, int height) {
   const int raw = static_value(board);
   if (!UseCorrection) return raw;
-  return std::clamp(raw + correction_entry(board) / CorrectionGrain, -ScoreEvalLimit + 1, ScoreEvalLimit - 1);
+  int16_t* entries[CorrectionTables];
+  const int count = correction_entries(board, height, entries);
+  int sum = 0;
+  for (int i = 0; i < count; i++) sum += *entries[i];
+  return std::clamp(raw + sum / CorrectionGrain, -ScoreEvalLimit + 1, ScoreEvalLimit - 1);
 }
 
-// Moves the pawn structure's correction towards `diff`, the searched value less the static one,
-// the more the deeper the search that found it.
-void correction_learn(const Board* board, int depth, int diff) {
-  int16_t& entry = correction_entry(board);
+// Moves the corrections towards `diff`, the searched value less the corrected static one, the
+// more the deeper the search that found it.
+void correction_learn(const Board* board, int height, int depth, int diff) {
+  int16_t* entries[CorrectionTables];
+  const int count = correction_entries(board, height, entries);
   const int weight = std::min(depth + 1, CorrectionMaxWeight);
   const int target = std::clamp(diff, -CorrectionLimit / CorrectionGrain, CorrectionLimit / CorrectionGrain);
-  const int value = (entry * (256 - weight) + target * CorrectionGrain * weight) / 256;
-  entry = static_cast<int16_t>(std::clamp(value, -CorrectionLimit, CorrectionLimit));
+  for (int i = 0; i < count; i++) {
+    const int value = (*entries[i] * (256 - weight) + target * CorrectionGrain * weight) / 256;
+    *entries[i] = static_cast<int16_t>(std::clamp(value, -CorrectionLimit, CorrectionLimit));
+  }
 }
 
 int history_bonus(int depth) { return std::min(BonusMax, BonusQuad * depth * depth + BonusLinear * depth); }
@@ -299,7 +327,7 @@ int quiesce_modern(Board* board, int alpha, int beta, int height, Move* pv, int 
   int best = ScoreNone;
   int stand = ScoreNone;
   if (!in_check) {
-    stand = corrected_value(board);
+    stand = corrected_value(board, height);
     if (cornered_king_stalemate(board)) return 0;
     if (table.any_lower > stand && !is_mate_value(table.any_lower)) stand = table.any_lower;
     if (table.any_upper < stand && !is_mate_value(table.any_upper)) stand = table.any_upper;
@@ -426,7 +454,7 @@ void node_evaluate(Board* board, Node& n, const TableView& table) {
     ply(n.height).eval = ScoreNone;
     return;
   }
-  n.eval = n.static_eval = corrected_value(board);
+  n.eval = n.static_eval = corrected_value(board, n.height);
   ply(n.height).eval = n.eval;
   if (UseImproving) {
     int before = ply(n.height - 2).eval;
@@ -527,7 +555,7 @@ int late_move_reduction(const Node& n, const MoveFacts& f) {
   return r;
 }
 
-// After the moves: the histories learn from a cut, and the pawn structure's correction from a
+// After the moves: the histories learn from a cut, and the static-value corrections from a
 // value that the static one missed.
 void node_learn(Board* board, const Node& n, Move best_move, int best, int old_alpha, int beta, const Move* quiets,
                 int quiet_count, Move* captures, int capture_count) {
@@ -542,7 +570,7 @@ void node_learn(Board* board, const Node& n, Move best_move, int best, int old_a
   const int static_eval = n.static_eval;
   if (UseCorrection && !n.in_check && (best_move == NoMove || !is_tactical(best_move, board)) && !is_mate_value(best) &&
       !(best >= beta && best <= static_eval) && !(best <= old_alpha && best >= static_eval)) {
-    correction_learn(board, n.depth, best - static_eval);
+    correction_learn(board, n.height, n.depth, best - static_eval);
   }
 }
 
@@ -680,7 +708,7 @@ int root_modern(MoveList* list, Board* board, int depth, int alpha, int beta) {
   CheckInfo info;
   find_checkers(board, &info);
   const bool in_check = info.count > 0;
-  ply(0).eval = in_check ? ScoreNone : corrected_value(board);
+  ply(0).eval = in_check ? ScoreNone : corrected_value(board, 0);
   RootState* root = ctx.link.root;
   BestLine* line = ctx.link.best;
   const int wanted = std::min(root->lines, MaxLines);

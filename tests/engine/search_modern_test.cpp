@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/board.h"
+#include "engine/fen.h"
 #include "engine/history.h"
 #include "engine_session.h"
 
@@ -88,6 +91,52 @@ TEST(ModernSearch, StatisticsLastUntilANewGame) {
   EXPECT_NE(again, first);
   engine.Send("ucinewgame");
   EXPECT_EQ(NodesOfSearch(engine), first);
+}
+
+// The static-value corrections by pieces take their entry from a key of each colour's pieces and
+// king: a knight on any free square must reach an entry of its own, and neither the other
+// colour's pieces nor the pawns may move a colour's entry.
+TEST(ModernSearch, PieceEntriesSeparateEverySquareOfAPiece) {
+  const auto fen_with_knight = [](int index) {
+    std::string grid[8] = {"r...k...", "pp......", "........", "........", "........", "........", "......PP", "....K..."};
+    if (index >= 0) grid[7 - index / 8][index % 8] = 'N';  // grid rows run from the eighth rank down
+    std::string fen;
+    for (const std::string& row : grid) {
+      int empty = 0;
+      for (char c : row) {
+        if (c == '.') {
+          empty++;
+          continue;
+        }
+        if (empty > 0) fen += std::to_string(empty);
+        empty = 0;
+        fen += c;
+      }
+      if (empty > 0) fen += std::to_string(empty);
+      fen += '/';
+    }
+    fen.back() = ' ';
+    return fen + "b - - 0 1";  // black to move: the knight may check
+  };
+  const auto keys_of = [](const std::string& fen) {
+    engine::Board board;
+    engine::board_from_fen(&board, fen.c_str());
+    return std::make_pair(engine::piece_correction_index(&board, engine::White),
+                          engine::piece_correction_index(&board, engine::Black));
+  };
+  const auto [white_alone, black_alone] = keys_of(fen_with_knight(-1));
+  std::set<int> entries;
+  int squares = 0;
+  for (int index = 16; index < 48; index++) {  // the third to the sixth rank: empty in the fixture
+    const auto [white, black] = keys_of(fen_with_knight(index));
+    EXPECT_EQ(black, black_alone) << index;
+    EXPECT_NE(white, white_alone) << index;
+    entries.insert(white);
+    squares++;
+  }
+  EXPECT_EQ(entries.size(), static_cast<std::size_t>(squares));
+  // Pawns belong to the pawn structure's correction, not to these keys.
+  EXPECT_EQ(keys_of("r3k3/8/8/8/8/8/6PP/4K3 w - - 0 1"), keys_of("r3k3/pp6/8/8/8/8/8/4K3 w - - 0 1"));
 }
 
 // Helpers are new threads each search: what a helper learnt must wait in its slot for the next
