@@ -57,7 +57,8 @@ constexpr int Tempo = BlockedRook + 1;
 constexpr int BishopPawns = Tempo + 1;            // own pawns on the bishop's colour, all and those blocked
 constexpr int PawnWingPst = BishopPawns + 2;      // 32 each: added to the folded table on files e..h
 constexpr int KingWingPst = PawnWingPst + 32;
-constexpr int Count = KingWingPst + 32;
+constexpr int PassedGuarded = KingWingPst + 32;  // by relative rank: the stop square held by own men
+constexpr int Count = PassedGuarded + 8;
 }  // namespace term
 
 struct TermBlock {
@@ -68,7 +69,7 @@ struct TermBlock {
 };
 
 // The blocks of the weight table in order, as the tuner writes them.
-extern const std::array<TermBlock, 42> term_blocks;
+extern const std::array<TermBlock, 43> term_blocks;
 // The compiled weights (eval_weights.cpp, written by the tuner).
 extern const TermPair tuned_weights[term::Count];
 

@@ -18,7 +18,7 @@
 
 namespace engine {
 
-const std::array<TermBlock, 42> term_blocks = {{
+const std::array<TermBlock, 43> term_blocks = {{
     {"Material", term::Material, 5, GroupMaterial},
     {"BishopPair", term::BishopPair, 1, GroupMaterial},
     {"PawnPst", term::PawnPst, 32, GroupPawns},
@@ -61,6 +61,7 @@ const std::array<TermBlock, 42> term_blocks = {{
     {"BishopPawns", term::BishopPawns, 2, GroupActivity},
     {"PawnWingPst", term::PawnWingPst, 32, GroupPawns},
     {"KingWingPst", term::KingWingPst, 32, GroupKing},
+    {"PassedGuarded", term::PassedGuarded, 8, GroupPassed},
 }};
 
 namespace {
@@ -382,7 +383,8 @@ Bits eval_structure(const Sets& sets, Sink& sink) {
   return passed;
 }
 
-// Passed pawns of colour c: by rank, free push and path, king distances, the pawn's square.
+// Passed pawns of colour c: by rank, free push and path, the stop square held, king distances, the
+// pawn's square.
 template <int c, typename Sink>
 void eval_passed(const Board* board, const Sets& sets, Bits passed, Sink& sink) {
   const int y = opposite(c);
@@ -393,6 +395,8 @@ void eval_passed(const Board* board, const Sets& sets, Bits passed, Sink& sink) 
     int stop = c == White ? s + 8 : s - 8;
     sink.add(GroupPassed, term::PassedRank + rr, c, 1);
     if ((bit(stop) & (sets.all | sets.attacked[y])) == 0) sink.add(GroupPassed, term::PassedFree + rr, c, 1);
+    // A stop square the own side holds keeps a blocker from settling there.
+    if ((bit(stop) & sets.attacked[c]) != 0) sink.add(GroupPassed, term::PassedGuarded + rr, c, 1);
     sink.add(GroupPassed, term::PassedOwnKing + rr, c, chebyshev(sets.king[c], stop));
     sink.add(GroupPassed, term::PassedEnemyKing + rr, c, chebyshev(sets.king[y], stop));
     if ((FrontFile[c][s] & (sets.all | sets.attacked[y])) == 0) sink.add(GroupPassed, term::PassedSafePath, c, 1);

@@ -67,4 +67,20 @@ TEST_F(TunedTerms, WingTablesForPawnsAndKings) {
   }
 }
 
+// A passed pawn's stop square held by an own man, counted at the pawn's relative rank; a pawn that
+// is not passed counts nothing however well its stop square is held.
+TEST_F(TunedTerms, PassedPawnStopSquareGuarded) {
+  const struct {
+    const char* fen;
+    int rank, count;
+  } cases[] = {
+      {"k7/8/8/4P1N1/8/8/8/K7 w - - 0 1", 4, 1},    // the g5 knight holds e6
+      {"k7/8/8/4P3/8/8/8/K7 w - - 0 1", 4, 0},      // nothing holds it
+      {"k7/8/3K4/4P3/8/8/8/8 w - - 0 1", 4, 1},     // the king holds it
+      {"k7/8/8/5b2/3p4/8/8/K7 w - - 0 1", 4, -1},   // Black's d4 pawn, its d3 held by the f5 bishop
+      {"k7/3p4/8/4P1N1/8/8/8/K7 w - - 0 1", 4, 0},  // d7 can take on e6: not passed
+  };
+  for (const auto& c : cases) EXPECT_EQ(traced(c.fen, engine::term::PassedGuarded + c.rank), c.count) << c.fen;
+}
+
 }  // namespace

@@ -43,6 +43,8 @@ const char* const Seeds[] = {
     // Bishops hemmed by blocked pawns of their colour; kings castled on opposite wings.
     "r1bqkbnr/pp3ppp/2n1p3/2ppP3/3P4/2P2N2/PP3PPP/RNBQKB1R w KQkq - 0 5",
     "r4rk1/ppp2ppp/2n1b3/3p4/3P4/2N1B3/PPP2PPP/2KR3R w - - 0 12",
+    // A passed pawn whose stop square a knight holds.
+    "6k1/5ppp/8/3P4/2N5/8/5PPP/6K1 w - - 0 1",
 };
 
 // Random games from the seeds: positions of every phase, with passed pawns, open files and kings
