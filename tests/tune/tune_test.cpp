@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -321,6 +322,37 @@ TEST_F(Tuned, WeightedPositionsCountAsRepeatedOnes) {
     EXPECT_LT(a[2 * pair + phase], c[2 * pair + phase] - 1) << "phase " << phase;
   }
   EXPECT_NEAR(tune::mean_error(weighted, a, k), tune::mean_error(repeated, a, k), 1e-12);
+}
+
+// The held-out games cut by the ranges of game numbers their files had: every held-out position
+// lands in exactly one range, in order, and scores as it did (its terms moved along with it).
+TEST_F(Tuned, HeldOutGamesSplitByRangesKeepTheirTerms) {
+  tune::DataSet data;
+  for (const std::string& fen : playout_fens(22, 60, 11)) {
+    Board board = board_of(fen);
+    tune::add_position(&data, &board, 0.5f);
+    if (data.samples.size() % 4 == 0) data.games++;
+  }
+  data.games++;
+  tune::DataSet kept, held;
+  tune::split_games(data, 3, &kept, &held);
+  const tune::Weights w = tune::handset_weights();
+  std::vector<double> scores;
+  for (const tune::Sample& s : held.samples) scores.push_back(tune::sample_score(held, s, w));
+  const long cuts[] = {0, 3, 4, 9, 21, data.games};  // 0, 3, 9 and 21 are held out
+  size_t next = 0;
+  for (int r = 0; r + 1 < int(std::size(cuts)); r++) {
+    tune::DataSet part = tune::games_between(held, cuts[r], cuts[r + 1]);
+    for (const tune::Sample& s : part.samples) {
+      ASSERT_LT(next, scores.size());
+      EXPECT_GE(long(s.game), cuts[r]);
+      EXPECT_LT(long(s.game), cuts[r + 1]);
+      EXPECT_EQ(s.game, held.samples[next].game);
+      EXPECT_DOUBLE_EQ(tune::sample_score(part, s, w), scores[next]) << "position " << next;
+      next++;
+    }
+  }
+  EXPECT_EQ(next, held.samples.size());
 }
 
 }  // namespace

@@ -152,9 +152,11 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   tune::tune_setup();
   tune::DataSet data;
+  std::vector<long> first_game;  // the number of each file's first game
   for (auto [file, weight] : files) {
     std::string error;
     size_t before = data.samples.size();
+    first_game.push_back(data.games);
     if (!tune::load_pgn(file, int(skip), &data, &error)) {
       std::fprintf(stderr, "tarvik_tune: %s: %s\n", file, error.c_str());
       return 1;
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
   tune::Weights weights = tune::start_weights();
   double k = tune::fit_scale(data, weights);
   if (!from_material) weights = tune::handset_weights();
+  const tune::Weights start = weights;
   double held_before = tune::mean_error(held, weights, k);
   double before = tune::mean_error(data, weights, k);
   double compiled = tune::mean_error(data, tune::weights_of(engine::tuned_weights), k);
@@ -215,6 +218,14 @@ int main(int argc, char** argv) {
   if (validate > 0) {
     std::printf("held-out error %.6f before, %.6f after; the hand-set evaluation's %.6f (K %.3f)\n", held_before,
                 tune::mean_error(held, weights, k), classic, classic_k);
+    // By file, so that a fit can be judged on the games most like the engine's own play.
+    for (size_t f = 0; f < files.size(); f++) {
+      long end = f + 1 < files.size() ? first_game[f + 1] : data.games + held.games;
+      tune::DataSet part = tune::games_between(held, first_game[f], end);
+      if (part.samples.empty()) continue;
+      std::printf("  %s: %zu held out, error %.6f before, %.6f after\n", files[f].first, part.samples.size(),
+                  tune::mean_error(part, start, k), tune::mean_error(part, weights, k));
+    }
   } else {
     std::printf("the hand-set evaluation's error %.6f (K %.3f)\n", classic, classic_k);
   }

@@ -197,17 +197,32 @@ bool load_pgn(const char* path, int skip_plies, DataSet* data, std::string* erro
   return ok;
 }
 
+namespace {
+
+void append_sample(const DataSet& from, const Sample& sample, DataSet* to) {
+  Sample copy = sample;
+  copy.begin = uint32_t(to->entries.size());
+  to->entries.insert(to->entries.end(), from.entries.begin() + sample.begin,
+                     from.entries.begin() + sample.begin + sample.size);
+  to->samples.push_back(copy);
+}
+
+}  // namespace
+
 void split_games(const DataSet& data, int every, DataSet* kept, DataSet* held) {
   held->games = every > 0 ? (data.games + every - 1) / every : 0;
   kept->games = data.games - held->games;
   for (const Sample& sample : data.samples) {
-    DataSet* to = every > 0 && sample.game % unsigned(every) == 0 ? held : kept;
-    Sample copy = sample;
-    copy.begin = uint32_t(to->entries.size());
-    to->entries.insert(to->entries.end(), data.entries.begin() + sample.begin,
-                       data.entries.begin() + sample.begin + sample.size);
-    to->samples.push_back(copy);
+    append_sample(data, sample, every > 0 && sample.game % unsigned(every) == 0 ? held : kept);
   }
+}
+
+DataSet games_between(const DataSet& data, long first, long end) {
+  DataSet part;
+  for (const Sample& sample : data.samples) {
+    if (long(sample.game) >= first && long(sample.game) < end) append_sample(data, sample, &part);
+  }
+  return part;
 }
 
 std::vector<bool> seen_weights(const DataSet& data, long min_count) {

@@ -58,6 +58,9 @@ void add_position(DataSet* data, const engine::Board* board, float result);
 // The samples of every `every`-th game (by number) into `held`, the others into `kept`.
 void split_games(const DataSet& data, int every, DataSet* kept, DataSet* held);
 
+// The samples of the games numbered from `first` up to `end`.
+DataSet games_between(const DataSet& data, long first, long end);
+
 // Which weights the fit may move: those of the terms that at least `min_count` samples show;
 // the others keep their starting values, as too few positions would fit them to noise.
 std::vector<bool> seen_weights(const DataSet& data, long min_count);
