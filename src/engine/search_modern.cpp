@@ -77,6 +77,7 @@ constexpr int OrderKiller = 1 << 22;
 constexpr int OrderCounter = OrderKiller - 2;
 constexpr int OrderBadCapture = -(1 << 24);
 constexpr int OrderUnderPromotion = -(1 << 26);
+constexpr int GoodCaptureDivisor = 18;  // a capture may lose its order score / this by the exchange and stay good
 
 constexpr int NoPieceTo = PieceToCount;
 
@@ -232,12 +233,12 @@ int capture_score(Move m, const Board* board) {
   return score;
 }
 
-// A capture that loses no material by the exchange on its square.
-bool capture_keeps_material(Move m, const Board* board) {
+// A capture that loses no more than `allowance` by the exchange on its square.
+bool capture_keeps_material(Move m, const Board* board, int allowance = 0) {
   if (m.is_en_passant()) return true;
   const int victim = board->square[m.to()];
   if (victim != Empty && piece_value[victim] >= piece_value[board->square[m.from()]]) return true;
-  return see_value(m, board) >= 0;
+  return see_value(m, board) >= -allowance;
 }
 
 void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, int height, Move counter) {
@@ -257,7 +258,9 @@ void picker_fill(Picker& p, Board* board, const CheckInfo& info, Move tt_move, i
     } else if (move_is_under_promotion(m)) {
       score = OrderUnderPromotion;
     } else if (is_tactical(m, board)) {
-      score = capture_score(m, board) + (capture_keeps_material(m, board) ? OrderGoodCapture : OrderBadCapture);
+      // A big victim, or a capture that has often paid, stays among the good ones for a small loss.
+      score = capture_score(m, board);
+      score += capture_keeps_material(m, board, score / GoodCaptureDivisor) ? OrderGoodCapture : OrderBadCapture;
     } else if (m == killers[0]) {
       score = OrderKiller;
     } else if (m == killers[1]) {
