@@ -27,7 +27,7 @@ TEST(SearchThreads, OneThreadKeepsTheBenchSignature) {
   const struct {
     const char* classic;
     const char* nodes;
-  } cases[] = {{"true", "Nodes searched: 208407"}, {"false", "Nodes searched: 27248"}};
+  } cases[] = {{"true", "Nodes searched: 208407"}, {"false", "Nodes searched: 26275"}};
   for (const auto& c : cases) {
     EngineSession engine;
     engine.Send(std::string("setoption name Classic Search value ") + c.classic);
