@@ -43,7 +43,7 @@ EngineOption options[] = {
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
-    {"UCI_Elo", true, "2000", "spin", "min 1000 max 2300", nullptr},
+    {"UCI_Elo", true, "2000", "spin", "min 1000 max 2400", nullptr},
 #ifdef TARVIK_TUNE
 #define MODERN_TUNABLE(name, value, low, high) {#name, true, #value, "spin", "min " #low " max " #high, nullptr},
     MODERN_TUNABLES(MODERN_TUNABLE)

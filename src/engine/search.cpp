@@ -119,6 +119,7 @@ constexpr StrengthPoint ModernScale[] = {
     {2100, 50000, 0},
     {2200, 135000, 0},
     {2300, 450000, 0},
+    {2400, 2000000, 0},
 };
 
 struct SearchControl {

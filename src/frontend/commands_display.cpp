@@ -93,7 +93,7 @@ const char* const help_table[] = {
     " Shows the N best moves, each with its line, in the thinking output\n"
     " of 'analyze' and 'post' (1 to 64; default 1).",
     "elo N",
-    " Plays at about N Elo (1000 to 2300, the scale of engine rating lists):\n"
+    " Plays at about N Elo (1000 to 2400, the scale of engine rating lists):\n"
     " a shorter search and now and then a slightly weaker move.",
     " off - plays at full strength again (default)",
     "classic",

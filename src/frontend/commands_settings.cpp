@@ -111,7 +111,7 @@ namespace {
 constexpr int MaxCores = 64;
 constexpr int MaxLines = 64;
 constexpr int MinElo = 1000;
-constexpr int MaxElo = 2300;
+constexpr int MaxElo = 2400;
 
 __attribute__((format(printf, 1, 2))) void Tell(const char* format, ...) {
   if (flags & XBOARD) return;

@@ -55,7 +55,7 @@ TEST(UciLoop, UciReplyLinesExactly) {
       "option name Passed Pawns type spin default 100 min 0 max 400",
       "option name UCI_Chess960 type check default false",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 2000 min 1000 max 2300",
+      "option name UCI_Elo type spin default 2000 min 1000 max 2400",
       "uciok",
   };
   for (const auto& want : expected) {

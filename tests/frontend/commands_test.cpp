@@ -73,7 +73,7 @@ TEST_F(CommandsTest, LinesSentToTheAdapter) {
       {"lines -2", "option Lines=1"},
       {"lines three", ""},
       {"elo 1450", "option Elo=1450\noption Limit_Strength=1"},
-      {"elo 99999999999", "option Elo=2300\noption Limit_Strength=1"},
+      {"elo 99999999999", "option Elo=2400\noption Limit_Strength=1"},
       {"elo 800", "option Elo=1000\noption Limit_Strength=1"},
       {"elo off", "option Limit_Strength=0"},
       {"elo of", ""},
@@ -629,7 +629,7 @@ TEST_F(CommandsTest, HelpTopicPrintsItsHeadingAndDescriptions) {
 
 TEST_F(CommandsTest, EngineSettingsSayWhatTheySetAtTheConsoleOnly) {
   EXPECT_EQ(Printed("elo 1300"), "Playing at about 1300 Elo\n");
-  EXPECT_EQ(Printed("elo"), "Usage: elo N (1000 to 2300), or elo off\n");
+  EXPECT_EQ(Printed("elo"), "Usage: elo N (1000 to 2400), or elo off\n");
   EXPECT_EQ(Printed("cores 2"), "Searching on 2 threads\n");
   EXPECT_EQ(Printed("cores 0"), "Searching on 1 thread\n");  // held to the range
   EXPECT_EQ(Printed("lines 1"), "Showing the best line only\n");
